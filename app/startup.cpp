@@ -1,0 +1,164 @@
+#include "app/startup.h"
+
+#include "app/configstore.h"
+#include "app/dataroot.h"
+#include "mainwindow/body.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QStyleFactory>
+#include <QTranslator>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+static const QString kDefaultConfig = QStringLiteral("config.cfg");
+
+void parseCommandLine(ConfigStore &store, const QStringList &args)
+{
+    store.initFromArgs(args, false, kDefaultConfig,
+                       {QStringLiteral("-c"), QStringLiteral("-config")});
+}
+
+QString configFileName(const ConfigStore &store)
+{
+    QString name = kDefaultConfig;
+    if (store.hasKey(QStringLiteral("-c")))
+        name = store.valueOf(QStringLiteral("-c"));
+    if (store.hasKey(QStringLiteral("-config")))
+        name = store.valueOf(QStringLiteral("-config"));
+    return name;
+}
+
+StartupSettings readConfiguration(ConfigStore &store)
+{
+    StartupSettings s;
+    s.configFile = configFileName(store);
+    store.readConfigFile(s.configFile);
+
+    QString root = store.valueOf(QStringLiteral("DataRoot"), QString::fromLatin1(kBuiltInDataRoot));
+    if (store.hasKey(QStringLiteral("-d")))
+        root = store.valueOf(QStringLiteral("-d"), root);
+    setDataRoot(root);
+    s.dataRoot = root;
+
+    s.noTranslation = store.hasKey(QStringLiteral("-e"));
+    s.loadBatch = store.hasKey(QStringLiteral("-b"));
+    s.execBatch = store.hasKey(QStringLiteral("-x"));
+    s.noWindow = store.hasKey(QStringLiteral("-nw"));
+    if (s.loadBatch)
+        s.batchFile = store.valueOf(QStringLiteral("-b"), QStringLiteral("batchFile.bat"));
+    return s;
+}
+
+bool installTranslation(QApplication &app, QTranslator &translator)
+{
+    // A missing catalogue is not reported: the interface stays in English.
+    const bool ok = translator.load(QStringLiteral(":qoRm2_ja_JP"), app.applicationDirPath());
+    app.installTranslator(&translator);
+    return ok;
+}
+
+Body *createMainWindow(QApplication &app, const StartupSettings &settings)
+{
+    auto *body = new Body;
+    QObject::connect(body, &Body::finishing, &app, &QCoreApplication::quit);
+    if (!settings.noWindow) {
+        body->show();
+        body->resize(1, 1);
+    }
+    return body;
+}
+
+void requestBatch(Body &body, const StartupSettings &settings)
+{
+    if (settings.loadBatch)
+        body.batchLoad(settings.batchFile);
+    if (settings.execBatch)
+        body.batchExec();
+}
+
+bool chooseOffscreenIfHeadless(const QStringList &args)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+
+    ConfigStore peek;
+    parseCommandLine(peek, args);
+    bool noWindow = peek.hasKey(QStringLiteral("-nw"));
+    if (!noWindow) {
+        // Only a look: the real read, with its messages, comes later in order.
+        const QString name = configFileName(peek);
+        if (!name.isEmpty() && QFile::exists(name)) {
+            const QtMessageHandler previous = qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext &, const QString &) {});
+            peek.readConfigFile(name);
+            qInstallMessageHandler(previous);
+            noWindow = peek.hasKey(QStringLiteral("-nw"));
+        }
+    }
+    if (noWindow)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return noWindow;
+}
+
+namespace {
+// SIGTERM and SIGINT end the event loop normally so that every worker thread
+// is joined and nothing half-written is left behind.
+int g_signalFd[2] = {-1, -1};
+
+void onTerminateSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalFd[0], &c, 1);
+}
+
+void installTerminationHandler(QApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalFd[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        notifier->setEnabled(false);
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalFd[1], &c, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onTerminateSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+} // namespace
+
+int runQoRm2(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    ConfigStore &store = configStore();
+    parseCommandLine(store, args);
+
+    chooseOffscreenIfHeadless(args);
+    QApplication app(argc, argv);
+    QTranslator translator;
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    installTerminationHandler(app);
+
+    const StartupSettings settings = readConfiguration(store);
+    if (!settings.noTranslation)
+        installTranslation(app, translator);
+
+    Body *body = createMainWindow(app, settings);
+    requestBatch(*body, settings);
+
+    const int rc = app.exec();
+    delete body;
+    return rc;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Body;
+class ConfigStore;
+class QApplication;
+class QTranslator;
+
+// What the command line and the configuration file decided for this run.
+struct StartupSettings
+{
+    QString configFile;
+    QString dataRoot;
+    bool noTranslation = false;
+    bool loadBatch = false;
+    QString batchFile;
+    bool execBatch = false;
+    bool noWindow = false;
+};
+
+// The start-up steps, in the order the program runs them. Split up so that
+// tests can drive the logic without a second application object.
+void parseCommandLine(ConfigStore &store, const QStringList &args);
+QString configFileName(const ConfigStore &store);
+StartupSettings readConfiguration(ConfigStore &store);
+bool installTranslation(QApplication &app, QTranslator &translator);
+Body *createMainWindow(QApplication &app, const StartupSettings &settings);
+void requestBatch(Body &body, const StartupSettings &settings);
+
+// Picks Qt's offscreen platform when there is no display and "-nw" is asked
+// for, on the command line or in the configuration file it names.
+bool chooseOffscreenIfHeadless(const QStringList &args);
+
+// The whole start-up and event loop; returns the process exit code.
+int runQoRm2(int argc, char **argv);

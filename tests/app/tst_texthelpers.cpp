@@ -1,0 +1,201 @@
+#include "app/texthelpers.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+class TestTextHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splitFirstItem_data();
+    void splitFirstItem();
+    void splitMessages_data();
+    void splitMessages();
+    void cutComment_data();
+    void cutComment();
+    void isBlankLine_data();
+    void isBlankLine();
+    void endsWithBackslash_data();
+    void endsWithBackslash();
+    void itemsAfterPrefix_data();
+    void itemsAfterPrefix();
+    void padRight_data();
+    void padRight();
+    void wordsAndPrefixes();
+};
+
+void TestTextHelpers::splitFirstItem_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("remainder");
+
+    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("only blanks") << "   \t " << "" << "";
+    QTest::newRow("two words") << "key value" << "key" << " value";
+    QTest::newRow("leading blanks") << "  key  value more" << "key" << "  value more";
+    QTest::newRow("single word") << "key" << "key" << "";
+    QTest::newRow("quoted with blanks") << "  \"a b  c\" rest" << "a b  c" << " rest";
+    QTest::newRow("char right after quote") << "\"ab\"cd ef" << "ab" << "cd ef";
+    QTest::newRow("empty quotes") << "\"\" next" << "" << " next";
+    QTest::newRow("apostrophe is plain") << "'a b' c" << "'a" << " b' c";
+    QTest::newRow("unclosed quote") << "  \"abc def" << "abc def" << "";
+    QTest::newRow("ends with quote mid") << "ab\" cd" << "ab\"" << " cd";
+    QTest::newRow("ends with quote last") << "x ab\"" << "x" << " ab\"";
+}
+
+void TestTextHelpers::splitFirstItem()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, item);
+    QFETCH(QString, remainder);
+    const SplitItem s = ::splitFirstItem(line);
+    QCOMPARE(s.item, item);
+    QCOMPARE(s.remainder, remainder);
+}
+
+void TestTextHelpers::splitMessages_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unclosed quote") << "\"abc def" << "abc def"
+                                    << "In a line [\"abc def] item is started from quote but not "
+                                       "ended by quote";
+    QTest::newRow("closing quote only, more items")
+        << "ab\" cd" << "ab\""
+        << "In a line [ab\" cd] item is started from not quote but ended by quote";
+    QTest::newRow("closing quote only, last item")
+        << "ab\"" << "ab\"" << "In a line [ab\"] item is started from not quote but ended by quote";
+}
+
+void TestTextHelpers::splitMessages()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, item);
+    QFETCH(QString, message);
+    QTest::ignoreMessage(QtDebugMsg, message.toUtf8().constData());
+    QCOMPARE(::splitFirstItem(line).item, item);
+}
+
+void TestTextHelpers::cutComment_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("comment");
+
+    QTest::newRow("no comment") << "a b c" << "a b c" << "";
+    QTest::newRow("comment") << "key val # note" << "key val " << " note";
+    QTest::newRow("only comment") << "# all" << "" << " all";
+    QTest::newRow("hash in double quotes") << "key \"a#b\" # c" << "key \"a#b\" " << " c";
+    QTest::newRow("hash in apostrophes") << "key 'a#b'#c" << "key 'a#b'" << "c";
+    QTest::newRow("lone apostrophe protects") << "don't # keep" << "don't # keep" << "";
+    QTest::newRow("mixed quotes share one state") << "\"a' # b" << "\"a' " << " b";
+}
+
+void TestTextHelpers::cutComment()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, text);
+    QFETCH(QString, comment);
+    const CutLine c = ::cutComment(line);
+    QCOMPARE(c.text, text);
+    QCOMPARE(c.comment, comment);
+}
+
+void TestTextHelpers::isBlankLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("blank");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("blanks and tab") << "  \t " << true;
+    QTest::newRow("comment only") << "   # x" << true;
+    QTest::newRow("word") << " a # x" << false;
+    QTest::newRow("quoted hash") << "\"#\"" << false;
+}
+
+void TestTextHelpers::isBlankLine()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, blank);
+    QCOMPARE(::isBlankLine(line), blank);
+}
+
+void TestTextHelpers::endsWithBackslash_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("plain") << "abc" << false << "abc";
+    QTest::newRow("backslash") << "abc \\" << true << "abc ";
+    QTest::newRow("backslash then blanks") << "abc\\   " << true << "abc";
+    QTest::newRow("inner backslash") << "a\\b " << false << "a\\b ";
+    QTest::newRow("only backslash") << "\\" << true << "";
+    QTest::newRow("empty") << "" << false << "";
+}
+
+void TestTextHelpers::endsWithBackslash()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, result);
+    QFETCH(QString, after);
+    QCOMPARE(::endsWithBackslash(line), result);
+    QCOMPARE(line, after);
+}
+
+void TestTextHelpers::itemsAfterPrefix_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("simple") << "Energy= 7112 eV" << "Energy=" << QStringList{"7112", "eV"};
+    QTest::newRow("trailing blanks give empty item")
+        << "P:a b  " << "P:" << QStringList{"a", "b", ""};
+    QTest::newRow("quoted") << "X=\"a b\",c" << "X=" << QStringList{"a b", ",c"};
+    QTest::newRow("nothing after prefix") << "X=" << "X=" << QStringList{};
+    QTest::newRow("prefix longer than text") << "ab" << "abcd" << QStringList{};
+}
+
+void TestTextHelpers::itemsAfterPrefix()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, items);
+    QCOMPARE(::itemsAfterPrefix(text, prefix), items);
+}
+
+void TestTextHelpers::padRight_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("length");
+    QTest::newRow("longer than width unchanged") << "abcde" << 3 << 5;
+    QTest::newRow("equal") << "abc" << 3 << 3;
+    QTest::newRow("padded") << "ab" << 10 << 10;
+    QTest::newRow("at most 101 blanks") << "abcde" << 200 << 106;
+    QTest::newRow("negative width") << "ab" << -4 << 2;
+}
+
+void TestTextHelpers::padRight()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, length);
+    const QString r = ::padRight(text, width);
+    QCOMPARE(r.size(), length);
+    QVERIFY(r.startsWith(text));
+    QVERIFY(r.mid(text.size()).trimmed().isEmpty());
+}
+
+void TestTextHelpers::wordsAndPrefixes()
+{
+    QVERIFY(sameWordNoCase("Calc_Exec", "CALC_exec"));
+    QVERIFY(!sameWordNoCase("calc", "calc_exec"));
+    QVERIFY(startsWithText("Comment=abc", "Comment="));
+    QVERIFY(!startsWithText("comment=abc", "Comment="));
+}
+
+QTEST_GUILESS_MAIN(TestTextHelpers)
+#include "tst_texthelpers.moc"
