@@ -1,0 +1,352 @@
+#include "recon/ctfbp.h"
+
+#include "recon/parallelfor.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace {
+// FFTW's planner is not thread-safe; engines set up in their own threads.
+std::mutex g_plannerMutex;
+
+constexpr double kTwoPi = 6.283185307179586;
+} // namespace
+
+CtFbp::~CtFbp()
+{
+    freeAll();
+}
+
+void CtFbp::freeAll()
+{
+    std::lock_guard<std::mutex> lock(g_plannerMutex);
+    if (m_fwdPlan)
+        fftw_destroy_plan(m_fwdPlan);
+    if (m_bwdPlan)
+        fftw_destroy_plan(m_bwdPlan);
+    m_fwdPlan = m_bwdPlan = nullptr;
+    for (fftw_complex *p : {m_fwdIn, m_fwdOut, m_bwdIn, m_bwdOut})
+        fftw_free(p);
+    m_fwdIn = m_fwdOut = m_bwdIn = m_bwdOut = nullptr;
+    for (fftw_complex *s : m_spectra)
+        fftw_free(s);
+    m_spectra.clear();
+    m_filtered.clear();
+}
+
+void CtFbp::allocate(int length, int rows)
+{
+    freeAll();
+    n = std::max(0, length);
+    rows = std::max(0, rows);
+    if (n == 0)
+        return;
+    const size_t bytes = sizeof(fftw_complex) * size_t(n);
+    std::lock_guard<std::mutex> lock(g_plannerMutex);
+    m_fwdIn = static_cast<fftw_complex *>(fftw_malloc(bytes));
+    m_fwdOut = static_cast<fftw_complex *>(fftw_malloc(bytes));
+    m_bwdIn = static_cast<fftw_complex *>(fftw_malloc(bytes));
+    m_bwdOut = static_cast<fftw_complex *>(fftw_malloc(bytes));
+    m_spectra.resize(size_t(rows));
+    for (fftw_complex *&s : m_spectra)
+        s = static_cast<fftw_complex *>(fftw_malloc(bytes));
+    m_filtered.assign(size_t(rows), std::vector<double>(size_t(n), 0.0));
+    m_fwdPlan = fftw_plan_dft_1d(n, m_fwdIn, m_fwdOut, FFTW_FORWARD, FFTW_ESTIMATE);
+    m_bwdPlan = fftw_plan_dft_1d(n, m_bwdIn, m_bwdOut, FFTW_BACKWARD, FFTW_ESTIMATE);
+}
+
+void CtFbp::setup(int length, int projs)
+{
+    projections = projs;
+    if (length != n || int(m_spectra.size()) != std::max(0, projs))
+        allocate(length, projs);
+}
+
+void CtFbp::ensure(int length, int rows)
+{
+    if (length != n || int(m_spectra.size()) < rows)
+        allocate(length, rows);
+}
+
+void CtFbp::clearResult(int length)
+{
+    result.assign(size_t(std::max(0, length)) * size_t(std::max(0, length)), 0.0);
+    resultValid = false;
+}
+
+void CtFbp::forward(const double *row, int i)
+{
+    if (n == 0 || i < 0 || i >= int(m_spectra.size()))
+        return;
+    for (int k = 0; k < n; ++k) {
+        m_fwdIn[k][0] = row[k];
+        m_fwdIn[k][1] = 0.0;
+    }
+    fftw_execute(m_fwdPlan);
+    std::copy(m_fwdOut[0], m_fwdOut[0] + 2 * size_t(n), m_spectra[size_t(i)][0]);
+}
+
+void CtFbp::filter(int i)
+{
+    if (i < 0 || i >= int(m_filtered.size()))
+        return;
+    std::vector<double> &out = m_filtered[size_t(i)];
+    // Fewer than two samples have no ramp to speak of: the row contributes 0.
+    if (n < 2) {
+        std::fill(out.begin(), out.end(), 0.0);
+        return;
+    }
+    const fftw_complex *spec = m_spectra[size_t(i)];
+    const double u = kTwoPi / n;
+    const int h = n / 2;
+    for (int m = 1; m <= h; ++m) {
+        const double wl = (m - 1) * u;
+        m_bwdIn[m - 1][0] = spec[m - 1][0] * wl;
+        m_bwdIn[m - 1][1] = spec[m - 1][1] * wl;
+        const double wh = m * u;
+        m_bwdIn[n - m][0] = spec[n - m][0] * wh;
+        m_bwdIn[n - m][1] = spec[n - m][1] * wh;
+    }
+    fftw_execute(m_bwdPlan);
+    const double np = double(n) * double(projections);
+    const double q = np > 0 ? 1.0 / np : 1.0;
+    for (int k = 0; k < n; ++k)
+        out[size_t(k)] = m_bwdOut[k][0] * q;
+}
+
+void referenceBackProject(std::vector<double> &result, int n, const double *filtered,
+                          double x0, double x1, double z0, double z1, double theta)
+{
+    const double co = std::cos(theta);
+    const double si = std::sin(theta);
+    const double l = n * 0.5;
+    for (int z = int(z0); z < z1; ++z) {
+        for (int x = int(x0); x < x1; ++x) {
+            if (!(std::sqrt((x - l) * (x - l) + (z - l) * (z - l)) < l))
+                continue;
+            const double v = (x - l) * co - (z - l) * si + l;
+            const int k = int(std::floor(v));
+            if (k >= 0 && k < n - 1)
+                result[size_t(z) * size_t(n) + size_t(x)] +=
+                    filtered[k] + (v - k) * (filtered[k + 1] - filtered[k]);
+        }
+    }
+}
+
+void CtFbp::backProject(int i, double x0, double x1, double z0, double z1, double theta0,
+                        double dTheta)
+{
+    if (i < 0 || i >= int(m_filtered.size()) || result.size() != size_t(n) * size_t(n))
+        return;
+    referenceBackProject(result, n, m_filtered[size_t(i)].data(), x0, x1, z0, z1,
+                         dTheta * i + theta0);
+    resultValid = true;
+}
+
+namespace {
+// The cache-blocked back-projection. Tiles are small enough that their result
+// stays in cache while every row is added, and each tile reads only a short
+// stretch of each filtered row.
+struct Tiles
+{
+    static constexpr int kZ = 32;
+    static constexpr int kX = 128;
+    int zFirst, zEnd, n;
+    const int *spanFirst, *spanLast; // circle columns per result row
+    const double *co, *si;
+    int rows;
+
+    int tilesX() const { return (n + kX - 1) / kX; }
+    int count() const { return ((zEnd - zFirst + kZ - 1) / kZ) * tilesX(); }
+};
+
+// Row i's share at detector position v, exactly as the plain loop computes it.
+inline double contribution(const double *f, double v, int last)
+{
+    if (!(v >= 0.0))
+        return 0.0;
+    const int k = int(v); // floor, since v >= 0
+    if (k >= last)
+        return 0.0;
+    const double f0 = f[k];
+    return f0 + (v - k) * (f[k + 1] - f0);
+}
+
+void backProjectTile(const Tiles &T, int tile, const double *const *filtered, double *result)
+{
+    const int n = T.n, last = n - 1;
+    const double l = n * 0.5;
+    const int tz0 = T.zFirst + (tile / T.tilesX()) * Tiles::kZ;
+    const int tz1 = std::min(tz0 + Tiles::kZ, T.zEnd);
+    const int tx0 = (tile % T.tilesX()) * Tiles::kX;
+    const int tx1 = std::min(tx0 + Tiles::kX, n);
+    for (int i = 0; i < T.rows; ++i) {
+        const double *f = filtered[i];
+        const double c = T.co[i], s = T.si[i];
+        for (int z = tz0; z < tz1; ++z) {
+            const int xa = std::max(tx0, T.spanFirst[z]);
+            const int xb = std::min(tx1, T.spanLast[z]);
+            const double t = (z - l) * s;
+            double *__restrict res = result + size_t(z) * size_t(n);
+            // x as a double counts exactly and spares a conversion per pixel.
+            double xd = xa;
+            for (int x = xa; x < xb; ++x, xd += 1.0)
+                res[x] += contribution(f, (xd - l) * c - t + l, last);
+        }
+    }
+}
+
+// Adds row f's share to acc for the four pixels whose offset from the
+// centre is dx.
+__attribute__((target("avx2"), always_inline)) inline __m256d
+addShareAvx2(__m256d acc, __m256d dx, __m256d vc, __m256d vt, __m256d vl, __m128i vlast,
+             const double *f)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d v = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(dx, vc), vt), vl);
+    const __m128i k = _mm256_cvttpd_epi32(v);
+    const __m256d geZero = _mm256_cmp_pd(v, zero, _CMP_GE_OQ);
+    const __m256d belowLast = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmplt_epi32(k, vlast)));
+    const __m256d ok = _mm256_and_pd(geZero, belowLast);
+    const __m256d f0 = _mm256_mask_i32gather_pd(zero, f, k, ok, 8);
+    const __m256d f1 = _mm256_mask_i32gather_pd(zero, f + 1, k, ok, 8);
+    const __m256d frac = _mm256_sub_pd(v, _mm256_cvtepi32_pd(k));
+    const __m256d share = _mm256_add_pd(f0, _mm256_mul_pd(frac, _mm256_sub_pd(f1, f0)));
+    return _mm256_blendv_pd(acc, _mm256_add_pd(acc, share), ok);
+}
+
+// Four pixels at a time with gathers. Every lane does the plain loop's
+// operations in its order (no fused multiply-add), so the sums are the same.
+__attribute__((target("avx2"))) void backProjectTileAvx2(const Tiles &T, int tile,
+                                                          const double *const *filtered,
+                                                          double *result)
+{
+    const int n = T.n, last = n - 1;
+    const double l = n * 0.5;
+    const int tz0 = T.zFirst + (tile / T.tilesX()) * Tiles::kZ;
+    const int tz1 = std::min(tz0 + Tiles::kZ, T.zEnd);
+    const int tx0 = (tile % T.tilesX()) * Tiles::kX;
+    const int tx1 = std::min(tx0 + Tiles::kX, n);
+    const __m256d vl = _mm256_set1_pd(l);
+    const __m128i vlast = _mm_set1_epi32(last);
+    const __m256d step = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+    constexpr int kGroup = 4; // rows added per load and store of a pixel
+    for (int i = 0; i < T.rows; i += kGroup) {
+        const int g = std::min(kGroup, T.rows - i);
+        __m256d vc[kGroup];
+        for (int j = 0; j < g; ++j)
+            vc[j] = _mm256_set1_pd(T.co[i + j]);
+        for (int z = tz0; z < tz1; ++z) {
+            const int xa = std::max(tx0, T.spanFirst[z]);
+            const int xb = std::min(tx1, T.spanLast[z]);
+            double t[kGroup];
+            __m256d vt[kGroup];
+            for (int j = 0; j < g; ++j) {
+                t[j] = (z - l) * T.si[i + j];
+                vt[j] = _mm256_set1_pd(t[j]);
+            }
+            double *res = result + size_t(z) * size_t(n);
+            int x = xa;
+            for (; x + 4 <= xb; x += 4) {
+                const __m256d dx = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(double(x)), step), vl);
+                __m256d acc = _mm256_loadu_pd(res + x);
+                for (int j = 0; j < g; ++j)
+                    acc = addShareAvx2(acc, dx, vc[j], vt[j], vl, vlast, filtered[i + j]);
+                _mm256_storeu_pd(res + x, acc);
+            }
+            double xd = x;
+            for (; x < xb; ++x, xd += 1.0) {
+                double acc = res[x];
+                for (int j = 0; j < g; ++j)
+                    acc += contribution(filtered[i + j], (xd - l) * T.co[i + j] - t[j] + l, last);
+                res[x] = acc;
+            }
+        }
+    }
+}
+
+std::atomic<bool> g_vectorAllowed{true};
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && g_vectorAllowed.load();
+}
+
+// Columns [first, last) of row z that lie strictly inside the circle, decided
+// by the same expression as the plain loop so both visit the same pixels.
+void circleSpan(int z, int n, int xFrom, double x1, int &first, int &last)
+{
+    const double l = n * 0.5;
+    const auto inside = [&](int x) {
+        return std::sqrt((x - l) * (x - l) + (z - l) * (z - l)) < l;
+    };
+    first = std::max(xFrom, 0);
+    int end = n;
+    while (end > first && !(end - 1 < x1))
+        --end;
+    while (first < end && !inside(first))
+        ++first;
+    last = first;
+    while (last < end && inside(last))
+        ++last;
+}
+} // namespace
+
+void CtFbp::backProjectAll(int rows, double x0, double x1, double z0, double z1, double theta0,
+                           double dTheta, int threads)
+{
+    rows = std::min(rows, int(m_filtered.size()));
+    if (rows <= 0 || n <= 0 || result.size() != size_t(n) * size_t(n))
+        return;
+
+    std::vector<double> co(static_cast<size_t>(rows)), si(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        const double theta = dTheta * i + theta0;
+        co[size_t(i)] = std::cos(theta);
+        si[size_t(i)] = std::sin(theta);
+    }
+
+    const int zFirst = std::max(int(z0), 0);
+    int zEnd = zFirst;
+    while (zEnd < n && zEnd < z1)
+        ++zEnd;
+    std::vector<int> spanFirst(static_cast<size_t>(n), 0), spanLast(static_cast<size_t>(n), 0);
+    for (int z = zFirst; z < zEnd; ++z)
+        circleSpan(z, n, int(x0), x1, spanFirst[size_t(z)], spanLast[size_t(z)]);
+
+    const Tiles tiles{zFirst, zEnd, n, spanFirst.data(), spanLast.data(), co.data(), si.data(), rows};
+    std::vector<const double *> filtered(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i)
+        filtered[size_t(i)] = m_filtered[size_t(i)].data();
+    const bool avx2 = hasAvx2();
+    parallelFor(tiles.count(), threads, [&](int tile) {
+        if (avx2)
+            backProjectTileAvx2(tiles, tile, filtered.data(), result.data());
+        else
+            backProjectTile(tiles, tile, filtered.data(), result.data());
+    });
+    resultValid = true;
+}
+
+void CtFbp::setVectorPathAllowed(bool allowed)
+{
+    g_vectorAllowed = allowed;
+}
+
+void CtFbp::minMax()
+{
+    if (!resultValid || result.size() != size_t(n) * size_t(n) || n == 0)
+        return;
+    resMin = std::numeric_limits<double>::max();
+    resMax = -std::numeric_limits<double>::max();
+    for (double v : result) {
+        resMin = std::min(resMin, v);
+        resMax = std::max(resMax, v);
+    }
+}
+

@@ -1,0 +1,79 @@
+#include "recon/parallelfor.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+std::atomic<int> g_activeSlices{0};
+
+int hardwareThreads()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+} // namespace
+
+ActiveSliceGuard::ActiveSliceGuard()
+{
+    ++g_activeSlices;
+}
+
+ActiveSliceGuard::~ActiveSliceGuard()
+{
+    --g_activeSlices;
+}
+
+int threadsForOneSlice()
+{
+    return std::max(1, hardwareThreads() / std::max(1, g_activeSlices.load()));
+}
+
+void parallelFor(int count, int threads, const std::function<void(int)> &body)
+{
+    if (count <= 0)
+        return;
+    threads = std::clamp(threads, 1, count);
+    if (threads == 1) {
+        for (int i = 0; i < count; ++i)
+            body(i);
+        return;
+    }
+
+    // Shared state outlives this call if a helper starts late, hence shared_ptr.
+    struct State
+    {
+        std::atomic<int> next{0};
+        std::mutex mutex;
+        std::condition_variable done;
+        int running = 0;
+    };
+    auto state = std::make_shared<State>();
+    const auto work = [state, count, &body] {
+        for (int i = state->next++; i < count; i = state->next++)
+            body(i);
+    };
+
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool->maxThreadCount() < hardwareThreads())
+        pool->setMaxThreadCount(hardwareThreads());
+    for (int t = 1; t < threads; ++t) {
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            ++state->running;
+        }
+        pool->start([state, work] {
+            work();
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (--state->running == 0)
+                state->done.notify_all();
+        });
+    }
+    work();
+    std::unique_lock<std::mutex> lock(state->mutex);
+    state->done.wait(lock, [&] { return state->running == 0; });
+}

@@ -1,0 +1,292 @@
+#include "recon/ctfbp.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+
+// Parallel-beam line integral of a uniform disc (attenuation mu per pixel,
+// radius r) centred at (dx, dz) from the rotation axis, at detector offset s
+// and angle theta; a pixel at offset (x, z) projects to x cos - z sin.
+double discProjection(double s, double theta, double mu, double r, double dx, double dz)
+{
+    const double d = s - (dx * std::cos(theta) - dz * std::sin(theta));
+    return d * d < r * r ? 2.0 * mu * std::sqrt(r * r - d * d) : 0.0;
+}
+
+struct Disc
+{
+    double mu, r, dx, dz;
+};
+
+// Reconstructs discs from P projections over a half turn; returns the result
+// halved, which is the attenuation per pixel: the inverse transform divides by
+// n only once the 1/(2 pi) of the inverse Radon transform and the pi/P angle
+// step are accounted for, 1/(n P) leaves a factor 2.
+std::vector<double> reconstructDiscs(CtFbp &fbp, int n, int P, const std::vector<Disc> &discs,
+                                     int threads)
+{
+    fbp.setup(n, P);
+    fbp.clearResult(n);
+    const double dTheta = kPi / P;
+    std::vector<double> row(size_t(n) + 1);
+    for (int i = 0; i < P; ++i) {
+        for (int k = 0; k <= n; ++k) {
+            row[size_t(k)] = 0;
+            for (const Disc &d : discs)
+                row[size_t(k)] += discProjection(k - n / 2, i * dTheta, d.mu, d.r, d.dx, d.dz);
+        }
+        fbp.forward(row.data(), i);
+    }
+    for (int i = 0; i < P; ++i)
+        fbp.filter(i);
+    fbp.backProjectAll(P, 0, n, 0, n, 0.0, dTheta, threads);
+    std::vector<double> scaled = fbp.result;
+    for (double &v : scaled)
+        v *= 0.5;
+    return scaled;
+}
+} // namespace
+
+class TestCtFbp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constantRowFiltersToZero();
+    void halfTurnRowDependsOnlyOnZ();
+    void regionOutsideCircleStaysZero();
+    void fastPathMatchesPlainLoops_data();
+    void fastPathMatchesPlainLoops();
+    void discPhantom_data();
+    void discPhantom();
+    void degenerateLengths();
+    void minMaxCoversWholeResult();
+};
+
+void TestCtFbp::constantRowFiltersToZero()
+{
+    CtFbp fbp;
+    fbp.setup(64, 1);
+    std::vector<double> row(65, 3.0);
+    fbp.forward(row.data(), 0);
+    fbp.filter(0);
+    for (int k = 0; k < 64; ++k)
+        QVERIFY2(std::abs(fbp.filteredRow(0)[k]) < 1e-12, qPrintable(QString::number(k)));
+}
+
+void TestCtFbp::halfTurnRowDependsOnlyOnZ()
+{
+    // R = 180, D = 900: row 450 lies at theta = pi/2, where v = l - (z - l).
+    const int n = 64;
+    CtFbp fbp;
+    fbp.setup(n, 900);
+    fbp.clearResult(n);
+    std::vector<double> row(n + 1);
+    for (int k = 0; k <= n; ++k)
+        row[size_t(k)] = std::sin(k * 0.3) + 0.01 * k * k;
+    fbp.forward(row.data(), 450);
+    fbp.filter(450);
+    fbp.backProject(450, 0, n, 0, n, 0.0, (180.0 / 180.0 * kPi) / 900);
+    const double l = n / 2.0;
+    const double *f = fbp.filteredRow(450);
+    int checked = 0;
+    for (int z = 1; z < n; ++z) {
+        const double v = l - (z - l);
+        const int k = int(std::floor(v));
+        const double expected = k < n - 1 ? f[k] + (v - k) * (f[k + 1] - f[k]) : 0.0;
+        for (int x = 1; x < n; ++x) {
+            if ((x - l) * (x - l) + (z - l) * (z - l) >= l * l)
+                continue;
+            QVERIFY(std::abs(fbp.resultRow(z)[x] - expected) < 1e-9 * (1 + std::abs(expected)));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 2000);
+}
+
+void TestCtFbp::regionOutsideCircleStaysZero()
+{
+    const int n = 1998;
+    CtFbp fbp;
+    fbp.setup(n, 2);
+    fbp.clearResult(n);
+    std::vector<double> row(n + 1, 0.0);
+    row[n / 2] = 5.0;
+    for (int i = 0; i < 2; ++i) {
+        fbp.forward(row.data(), i);
+        fbp.filter(i);
+    }
+    fbp.backProject(0, 0, 10, 0, 10, 0.0, 0.5);
+    fbp.backProjectAll(2, 0, 10, 0, 10, 0.0, 0.5, 2);
+    for (double v : fbp.result)
+        QCOMPARE(v, 0.0);
+}
+
+void TestCtFbp::fastPathMatchesPlainLoops_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<double>>("region"); // x0, z0, x1, z1
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("vector");
+
+    for (const bool vector : {true, false}) {
+        const char *path = vector ? "vector" : "portable";
+        QTest::addRow("%s, whole, 1 thread", path)
+            << 130 << 37 << QList<double>{0, 0, 130, 130} << 1 << vector;
+        QTest::addRow("%s, whole, 3 threads", path)
+            << 130 << 37 << QList<double>{0, 0, 130, 130} << 3 << vector;
+        QTest::addRow("%s, fractional region", path)
+            << 96 << 22 << QList<double>{10.7, 5.2, 80.5, 90.9} << 2 << vector;
+        QTest::addRow("%s, region beyond image", path)
+            << 64 << 9 << QList<double>{-20.5, -3, 300, 99} << 2 << vector;
+        QTest::addRow("%s, empty region", path)
+            << 64 << 9 << QList<double>{30, 30, 30, 20} << 2 << vector;
+    }
+}
+
+void TestCtFbp::fastPathMatchesPlainLoops()
+{
+    QFETCH(int, n);
+    QFETCH(int, rows);
+    QFETCH(QList<double>, region);
+    QFETCH(int, threads);
+    QFETCH(bool, vector);
+
+    QRandomGenerator rng(1234);
+    CtFbp fbp;
+    fbp.setup(n, rows);
+    std::vector<double> row(size_t(n) + 1);
+    for (int i = 0; i < rows; ++i) {
+        for (double &v : row)
+            v = rng.generateDouble();
+        fbp.forward(row.data(), i);
+        fbp.filter(i);
+    }
+    const double theta0 = 0.3, dTheta = 2.9 / rows;
+    fbp.clearResult(n);
+    for (int i = 0; i < rows; ++i)
+        fbp.backProject(i, region[0], region[2], region[1], region[3], theta0, dTheta);
+    const std::vector<double> plain = fbp.result;
+
+    fbp.clearResult(n);
+    CtFbp::setVectorPathAllowed(vector);
+    fbp.backProjectAll(rows, region[0], region[2], region[1], region[3], theta0, dTheta, threads);
+    CtFbp::setVectorPathAllowed(true);
+    // Same pixels, same arithmetic, same order of rows: equal to the bit.
+    QVERIFY(fbp.result == plain);
+}
+
+void TestCtFbp::discPhantom_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("P");
+    QTest::addColumn<double>("dx");
+    QTest::addColumn<double>("dz");
+    QTest::addColumn<double>("maxRmse");
+
+    QTest::newRow("centred, n 128") << 128 << 180 << 0.0 << 0.0 << 0.07;
+    QTest::newRow("off-centre, n 128") << 128 << 180 << 20.0 << -12.0 << 0.07;
+    QTest::newRow("off-centre, n 256") << 256 << 360 << -30.0 << 45.0 << 0.07;
+}
+
+void TestCtFbp::discPhantom()
+{
+    QFETCH(int, n);
+    QFETCH(int, P);
+    QFETCH(double, dx);
+    QFETCH(double, dz);
+    QFETCH(double, maxRmse);
+
+    const double mu = 0.02, r = n / 6.0;
+    CtFbp fbp;
+    const std::vector<double> rec = reconstructDiscs(fbp, n, P, {{mu, r, dx, dz}}, 2);
+
+    // Compare away from the edge, where a band-limited reconstruction rings.
+    // The sampled ramp has no DC term and the rows are not padded, which
+    // shifts the whole slice by a few per cent of the disc's value.
+    const double l = n / 2.0;
+    double sum2 = 0, sumIn = 0, sumOut = 0;
+    int count = 0, countIn = 0;
+    for (int z = 0; z < n; ++z) {
+        for (int x = 0; x < n; ++x) {
+            const double d = std::hypot(x - l - dx, z - l - dz);
+            if (std::abs(d - r) < 3 || std::hypot(x - l, z - l) > l - 3)
+                continue;
+            const double truth = d < r ? mu : 0.0;
+            const double v = rec[size_t(z) * n + x];
+            const double e = v - truth;
+            sum2 += e * e;
+            (d < r ? sumIn : sumOut) += v;
+            countIn += d < r;
+            ++count;
+        }
+    }
+    const double rmse = std::sqrt(sum2 / count) / mu;
+    qInfo("relative RMSE %.4f over %d pixels", rmse, count);
+    QVERIFY2(rmse < maxRmse, qPrintable(QString::number(rmse)));
+    // The contrast between disc and background carries the scale, free of
+    // that shift.
+    const double contrast = sumIn / countIn - sumOut / (count - countIn);
+    QVERIFY2(std::abs(contrast / mu - 1) < 0.02, qPrintable(QString::number(contrast / mu)));
+    // The disc sits where its projections put it.
+    QVERIFY(std::abs(rec[size_t(l + dz) * n + size_t(l + dx)] - mu) < 0.1 * mu);
+}
+
+void TestCtFbp::degenerateLengths()
+{
+    CtFbp fbp;
+    fbp.setup(1, 3);
+    std::vector<double> row(2, 1.0);
+    fbp.forward(row.data(), 0);
+    fbp.filter(0);
+    QCOMPARE(fbp.filteredRow(0)[0], 0.0);
+    fbp.clearResult(1);
+    fbp.backProjectAll(3, 0, 1, 0, 1, 0, 1, 2);
+    QCOMPARE(fbp.result.size(), size_t(1));
+
+    fbp.setup(0, 0);
+    fbp.forward(row.data(), 0);
+    fbp.filter(0);
+    fbp.clearResult(0);
+    fbp.backProjectAll(0, 0, 0, 0, 0, 0, 1, 2);
+    QCOMPARE(fbp.n, 0);
+
+    // Rows beyond the arrays are refused, not written.
+    fbp.setup(8, 2);
+    fbp.forward(row.data(), 5);
+    fbp.filter(-1);
+    fbp.ensure(8, 4);
+    QCOMPARE(fbp.rowCapacity(), 4);
+    QCOMPARE(fbp.projections, 2);
+}
+
+void TestCtFbp::minMaxCoversWholeResult()
+{
+    CtFbp fbp;
+    fbp.setup(16, 1);
+    fbp.clearResult(16);
+    fbp.minMax(); // nothing added yet: extremes untouched
+    QCOMPARE(fbp.resMax, -std::numeric_limits<double>::max());
+    std::vector<double> row(17, 0.0);
+    row[8] = 1.0;
+    fbp.forward(row.data(), 0);
+    fbp.filter(0);
+    fbp.backProjectAll(1, 0, 16, 0, 16, 0, 0, 1);
+    fbp.minMax();
+    double lo = 0, hi = 0; // zeros outside the circle count
+    for (double v : fbp.result) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    QCOMPARE(fbp.resMin, lo);
+    QCOMPARE(fbp.resMax, hi);
+    QVERIFY(hi > 0 && lo < 0);
+}
+
+QTEST_GUILESS_MAIN(TestCtFbp)
+#include "tst_ctfbp.moc"
