@@ -1,0 +1,214 @@
+#include "recon/procctrl.h"
+
+#include "recon/calcconds.h"
+
+#include <QButtonGroup>
+#include <QLocale>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+QString numberText(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+} // namespace
+
+QString recordedCoRText(int slice, double cor)
+{
+    if (slice < 0)
+        return QString();
+    return QStringLiteral("%1 at %2")
+        .arg(QString::number(cor, 'g', QLocale::FloatingPointShortest))
+        .arg(slice);
+}
+
+ProcCtrl::ProcCtrl(QWidget *parent) : QFrame(parent)
+{
+    setupUi(this);
+    m_sliceNo = SliceNo->text().toInt();
+    m_cor = Cor->text().toDouble();
+    clearRecordedCoR();
+
+    m_rotAxGroup = new QButtonGroup(this);
+    m_rotAxGroup->setExclusive(true);
+    m_rotAxGroup->addButton(RotAxH);
+    m_rotAxGroup->addButton(RotAxV);
+    RotAxH->setChecked(true);
+    m_rotAxIsV = RotAxV->isChecked();
+    UsePartialDataSetParams->setVisible(false);
+
+    connect(this, &ProcCtrl::usePartialDataSetUpdated, this, &ProcCtrl::showPartial);
+    connect(RecCoR, &QPushButton::clicked, this, &ProcCtrl::recordCoR);
+    connect(SliceNo, &QLineEdit::editingFinished, this, &ProcCtrl::sliceNoEditingFinished);
+    connect(Cor, &QLineEdit::editingFinished, this, &ProcCtrl::corEditingFinished);
+    connect(m_rotAxGroup, &QButtonGroup::buttonClicked, this, &ProcCtrl::rotAxSelectionChanged);
+    connect(ClearRecCoR, &QPushButton::clicked, this, &ProcCtrl::clearRecordedCoR);
+    connect(AutoExecCtCalc, &QCheckBox::toggled, this, &ProcCtrl::autoExecUpdated);
+    connect(AngleOriginDeg, &QLineEdit::editingFinished, this, &ProcCtrl::angleOriginUpdated);
+    connect(DataSetRangeDeg, &QLineEdit::editingFinished, this, &ProcCtrl::dataSetRangeUpdated);
+    connect(DataSetUsingImages, &QLineEdit::editingFinished, this,
+            &ProcCtrl::dataSetUsingImagesUpdated);
+    connect(DataSetStartImageNo, &QLineEdit::editingFinished, this,
+            &ProcCtrl::dataSetStartImageNoUpdated);
+    connect(UsePartialDataSet, &QCheckBox::toggled, this, &ProcCtrl::usePartialDataSetUpdated);
+}
+
+int ProcCtrl::sliceFrom() const { return SliceFrom->text().toInt(); }
+int ProcCtrl::sliceTo() const { return SliceTo->text().toInt(); }
+int ProcCtrl::sliceStep() const { return SliceStep->text().toInt(); }
+double ProcCtrl::angleOriginDeg() const { return AngleOriginDeg->text().toDouble(); }
+double ProcCtrl::dataSetRangeDeg() const { return DataSetRangeDeg->text().toDouble(); }
+int ProcCtrl::dataSetImages() const { return DataSetImages->text().toInt(); }
+int ProcCtrl::dataSetUsingImages() const { return DataSetUsingImages->text().toInt(); }
+int ProcCtrl::dataSetStartImageNo() const { return DataSetStartImageNo->text().toInt(); }
+bool ProcCtrl::usePartialDataSet() const { return UsePartialDataSet->isChecked(); }
+int ProcCtrl::threads() const { return Threads->value(); }
+bool ProcCtrl::autoExec() const { return AutoExecCtCalc->isChecked(); }
+
+void ProcCtrl::setAutoExec(bool f)
+{
+    AutoExecCtCalc->setChecked(f);
+}
+
+void ProcCtrl::showPartial()
+{
+    UsePartialDataSetParams->setVisible(UsePartialDataSet->isChecked());
+}
+
+void ProcCtrl::showRecorded()
+{
+    RecordedCoR1->setText(recordedCoRText(m_recSlice1, m_recCor1));
+    RecordedCoR2->setText(recordedCoRText(m_recSlice2, m_recCor2));
+}
+
+void ProcCtrl::recordCoR()
+{
+    m_recCor2 = m_recCor1;
+    m_recSlice2 = m_recSlice1;
+    m_recCor1 = m_cor;
+    m_recSlice1 = m_sliceNo;
+    showRecorded();
+}
+
+void ProcCtrl::clearRecordedCoR()
+{
+    m_recSlice1 = m_recSlice2 = -1;
+    m_recCor1 = m_recCor2 = 0;
+    showRecorded();
+}
+
+void ProcCtrl::setRecordedCoR1(int slice, double cor)
+{
+    m_recSlice1 = slice;
+    m_recCor1 = cor;
+    showRecorded();
+}
+
+void ProcCtrl::setRecordedCoR2(int slice, double cor)
+{
+    m_recSlice2 = slice;
+    m_recCor2 = cor;
+    showRecorded();
+}
+
+void ProcCtrl::sliceNoEditingFinished()
+{
+    const int v = SliceNo->text().toInt();
+    if (v == m_sliceNo)
+        return;
+    m_sliceNo = v;
+    emit sliceNoUpdated();
+}
+
+void ProcCtrl::corEditingFinished()
+{
+    const double v = Cor->text().toDouble();
+    if (v == m_cor && !std::isnan(v) && !std::isnan(m_cor))
+        return;
+    m_cor = v;
+    emit corUpdated();
+}
+
+void ProcCtrl::rotAxSelectionChanged(QAbstractButton *)
+{
+    if (RotAxV->isChecked() == m_rotAxIsV)
+        return;
+    m_rotAxIsV = RotAxV->isChecked();
+    emit rotAxUpdated();
+}
+
+void ProcCtrl::setCor(double cor)
+{
+    if (cor == m_cor)
+        return;
+    m_cor = cor;
+    Cor->setText(numberText(cor));
+    emit corUpdated();
+}
+
+void ProcCtrl::setSliceNo(int sliceNo)
+{
+    if (sliceNo == m_sliceNo)
+        return;
+    m_sliceNo = sliceNo;
+    SliceNo->setText(QString::number(sliceNo));
+    emit sliceNoUpdated();
+}
+
+void ProcCtrl::setSliceFrom(int from) { SliceFrom->setText(QString::number(from)); }
+void ProcCtrl::setSliceTo(int to) { SliceTo->setText(QString::number(to)); }
+void ProcCtrl::setSliceStep(int step) { SliceStep->setText(QString::number(step)); }
+void ProcCtrl::setAngleOriginDeg(double deg) { AngleOriginDeg->setText(numberText(deg)); }
+void ProcCtrl::setDataSetImages(int no) { DataSetImages->setText(QString::number(no)); }
+void ProcCtrl::setDataSetRangeDeg(double deg) { DataSetRangeDeg->setText(numberText(deg)); }
+void ProcCtrl::setUsePartialDataSet(bool f) { UsePartialDataSet->setChecked(f); }
+void ProcCtrl::setDataSetUsingImages(int images)
+{
+    DataSetUsingImages->setText(QString::number(images));
+}
+void ProcCtrl::setDataSetStartImageNo(int no)
+{
+    DataSetStartImageNo->setText(QString::number(no));
+}
+
+void ProcCtrl::setMaxThreads(int k)
+{
+    Threads->setMaximum(k);
+    MaxThreads->setText(QStringLiteral("/%1").arg(k));
+}
+
+void ProcCtrl::setThreads(int threads)
+{
+    Threads->setValue(threads);
+}
+
+void ProcCtrl::fillCalcConds(CalcConds &c, bool calcCt1, bool calcCt2) const
+{
+    c.calcCt1 = calcCt1;
+    c.calcCt2 = calcCt2;
+    c.rotAxIsV = m_rotAxIsV;
+    c.sliceNo = m_sliceNo;
+    c.cor = m_cor;
+    c.recordedCor1 = m_recCor1;
+    c.recordedCor2 = m_recCor2;
+    c.recordedSlice1 = m_recSlice1;
+    c.recordedSlice2 = m_recSlice2;
+    c.angleOrigin = angleOriginDeg();
+    c.dataSetImages = dataSetImages();
+    c.dataSetRange = dataSetRangeDeg();
+    const bool partial = usePartialDataSet();
+    c.usingImages = partial ? dataSetUsingImages() : c.dataSetImages;
+    c.startImageNo = partial ? dataSetStartImageNo() : 0;
+    c.autoExec = autoExec();
+    c.sliceFrom = sliceFrom();
+    c.sliceTo = sliceTo();
+    c.sliceStep = std::abs(sliceStep());
+    if (c.sliceTo < c.sliceFrom)
+        c.sliceStep = -c.sliceStep;
+    c.threads = threads();
+    c.upperLimit = 10.0;
+    c.lowerLimit = -10.0;
+    c.offset = 10.0;
+}

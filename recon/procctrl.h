@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ui_procctrl.h"
+
+#include <QFrame>
+
+class QAbstractButton;
+class QButtonGroup;
+struct CalcConds;
+
+// The reconstruction parameters the user edits; announces every change.
+class ProcCtrl : public QFrame, private Ui_ProcCtrl
+{
+    Q_OBJECT
+
+public:
+    explicit ProcCtrl(QWidget *parent = nullptr);
+
+    bool rotAxIsV() const { return m_rotAxIsV; }
+    int sliceNo() const { return m_sliceNo; }
+    double cor() const { return m_cor; }
+    double recCor1() const { return m_recCor1; }
+    int recSlice1() const { return m_recSlice1; }
+    double recCor2() const { return m_recCor2; }
+    int recSlice2() const { return m_recSlice2; }
+
+    int sliceFrom() const;
+    int sliceTo() const;
+    int sliceStep() const;
+    double angleOriginDeg() const;
+    double dataSetRangeDeg() const;
+    int dataSetImages() const;
+    int dataSetUsingImages() const;
+    int dataSetStartImageNo() const;
+    bool usePartialDataSet() const;
+    int threads() const;
+
+    void setRecordedCoR1(int slice, double cor);
+    void setRecordedCoR2(int slice, double cor);
+    void setMaxThreads(int k);
+    void setThreads(int threads);
+    void fillCalcConds(CalcConds &conds, bool calcCt1, bool calcCt2) const;
+
+    bool autoExec() const;
+    void setAutoExec(bool f);
+
+signals:
+    void usePartialDataSetUpdated();
+    void autoUpdateUpdated();
+    void autoExecUpdated();
+    void rotAxUpdated();
+    void sliceNoUpdated();
+    void corUpdated();
+    void angleOriginUpdated();
+    void dataSetRangeUpdated();
+    void dataSetUsingImagesUpdated();
+    void dataSetStartImageNoUpdated();
+    void askGenImage();
+
+private slots:
+    void showPartial();
+    void recordCoR();
+    void sliceNoEditingFinished();
+    void corEditingFinished();
+    void rotAxSelectionChanged(QAbstractButton *button);
+    void clearRecordedCoR();
+
+public slots:
+    void setCor(double cor);
+    void setSliceNo(int sliceNo);
+    void setSliceFrom(int from);
+    void setSliceTo(int to);
+    void setSliceStep(int step);
+    void setAngleOriginDeg(double deg);
+    void setDataSetImages(int no);
+    void setDataSetRangeDeg(double deg);
+    void setUsePartialDataSet(bool f);
+    void setDataSetUsingImages(int images);
+    void setDataSetStartImageNo(int no);
+
+private:
+    void showRecorded();
+
+    QButtonGroup *m_rotAxGroup = nullptr;
+    bool m_rotAxIsV = false;
+    int m_sliceNo = 1000;
+    double m_cor = 1000;
+    double m_recCor1 = 0;
+    int m_recSlice1 = -1;
+    double m_recCor2 = 0;
+    int m_recSlice2 = -1;
+};
+
+// "1023.5 at 600"; empty when no slice was recorded.
+QString recordedCoRText(int slice, double cor);
