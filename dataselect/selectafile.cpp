@@ -1,0 +1,74 @@
+#include "dataselect/selectafile.h"
+
+#include "app/dataroot.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+SelectAFile::SelectAFile(QWidget *parent)
+    : QFrame(parent), m_dialog(std::make_unique<QFileDialog>(nullptr, QString(), dataRoot()))
+{
+    setupUi(this);
+    Name->hide();
+    AddTag->hide();
+    setMode(0);
+    connect(Select, &QPushButton::clicked, m_dialog.get(), &QFileDialog::show);
+    connect(m_dialog.get(), &QFileDialog::fileSelected, this, &SelectAFile::fileSelected0);
+    connect(Clear, &QPushButton::clicked, this, &SelectAFile::clear0);
+}
+
+SelectAFile::~SelectAFile() = default;
+
+void SelectAFile::setMode(int mode)
+{
+    m_mode = mode;
+    if (mode == 1) {
+        m_dialog->setAcceptMode(QFileDialog::AcceptSave);
+        m_dialog->setFileMode(QFileDialog::AnyFile);
+        m_dialog->setNameFilter(tr("Any file (* *.*)"));
+    } else if (mode == 0) {
+        m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        m_dialog->setFileMode(QFileDialog::ExistingFile);
+        m_dialog->setNameFilters(
+            {tr("Img file (*.img *.his)"), tr("Tiff file (*.tif *.tiff)"), tr("Any file (* *.*)")});
+    }
+}
+
+void SelectAFile::setPath(const QString &text)
+{
+    FilePath->setText(text);
+    // A save location is usable only once its directory exists.
+    if (m_mode == 1 && !text.isEmpty())
+        QDir().mkpath(text);
+}
+
+void SelectAFile::setNameAndTagVisible(bool visible)
+{
+    Name->setVisible(visible);
+    AddTag->setVisible(visible);
+}
+
+void SelectAFile::setStat(bool f)
+{
+    FilePath->setStyleSheet(f ? QStringLiteral("background-color: rgb(211, 255, 241);")
+                              : QStringLiteral("background-color: rgb(255, 192, 192);"));
+}
+
+void SelectAFile::fileSelected0(QString fname)
+{
+    const QFileInfo info(fname);
+    if (m_mode == 1)
+        setPath(info.absolutePath());
+    else if (m_mode == 0)
+        setPath(fname);
+    Name->setText(info.baseName());
+    emit fileSelected(fname);
+}
+
+void SelectAFile::clear0()
+{
+    setPath(QString());
+    Name->setText(QString());
+    emit clear();
+}

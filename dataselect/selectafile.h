@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui_selectafile.h"
+
+#include <QFrame>
+
+#include <memory>
+
+class QFileDialog;
+
+// One file, or one save location (mode 1), chosen with a file dialog.
+class SelectAFile : public QFrame, protected Ui_SelectAFile
+{
+    Q_OBJECT
+
+public:
+    explicit SelectAFile(QWidget *parent = nullptr);
+    ~SelectAFile() override;
+
+    int mode() const { return m_mode; }
+    void setMode(int mode);
+    void setPath(const QString &text);
+    QString path() const { return FilePath->text(); }
+    QString name() const { return Name->text(); }
+    QString tag() const { return AddTag->text(); }
+    void setNameAndTagVisible(bool visible);
+    QFileDialog *dialog() const { return m_dialog.get(); }
+
+signals:
+    void fileSelected(QString fname);
+    void clear();
+
+public slots:
+    void setStat(bool f);
+    void fileSelected0(QString fname);
+    void clear0();
+
+private:
+    std::unique_ptr<QFileDialog> m_dialog;
+    int m_mode = 0;
+};

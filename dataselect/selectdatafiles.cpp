@@ -1,0 +1,145 @@
+#include "dataselect/selectdatafiles.h"
+
+#include "app/dataroot.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileDialog>
+
+SelectDataFiles::SelectDataFiles(QWidget *parent)
+    : QFrame(parent), m_dialog(std::make_unique<QFileDialog>(nullptr, QString(), dataRoot()))
+{
+    setupUi(this);
+    m_newOrAdd = new QButtonGroup(this);
+    m_newOrAdd->setExclusive(true);
+    m_newOrAdd->addButton(LoadNewFiles);
+    m_newOrAdd->addButton(AddFiles);
+
+    m_dialog->setFileMode(QFileDialog::ExistingFiles);
+    m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    m_dialog->setNameFilters(
+        {tr("Itex File (*.img *.his)"), tr("Tiff File (*.tif *.tiff)"), tr("Any Files (* *.*)")});
+
+    connect(Selected, &QComboBox::currentIndexChanged, this, &SelectDataFiles::currentIndexChanged);
+    connect(Select, &QPushButton::clicked, m_dialog.get(), &QFileDialog::show);
+    connect(m_dialog.get(), &QFileDialog::filesSelected, this, &SelectDataFiles::selectFiles);
+    connect(Clear, &QPushButton::clicked, this, &SelectDataFiles::clearFiles);
+}
+
+SelectDataFiles::~SelectDataFiles() = default;
+
+void SelectDataFiles::showCount()
+{
+    Count->setText(QString::number(Selected->count()));
+}
+
+void SelectDataFiles::clearFiles()
+{
+    Selected->clear();
+    showCount();
+    emit filesCleared();
+}
+
+void SelectDataFiles::prev()
+{
+    if (Selected->currentIndex() > 0)
+        Selected->setCurrentIndex(Selected->currentIndex() - 1);
+}
+
+void SelectDataFiles::next()
+{
+    if (Selected->currentIndex() + 1 < Selected->count())
+        Selected->setCurrentIndex(Selected->currentIndex() + 1);
+}
+
+void SelectDataFiles::select(int idx)
+{
+    if (idx >= 0 && idx < Selected->count())
+        Selected->setCurrentIndex(idx);
+}
+
+void SelectDataFiles::setExpTime(double time)
+{
+    ExpTime->setText(QString::number(time, 'g', 6));
+}
+
+double SelectDataFiles::expTime() const
+{
+    return ExpTime->text().toDouble();
+}
+
+void SelectDataFiles::selectFiles(const QStringList &files)
+{
+    const bool newFiles = LoadNewFiles->isChecked();
+    if (newFiles)
+        clearFiles();
+    if (!LoadMultiTimes->isChecked() || files.isEmpty()) {
+        emit filesSelected(files, newFiles);
+        return;
+    }
+    QStringList repeated;
+    const int times = multiTimes();
+    for (int i = 0; i < times; ++i)
+        repeated << files.first();
+    emit filesSelected(repeated, newFiles);
+}
+
+void SelectDataFiles::selectFile(const QString &file)
+{
+    selectFiles({file});
+}
+
+void SelectDataFiles::selectFileInfos(const QFileInfoList &infos)
+{
+    QStringList files;
+    for (const QFileInfo &info : infos)
+        files << info.filePath();
+    selectFiles(files);
+}
+
+void SelectDataFiles::selectDir(const QString &dir, const QStringList &patterns)
+{
+    m_dialog->setDirectory(dir);
+    selectInDir(dir, patterns);
+}
+
+void SelectDataFiles::selectInDir(const QString &dir, const QStringList &patterns)
+{
+    if (LoadNewFiles->isChecked())
+        clearFiles();
+    QStringList files;
+    const QDir d(dir);
+    // "." and ".." are never data files, even when a pattern matches them.
+    for (const QFileInfo &info :
+         d.entryInfoList(patterns, QDir::AllEntries | QDir::NoDotAndDotDot, d.sorting()))
+        files << info.absoluteFilePath();
+    selectFiles(files);
+}
+
+void SelectDataFiles::addFileName(const QString &text)
+{
+    Selected->addItem(text);
+    showCount();
+}
+
+void SelectDataFiles::setMultiTimes(bool on, int n)
+{
+    if (on)
+        LoadMultiTimes->setChecked(true);
+    MultiTimes->setText(QString::number(n));
+}
+
+int SelectDataFiles::multiTimes() const
+{
+    return MultiTimes->text().toInt();
+}
+
+void SelectDataFiles::setListOnly(bool f)
+{
+    m_listOnly = f;
+    for (QWidget *w : std::initializer_list<QWidget *>{LoadNewFiles, AddFiles, KeepConditions,
+                                                        LoadMultiTimes, MultiTimes, SepLine})
+        w->setVisible(!f);
+    if (f)
+        LoadNewFiles->setChecked(true);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui_selectdatafiles.h"
+
+#include <QFileInfoList>
+#include <QFrame>
+
+#include <memory>
+
+class QButtonGroup;
+class QFileDialog;
+
+// A list of data files chosen in a multi-selection dialog; the list itself is
+// the "Selected" entries, which the owner fills as it loads the files.
+class SelectDataFiles : public QFrame, private Ui_SelectDataFiles
+{
+    Q_OBJECT
+
+public:
+    explicit SelectDataFiles(QWidget *parent = nullptr);
+    ~SelectDataFiles() override;
+
+    void selectFiles(const QStringList &files);
+    void selectFile(const QString &file);
+    void selectFileInfos(const QFileInfoList &infos);
+    void selectDir(const QString &dir, const QStringList &patterns);
+    void selectInDir(const QString &dir, const QStringList &patterns);
+    void addFileName(const QString &text);
+    void setMultiTimes(bool on, int n);
+    int multiTimes() const;
+    void setListOnly(bool f);
+    bool listOnly() const { return m_listOnly; }
+
+    bool keepConditions() const { return KeepConditions->isChecked(); }
+    bool loadNewFiles() const { return LoadNewFiles->isChecked(); }
+    int count() const { return Selected->count(); }
+    int currentIndex() const { return Selected->currentIndex(); }
+    QString fileName(int idx) const { return Selected->itemText(idx); }
+    void setSelectButtonText(const QString &text) { Select->setText(text); }
+    QFileDialog *dialog() const { return m_dialog.get(); }
+
+signals:
+    void currentIndexChanged(int idx);
+    void filesSelected(QStringList files, bool newFile);
+    void filesCleared();
+
+public slots:
+    void clearFiles();
+    void prev();
+    void next();
+    void select(int idx);
+    void setExpTime(double time);
+    double expTime() const;
+
+private:
+    void showCount();
+
+    std::unique_ptr<QFileDialog> m_dialog;
+    QButtonGroup *m_newOrAdd = nullptr;
+    bool m_listOnly = false;
+};

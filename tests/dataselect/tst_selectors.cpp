@@ -1,0 +1,261 @@
+#include "app/dataroot.h"
+#include "dataselect/selectafile.h"
+#include "dataselect/selectdatafiles.h"
+#include "dataselect/selectdir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSelectors : public QObject
+{
+    Q_OBJECT
+
+private:
+    template<typename T> static T *child(QWidget &w, const char *name)
+    {
+        T *c = w.findChild<T *>(name);
+        if (!c)
+            qFatal("no child %s", name);
+        return c;
+    }
+
+private slots:
+    void dialogsStartInDataRoot();
+    void selectAFileModes_data();
+    void selectAFileModes();
+    void selectAFileStatusAndClear();
+    void multiTimes_data();
+    void multiTimes();
+    void newVersusAdd();
+    void selectLimits();
+    void listOnly();
+    void selectInDirOrder();
+    void selectDirShowsBeforeAnnouncing();
+};
+
+void TestSelectors::dialogsStartInDataRoot()
+{
+    QTemporaryDir root;
+    setDataRoot(root.path());
+    SelectAFile a;
+    SelectDataFiles d;
+    SelectDir s;
+    for (QFileDialog *dlg : {a.dialog(), d.dialog(), s.dialog()}) {
+        QCOMPARE(dlg->directory().absolutePath(), QDir(root.path()).absolutePath());
+        QVERIFY(!dlg->parent());
+    }
+    QCOMPARE(d.dialog()->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(d.dialog()->nameFilters(),
+             (QStringList{"Itex File (*.img *.his)", "Tiff File (*.tif *.tiff)",
+                          "Any Files (* *.*)"}));
+    QCOMPARE(s.dialog()->fileMode(), QFileDialog::Directory);
+    setDataRoot(kBuiltInDataRoot);
+}
+
+void TestSelectors::selectAFileModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("chosen"); // relative to a temporary directory
+    QTest::addColumn<QString>("shown");  // relative, "" for empty
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dirCreated");
+
+    QTest::newRow("mode 0 shows the file") << 0 << "a/img-0001.img" << "a/img-0001.img"
+                                           << "img-0001" << false;
+    QTest::newRow("mode 1 creates the directory")
+        << 1 << "new/deeper/name.txt" << "new/deeper" << "name" << true;
+    QTest::newRow("mode 1, several suffixes") << 1 << "out/set.v2.dat" << "out" << "set" << true;
+}
+
+void TestSelectors::selectAFileModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, chosen);
+    QFETCH(QString, shown);
+    QFETCH(QString, name);
+    QFETCH(bool, dirCreated);
+
+    QTemporaryDir tmp;
+    SelectAFile w;
+    w.setMode(mode);
+    QCOMPARE(w.dialog()->acceptMode(),
+             mode == 1 ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    QSignalSpy spy(&w, &SelectAFile::fileSelected);
+    const QString path = tmp.filePath(chosen);
+    emit w.dialog()->fileSelected(path);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), path);
+    QCOMPARE(w.path(), tmp.filePath(shown));
+    QCOMPARE(w.name(), name);
+    QCOMPARE(QFileInfo(tmp.filePath(shown)).isDir(), dirCreated);
+}
+
+void TestSelectors::selectAFileStatusAndClear()
+{
+    SelectAFile w;
+    w.show();
+    QVERIFY(child<QLineEdit>(w, "Name")->isHidden());
+    QVERIFY(child<QLineEdit>(w, "AddTag")->isHidden());
+    w.fileSelected0("/x/y.img");
+    w.setStat(false);
+    auto *path = child<QLineEdit>(w, "FilePath");
+    QCOMPARE(path->styleSheet(), QString("background-color: rgb(255, 192, 192);"));
+    w.setStat(true);
+    QCOMPARE(path->styleSheet(), QString("background-color: rgb(211, 255, 241);"));
+
+    QSignalSpy cleared(&w, &SelectAFile::clear);
+    QTest::mouseClick(child<QPushButton>(w, "Clear"), Qt::LeftButton);
+    QCOMPARE(cleared.count(), 1);
+    QVERIFY(w.path().isEmpty());
+    QVERIFY(w.name().isEmpty());
+    QCOMPARE(path->styleSheet(), QString("background-color: rgb(211, 255, 241);"));
+}
+
+void TestSelectors::multiTimes_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("times");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<int>("count");
+
+    const QStringList two{"/d/a.img", "/d/b.img"};
+    QTest::newRow("180 copies of the first") << true << "180" << two << 180;
+    QTest::newRow("not a number") << true << "abc" << two << 0;
+    QTest::newRow("beyond 32 bits") << true << "99999999999" << two << 0;
+    QTest::newRow("negative") << true << "-3" << two << 0;
+    QTest::newRow("off") << false << "180" << two << 2;
+    QTest::newRow("empty choice") << true << "180" << QStringList{} << 0;
+}
+
+void TestSelectors::multiTimes()
+{
+    QFETCH(bool, on);
+    QFETCH(QString, times);
+    QFETCH(QStringList, chosen);
+    QFETCH(int, count);
+
+    SelectDataFiles w;
+    child<QCheckBox>(w, "LoadMultiTimes")->setChecked(on);
+    child<QLineEdit>(w, "MultiTimes")->setText(times);
+    QSignalSpy spy(&w, &SelectDataFiles::filesSelected);
+    emit w.dialog()->filesSelected(chosen);
+    QCOMPARE(spy.count(), 1);
+    const QStringList got = spy.at(0).at(0).toStringList();
+    QCOMPARE(got.size(), count);
+    if (on && count > 0)
+        QCOMPARE(got.count(chosen.first()), count);
+    QCOMPARE(spy.at(0).at(1).toBool(), true);
+}
+
+void TestSelectors::newVersusAdd()
+{
+    SelectDataFiles w;
+    w.show();
+    w.addFileName("/d/old.img");
+    child<QRadioButton>(w, "AddFiles")->click();
+    QVERIFY(!child<QRadioButton>(w, "LoadNewFiles")->isChecked());
+    QSignalSpy selected(&w, &SelectDataFiles::filesSelected);
+    QSignalSpy cleared(&w, &SelectDataFiles::filesCleared);
+    w.selectFiles({"/d/new.img"});
+    QCOMPARE(cleared.count(), 0);
+    QCOMPARE(w.count(), 1);
+    QCOMPARE(selected.at(0).at(1).toBool(), false);
+
+    child<QRadioButton>(w, "LoadNewFiles")->click();
+    w.selectFile("/d/new.img");
+    QCOMPARE(cleared.count(), 1);
+    QCOMPARE(w.count(), 0);
+    QCOMPARE(child<QLabel>(w, "Count")->text(), QString("0"));
+    QCOMPARE(selected.at(1).at(1).toBool(), true);
+}
+
+void TestSelectors::selectLimits()
+{
+    SelectDataFiles w;
+    QSignalSpy spy(&w, &SelectDataFiles::currentIndexChanged);
+    for (int i = 0; i < 5; ++i)
+        w.addFileName(QString("/d/f%1.img").arg(i));
+    QCOMPARE(child<QLabel>(w, "Count")->text(), QString("5"));
+    QCOMPARE(w.currentIndex(), 0);
+    w.prev();
+    QCOMPARE(w.currentIndex(), 0);
+    w.select(5);
+    w.select(-1);
+    QCOMPARE(w.currentIndex(), 0);
+    w.select(4);
+    QCOMPARE(w.currentIndex(), 4);
+    w.next();
+    QCOMPARE(w.currentIndex(), 4);
+    w.prev();
+    QCOMPARE(w.currentIndex(), 3);
+    QCOMPARE(spy.count(), 3); // the first entry, then 4 and 3
+    QCOMPARE(spy.last().at(0).toInt(), 3);
+
+    w.setExpTime(0.123456789);
+    QCOMPARE(child<QLineEdit>(w, "ExpTime")->text(), QString("0.123457"));
+    child<QLineEdit>(w, "ExpTime")->setText("x");
+    QCOMPARE(w.expTime(), 0.0);
+}
+
+void TestSelectors::listOnly()
+{
+    SelectDataFiles w;
+    w.show();
+    child<QRadioButton>(w, "AddFiles")->click();
+    w.setListOnly(true);
+    for (const char *name :
+         {"LoadNewFiles", "AddFiles", "KeepConditions", "LoadMultiTimes", "MultiTimes", "SepLine"})
+        QVERIFY2(!child<QWidget>(w, name)->isVisible(), name);
+    QVERIFY(child<QRadioButton>(w, "LoadNewFiles")->isChecked());
+    w.addFileName("/d/a.img");
+    QSignalSpy spy(&w, &SelectDataFiles::filesSelected);
+    w.selectFile("/d/b.img");
+    QCOMPARE(w.count(), 0);
+    QCOMPARE(spy.at(0).at(1).toBool(), true);
+    w.setListOnly(false);
+    QVERIFY(child<QWidget>(w, "SepLine")->isVisible());
+}
+
+void TestSelectors::selectInDirOrder()
+{
+    QTemporaryDir tmp;
+    for (const char *name : {"b-0002.img", "A-0003.img", "a-0001.img", "c.txt"}) {
+        QFile f(tmp.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    SelectDataFiles w;
+    QSignalSpy spy(&w, &SelectDataFiles::filesSelected);
+    w.selectDir(tmp.path(), {"*.img"});
+    QCOMPARE(spy.count(), 1);
+    QStringList names;
+    for (const QString &p : spy.at(0).at(0).toStringList())
+        names << QFileInfo(p).fileName();
+    QCOMPARE(names, (QStringList{"a-0001.img", "A-0003.img", "b-0002.img"}));
+    QVERIFY(QFileInfo(spy.at(0).at(0).toStringList().first()).isAbsolute());
+
+    w.selectInDir(tmp.path(), {"*"});
+    QCOMPARE(spy.at(1).at(0).toStringList().size(), 4); // no "." or ".."
+    w.selectInDir(tmp.filePath("missing"), {"*.img"});
+    QCOMPARE(spy.at(2).at(0).toStringList(), QStringList{});
+}
+
+void TestSelectors::selectDirShowsBeforeAnnouncing()
+{
+    SelectDir w;
+    QString seen;
+    connect(&w, &SelectDir::aDirSelected, this, [&](const QString &) { seen = w.dirName(); });
+    emit w.dialog()->fileSelected("/beam/run7");
+    QCOMPARE(seen, QString("/beam/run7"));
+}
+
+QTEST_MAIN(TestSelectors)
+#include "tst_selectors.moc"
