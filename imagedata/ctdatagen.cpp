@@ -183,6 +183,8 @@ bool generateCtData(const CtGenOptions &o, QString *error,
         return false;
     }
     CtPhantom ph = CtPhantom::standard(nu, nv, o.corOffset);
+    if (!o.parts.isEmpty())
+        ph.parts = o.parts;
     ph.energy = {o.energiesKeV.first() * 1000, o.edgeKeV * 1000};
     const Beam beam = makeBeam(o, nu, nv);
     const qint64 pixels = qint64(nu) * nv;

@@ -33,6 +33,9 @@ struct CtGenOptions
     QList<int> truthSlices;
     bool truthBinary = false;
     int threads = 0; // 0: one per hardware thread
+    // Replaces the standard phantom when not empty (centres and semi-axes in
+    // pixels, attenuation per pixel at the first energy).
+    QList<Ellipsoid> parts;
 };
 
 // "7_112keV" for 7.112: the energy field of CT-XAFS file names.
