@@ -1,0 +1,309 @@
+#include "imagedata/ctdatagen.h"
+
+#include "imagedata/itexwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QThread>
+#include <QtEndian>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+double noisy(double mean, std::mt19937_64 &rng)
+{
+    if (mean <= 0)
+        return 0;
+    // Above a mean of 50 the normal approximation of Poisson counts is
+    // indistinguishable here and much faster.
+    if (mean > 50) {
+        std::normal_distribution<double> n(mean, std::sqrt(mean));
+        return std::max(0.0, std::round(n(rng)));
+    }
+    std::poisson_distribution<long long> p(mean);
+    return double(p(rng));
+}
+
+struct Beam
+{
+    std::vector<double> i0, bg; // detector coordinates, [v * nu + u]
+};
+
+// Smooth, slightly uneven beam and dark images, so that normalisation matters.
+Beam makeBeam(const CtGenOptions &o, int nu, int nv)
+{
+    Beam b;
+    b.i0.resize(size_t(nu) * nv);
+    b.bg.resize(size_t(nu) * nv);
+    for (int v = 0; v < nv; ++v) {
+        const double dv = (v - (nv - 1) / 2.0) / std::max(1, nv);
+        for (int u = 0; u < nu; ++u) {
+            const double du = (u - (nu - 1) / 2.0) / std::max(1, nu);
+            b.i0[size_t(v) * nu + u] = o.i0 * (0.9 + 0.1 * std::exp(-4 * (du * du + dv * dv)));
+            b.bg[size_t(v) * nu + u] = o.bg * (0.95 + 0.1 * (u + 0.5) / nu);
+        }
+    }
+    return b;
+}
+
+// Detector coordinates to image layout.
+void toImage(const CtGenOptions &o, int nu, int nv, const double *det, double *img)
+{
+    if (o.axisVertical) {
+        std::copy(det, det + qint64(nu) * nv, img);
+        return;
+    }
+    // Horizontal axis: image column = v, image row = u; width = nv.
+    for (int v = 0; v < nv; ++v)
+        for (int u = 0; u < nu; ++u)
+            img[qint64(u) * nv + v] = det[qint64(v) * nu + u];
+}
+
+bool writeTruth(const CtGenOptions &o, const CtPhantom &ph, double keV, const QString &dir,
+                QString *error)
+{
+    const int nu = acrossPixels(o), nv = alongPixels(o);
+    const double c = axisPosition(o);
+    for (int slice : o.truthSlices) {
+        if (slice < 0 || slice >= nv) {
+            *error = QStringLiteral("Truth slice %1 is outside 0 .. %2").arg(slice).arg(nv - 1);
+            return false;
+        }
+        QList<double> values;
+        const int n = ph.trueSlice(slice, nu, nv, c, keV * 1000, values);
+        const QString base = QStringLiteral("%1/truth-%2-%3")
+                                 .arg(dir, energyFieldText(keV))
+                                 .arg(slice, 5, 10, QLatin1Char('0'));
+        QSaveFile f(base + (o.truthBinary ? QStringLiteral(".f64") : QStringLiteral(".txt")));
+        if (!f.open(QIODevice::WriteOnly)) {
+            *error = QStringLiteral("Can not write %1").arg(f.fileName());
+            return false;
+        }
+        if (o.truthBinary) {
+            // n * n little-endian doubles, row z = 0 first.
+            for (double v : values) {
+                const double le = qToLittleEndian(v);
+                f.write(reinterpret_cast<const char *>(&le), sizeof le);
+            }
+        } else {
+            QTextStream t(&f);
+            t << "# true slice " << slice << " at " << keV << " keV, " << n << " x " << n
+              << ", attenuation per pixel\n"
+              << "# pixel (x, z) at X = x - " << n / 2.0 << ", Z = z - " << n / 2.0
+              << " from the axis; axis at detector position " << c << "\n";
+            for (int z = 0; z < n; ++z) {
+                for (int x = 0; x < n; ++x)
+                    t << (x ? " " : "") << QString::number(values[qsizetype(z) * n + x], 'g', 10);
+                t << '\n';
+            }
+        }
+        if (!f.commit()) {
+            *error = QStringLiteral("Can not write %1").arg(f.fileName());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString energyFieldText(double keV)
+{
+    return QString::number(keV, 'g', 10).replace(QLatin1Char('.'), QLatin1Char('_'))
+           + QStringLiteral("keV");
+}
+
+QString energyDirName(double keV)
+{
+    return QString::number(keV * 1000, 'g', 12).replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+QString projectionFileName(const CtGenOptions &o, double keV, int k)
+{
+    const int digits = std::max(4, int(QString::number(o.projections).size()));
+    if (o.multiFrame)
+        return QStringLiteral("%1-%2-%3.his")
+            .arg(o.name, energyFieldText(keV))
+            .arg(1, digits, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3.img")
+        .arg(o.name, energyFieldText(keV))
+        .arg(k + 1, digits, 10, QLatin1Char('0'));
+}
+
+double projectionAngle(const CtGenOptions &o, int k)
+{
+    return k * (o.rangeDegrees / 180.0 * kPi) / o.projections;
+}
+
+int acrossPixels(const CtGenOptions &o)
+{
+    return o.axisVertical ? o.width : o.height;
+}
+
+int alongPixels(const CtGenOptions &o)
+{
+    return o.axisVertical ? o.height : o.width;
+}
+
+double axisPosition(const CtGenOptions &o)
+{
+    return (acrossPixels(o) - 1) / 2.0 + o.corOffset;
+}
+
+bool generateCtData(const CtGenOptions &o, QString *error,
+                    const std::function<void(const QString &)> &log)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    if (o.width < 1 || o.height < 1 || o.width > 65535 || o.height > 65535 || o.projections < 1
+        || (o.rangeDegrees != 180 && o.rangeDegrees != 360) || itexBytesPerPixel(o.pixelType) == 0
+        || o.energiesKeV.isEmpty() || (o.multiFrame && o.projections > 65535)) {
+        *error = QStringLiteral("Invalid generator options");
+        return false;
+    }
+    const int nu = acrossPixels(o), nv = alongPixels(o);
+    const double c = axisPosition(o);
+    if (c < 2 || c > nu - 3) {
+        *error = QStringLiteral("The rotation axis must lie inside the detector");
+        return false;
+    }
+    if (!QDir().mkpath(o.outDir)) {
+        *error = QStringLiteral("Can not create %1").arg(o.outDir);
+        return false;
+    }
+    CtPhantom ph = CtPhantom::standard(nu, nv, o.corOffset);
+    if (!o.parts.isEmpty())
+        ph.parts = o.parts;
+    ph.energy = {o.energiesKeV.first() * 1000, o.edgeKeV * 1000};
+    const Beam beam = makeBeam(o, nu, nv);
+    const qint64 pixels = qint64(nu) * nv;
+    const int bpp = itexBytesPerPixel(o.pixelType);
+    const QByteArray comment = itexComment(o.width, o.height);
+    const qint64 frameBytes = pixels * bpp;
+
+    // I0 and BG files next to the data (not in energy sub-directories).
+    {
+        std::mt19937_64 rng(o.seed ^ 0x9e3779b97f4a7c15ULL);
+        std::vector<double> det(static_cast<size_t>(pixels)), img(static_cast<size_t>(pixels));
+        for (qint64 i = 0; i < pixels; ++i)
+            det[size_t(i)] = beam.bg[size_t(i)];
+        toImage(o, nu, nv, det.data(), img.data());
+        if (!writeItexImage(QDir(o.outDir).filePath(QStringLiteral("BG-0001.img")), o.width,
+                            o.height, o.pixelType, img.data(), error))
+            return false;
+        for (double keV : o.energiesKeV) {
+            for (qint64 i = 0; i < pixels; ++i)
+                det[size_t(i)] = (o.noise ? noisy(beam.i0[size_t(i)], rng) : beam.i0[size_t(i)])
+                                 + beam.bg[size_t(i)];
+            toImage(o, nu, nv, det.data(), img.data());
+            const QString i0Name = QStringLiteral("I0-%1-0001.img").arg(energyFieldText(keV));
+            if (!writeItexImage(QDir(o.outDir).filePath(i0Name), o.width, o.height, o.pixelType,
+                                img.data(), error))
+                return false;
+        }
+    }
+
+    const int threads = std::max(1, o.threads > 0 ? o.threads : QThread::idealThreadCount());
+    for (double keV : o.energiesKeV) {
+        const QString dir =
+            o.energyDirs ? QDir(o.outDir).filePath(energyDirName(keV)) : o.outDir;
+        if (!QDir().mkpath(dir)) {
+            *error = QStringLiteral("Can not create %1").arg(dir);
+            return false;
+        }
+        if (!writeTruth(o, ph, keV, o.outDir, error))
+            return false;
+
+        const QString hisPath = QDir(dir).filePath(projectionFileName(o, keV, 0));
+        if (o.multiFrame) {
+            QFile his(hisPath);
+            const qint64 size = itexFrameOffset(int(comment.size()), frameBytes, o.projections - 1)
+                                + frameBytes;
+            if (!his.open(QIODevice::WriteOnly | QIODevice::Truncate) || !his.resize(size)
+                || his.write(itexHeader(o.width, o.height, o.pixelType, o.projections,
+                                        int(comment.size())))
+                       != 64
+                || his.write(comment) != comment.size()) {
+                *error = QStringLiteral("Can not write %1").arg(hisPath);
+                return false;
+            }
+            const QByteArray later = itexHeader(o.width, o.height, o.pixelType, o.projections, 0);
+            for (int k = 1; k < o.projections; ++k) {
+                if (!his.seek(itexFrameOffset(int(comment.size()), frameBytes, k) - 64)
+                    || his.write(later) != 64) {
+                    *error = QStringLiteral("Can not write %1").arg(hisPath);
+                    return false;
+                }
+            }
+        }
+
+        std::atomic<int> next{0};
+        std::atomic<bool> failed{false};
+        std::mutex errorLock;
+        auto work = [&](int worker) {
+            std::vector<double> det(static_cast<size_t>(pixels)), img(static_cast<size_t>(pixels));
+            std::vector<char> raw(static_cast<size_t>(frameBytes));
+            QFile his(hisPath);
+            if (o.multiFrame && !his.open(QIODevice::ReadWrite)) {
+                failed = true;
+                return;
+            }
+            for (int k = next++; k < o.projections && !failed; k = next++) {
+                // Noise seeded per projection: the output does not depend on
+                // the number of threads.
+                std::mt19937_64 rng(o.seed * 1000003ULL + quint64(k) * 7919ULL
+                                    + quint64(keV * 1000));
+                ph.project(projectionAngle(o, k), nu, nv, c, keV * 1000, det.data());
+                for (qint64 i = 0; i < pixels; ++i) {
+                    const double mean = beam.i0[size_t(i)] * std::exp(-det[size_t(i)]);
+                    det[size_t(i)] = (o.noise ? noisy(mean, rng) : mean) + beam.bg[size_t(i)];
+                }
+                toImage(o, nu, nv, det.data(), img.data());
+                bool ok;
+                if (o.multiFrame) {
+                    encodeItexPixels(img.data(), pixels, o.pixelType, raw.data());
+                    ok = his.seek(itexFrameOffset(int(comment.size()), frameBytes, k))
+                         && his.write(raw.data(), frameBytes) == frameBytes;
+                } else {
+                    QString e;
+                    ok = writeItexImage(QDir(dir).filePath(projectionFileName(o, keV, k)),
+                                        o.width, o.height, o.pixelType, img.data(), &e);
+                }
+                if (!ok) {
+                    std::lock_guard<std::mutex> g(errorLock);
+                    *error = QStringLiteral("Can not write projection %1 in %2").arg(k).arg(dir);
+                    failed = true;
+                }
+            }
+            Q_UNUSED(worker);
+        };
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(work, t);
+        work(0);
+        for (std::thread &t : pool)
+            t.join();
+        if (failed) {
+            if (error->isEmpty())
+                *error = QStringLiteral("Can not write %1").arg(hisPath);
+            return false;
+        }
+        if (log)
+            log(QStringLiteral("%1 projections at %2 keV written to %3")
+                    .arg(o.projections)
+                    .arg(keV)
+                    .arg(dir));
+    }
+    return true;
+}

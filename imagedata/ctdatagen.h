@@ -1,0 +1,62 @@
+#pragma once
+
+#include "imagedata/ctphantom.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Synthetic CT data sets written as ITEX files (see ctphantom.h for the
+// geometry). Projection k: I = I0 * exp(-integral) + BG, optionally with
+// Poisson noise on I0 * exp(-integral); the I0 file holds I0 + BG, the BG file BG.
+struct CtGenOptions
+{
+    QString outDir;
+    QString name = QStringLiteral("sample");
+    int width = 256;  // image columns
+    int height = 256; // image rows
+    int projections = 180;
+    int rangeDegrees = 180;
+    bool axisVertical = true;
+    double corOffset = 0; // pixels from the detector middle (Nu - 1) / 2
+    int pixelType = 2;
+    bool multiFrame = false; // one ".his" per energy instead of ".img" files
+    double i0 = 10000;
+    double bg = 100;
+    bool noise = false;
+    quint64 seed = 1;
+    QList<double> energiesKeV{7.112};
+    bool energyDirs = false; // a sub-directory per energy, named by its eV
+    double edgeKeV = 7.112;
+    QList<int> truthSlices;
+    bool truthBinary = false;
+    int threads = 0; // 0: one per hardware thread
+    // Replaces the standard phantom when not empty (centres and semi-axes in
+    // pixels, attenuation per pixel at the first energy).
+    QList<Ellipsoid> parts;
+};
+
+// "7_112keV" for 7.112: the energy field of CT-XAFS file names.
+QString energyFieldText(double keV);
+
+// Sub-directory name of an energy: its value in eV, "_" as decimal point.
+QString energyDirName(double keV);
+
+// File name of projection k (0-based) of one energy, or of its ".his".
+QString projectionFileName(const CtGenOptions &o, double keV, int k);
+
+// Angle of projection k in radians.
+double projectionAngle(const CtGenOptions &o, int k);
+
+// Detector position of the rotation axis along the line across it.
+double axisPosition(const CtGenOptions &o);
+
+// Detector extent across (nu) and along (nv) the rotation axis.
+int acrossPixels(const CtGenOptions &o);
+int alongPixels(const CtGenOptions &o);
+
+// Writes the data set. The log gets one line per finished file group.
+bool generateCtData(const CtGenOptions &o, QString *error,
+                    const std::function<void(const QString &)> &log = {});

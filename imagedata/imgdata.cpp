@@ -1,0 +1,92 @@
+#include "imagedata/imgdata.h"
+
+#include <QDebug>
+
+namespace {
+
+// 0: no two bytes could be read, -1: not openable, else the two bytes.
+int firstTwoBytes(const QString &path, const char *checkText)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << QString::fromLatin1(checkText) << path;
+        return -1;
+    }
+    char b[2];
+    if (f.read(b, 2) != 2)
+        return 0;
+    return (uchar(b[0]) << 8) | uchar(b[1]);
+}
+
+} // namespace
+
+ImgData::~ImgData() = default;
+
+bool ImgData::open(int frame)
+{
+    ready = false;
+    if (!readProps(filePath, width, height))
+        return false;
+    minMaxValid = false;
+    minimum = std::numeric_limits<double>::max();
+    maximum = -std::numeric_limits<double>::max();
+    frameIndex = frame;
+    if (!openData()) {
+        qDebug().noquote() << "Can not open ImgData" << filePath;
+        return false;
+    }
+    rowBuffer.assign(size_t(width), 0.0);
+    ready = true;
+    return true;
+}
+
+void ImgData::updateMinMax()
+{
+    if (!ready || minMaxValid)
+        return;
+    double lo = std::numeric_limits<double>::max();
+    double hi = -std::numeric_limits<double>::max();
+    for (int y = 0; y < height; ++y) {
+        readRow(y, rowBuffer.data());
+        for (double v : rowBuffer) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    minimum = lo;
+    maximum = hi;
+    minMaxValid = true;
+}
+
+bool isItexFile(const QString &path)
+{
+    return firstTwoBytes(path, "Check File Type (ITEX):: Can not open") == 0x494D;
+}
+
+bool isTiffFile(const QString &path)
+{
+    const int b = firstTwoBytes(path, "Check File Type (TIFF):: Can not open");
+    return b == 0x4949 || b == 0x4D4D;
+}
+
+int fileType(const QString &path)
+{
+    if (isItexFile(path))
+        return 0;
+    if (isTiffFile(path))
+        return 1;
+    qDebug().noquote() << QStringLiteral("Unknown file type : ") + path;
+    return 2;
+}
+
+ImgData *createImgData(int kind)
+{
+    ImgData *img = nullptr;
+    if (kind == 0)
+        img = new ImgDataITEX;
+    else if (kind == 1)
+        img = new ImgDataTiff;
+    if (img)
+        img->init();
+    return img;
+}

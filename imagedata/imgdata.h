@@ -1,0 +1,159 @@
+#pragma once
+
+#include "imagedata/pixelview.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+// One frame of one image file, pixels as raw detector counts (doubles).
+// After `open` nothing changes except the min/max cache and `rowBuffer`
+// (written by toImage), so readRow/readColumn may run in several threads
+// at once while no thread opens, renders or deletes the image.
+class ImgData
+{
+public:
+    ImgData() = default;
+    virtual ~ImgData();
+    ImgData(const ImgData &) = delete;
+    ImgData &operator=(const ImgData &) = delete;
+
+    virtual void init() {}
+    virtual bool readProps(const QString &path, int &w, int &h) = 0;
+    virtual bool openData() = 0;
+    virtual double *readRow(int y, double *out) const = 0;
+    virtual double *readColumn(int x, double *out) const = 0;
+
+    bool open(int frame);
+
+    // Fills minimum/maximum over every pixel once after open.
+    void updateMinMax();
+
+    // Grey picture of the image; level maps a value to 0..255.
+    template<class Level>
+    void renderGrey(QImage &target, Level &&level);
+
+    // Renders through a grey scale that offers isFixed(), setMin(double),
+    // setMax(double) and level(double), such as the display's colour bar.
+    // An unfixed scale first takes the image's range.
+    template<class Bar>
+    void toImage(QImage &target, Bar *bar);
+
+    bool ready = false;
+    double exposureTime = 1.0;
+    int width = 0;
+    int height = 0;
+    QString filePath;
+    int frameIndex = 0;
+    double minimum = std::numeric_limits<double>::max();
+    double maximum = -std::numeric_limits<double>::max();
+    bool minMaxValid = false;
+    std::vector<double> rowBuffer;
+};
+
+// ITEX ".img" and multi-frame ".his" files. The frame is memory-mapped, so
+// the pixels live once, in the page cache, and the file descriptor is closed
+// right after opening (thousands of projections stay below the fd limit).
+class ImgDataITEX : public ImgData
+{
+public:
+    ImgDataITEX() = default;
+    ~ImgDataITEX() override;
+
+    void init() override;
+    bool readProps(const QString &path, int &w, int &h) override;
+    bool openData() override;
+    double *readRow(int y, double *out) const override;
+    double *readColumn(int x, double *out) const override;
+
+    QFile file;
+    int dataOffset = 0;
+    qint64 frameOffset = 0;
+    int headerWidth = 0;
+    int headerHeight = 0;
+    int offsetX = 0;
+    int offsetY = 0;
+    int pixelType = 0;
+    int bytesPerPixel = 0;
+    int frameCount = 0;
+    // 64-bit: 65535 x 65535 x 4 does not fit an int.
+    qint64 frameBytes = 0;
+    const uchar *frameData = nullptr;
+
+private:
+    void releaseFrame();
+
+    uchar *m_mapped = nullptr;
+    QByteArray m_frameCopy; // used only where the file cannot be mapped
+    PixelView m_view;
+};
+
+// TIFF files decoded with libtiff: one-sample grey pages of 8, 16 or 32-bit
+// integers or 32/64-bit floats, striped or tiled, page `frameIndex`.
+// Uncompressed striped pages in the host byte order are memory-mapped;
+// others are decoded once into a buffer of their own sample type.
+class ImgDataTiff : public ImgData
+{
+public:
+    ImgDataTiff() = default;
+    ~ImgDataTiff() override;
+
+    void init() override;
+    bool readProps(const QString &path, int &w, int &h) override;
+    bool openData() override;
+    double *readRow(int y, double *out) const override;
+    double *readColumn(int x, double *out) const override;
+
+    // Number of pages (directories) of a TIFF file; 0 when it is unreadable.
+    static int pageCount(const QString &path);
+
+    bool mapped() const { return m_mapped != nullptr; }
+
+private:
+    void releaseFrame();
+
+    QFile m_file;
+    uchar *m_mapped = nullptr;
+    QByteArray m_decoded;
+    PixelView m_view;
+};
+
+bool isItexFile(const QString &path);
+bool isTiffFile(const QString &path);
+int fileType(const QString &path);
+ImgData *createImgData(int kind);
+
+template<class Level>
+void ImgData::renderGrey(QImage &target, Level &&level)
+{
+    if (!ready)
+        return;
+    target = QImage(width, height, QImage::Format_Grayscale8);
+    if (target.isNull())
+        return;
+    for (int y = 0; y < height; ++y) {
+        readRow(y, rowBuffer.data());
+        uchar *line = target.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            line[x] = uchar(std::clamp(int(level(rowBuffer[size_t(x)])), 0, 255));
+    }
+}
+
+template<class Bar>
+void ImgData::toImage(QImage &target, Bar *bar)
+{
+    if (!ready || !bar)
+        return;
+    updateMinMax();
+    if (!bar->isFixed()) {
+        bar->setMin(minimum);
+        bar->setMax(maximum);
+    }
+    renderGrey(target, [bar](double v) { return bar->level(v); });
+}

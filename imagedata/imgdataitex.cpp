@@ -1,0 +1,275 @@
+#include "imagedata/imgdata.h"
+
+#include "app/texthelpers.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+
+constexpr int kHeaderBytes = 64;
+
+quint16 field16(const char *header, int offset)
+{
+    return qFromLittleEndian<quint16>(header + offset);
+}
+
+PixelKind kindOfPixelType(int pixelType)
+{
+    switch (pixelType) {
+    case 0: return PixelKind::U8;
+    case 1: return PixelKind::I16;
+    case 2: return PixelKind::U16;
+    case 3: return PixelKind::I32;
+    case 4: return PixelKind::F32;
+    default: return PixelKind::None;
+    }
+}
+
+int firstInt(const QStringList &items)
+{
+    if (items.isEmpty())
+        return 0;
+    bool ok = false;
+    const int v = items.first().toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+double firstNumber(const QStringList &items)
+{
+    if (items.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double v = items.first().toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+int clampedDifference(int a, int b)
+{
+    const qint64 d = qint64(b) - qint64(a);
+    return (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) ? 0
+                                                                                         : int(d);
+}
+
+struct CommentProps
+{
+    int width = 0;
+    int height = 0;
+    int fallbackWidth = 0;
+    int fallbackHeight = 0;
+    double exposureTime = 1.0;
+    bool exposureSeen = false;
+};
+
+void examineItem(const QString &item, CommentProps &p)
+{
+    static const QString widthKey = QStringLiteral("Prop_ImageWidth=");
+    static const QString heightKey = QStringLiteral("Prop_ImageHeight=");
+    static const QString exp1Key = QStringLiteral("Prop_ExposureTime1=");
+    static const QString exp2Key = QStringLiteral("Prop_ExposureTime2=");
+    static const QString areKey = QStringLiteral("areSource=");
+
+    if (startsWithText(item, widthKey)) {
+        p.width = firstInt(itemsAfterPrefix(item, widthKey));
+    } else if (startsWithText(item, heightKey)) {
+        p.height = firstInt(itemsAfterPrefix(item, heightKey));
+    } else if (startsWithText(item, exp1Key) || startsWithText(item, exp2Key)) {
+        const QString &key = startsWithText(item, exp1Key) ? exp1Key : exp2Key;
+        p.exposureTime = firstNumber(itemsAfterPrefix(item, key));
+        p.exposureSeen = true;
+    } else if (startsWithText(item, areKey)) {
+        QString v = item.mid(areKey.size());
+        v.replace(QLatin1Char(','), QLatin1Char(' '));
+        v.remove(QLatin1Char('"'));
+        const QStringList n = itemsAfterPrefix(v, QString());
+        int c[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 4 && i < n.size(); ++i)
+            c[i] = firstInt({n.at(i)});
+        p.fallbackWidth = clampedDifference(c[0], c[2]);
+        p.fallbackHeight = clampedDifference(c[1], c[3]);
+    }
+}
+
+// Items end at a comma outside double quotes; text after the last comma is
+// never examined.
+void parseComment(const QString &comment, CommentProps &p)
+{
+    bool inQuotes = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < comment.size(); ++i) {
+        const QChar c = comment.at(i);
+        if (c == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+        } else if (c == QLatin1Char(',') && !inQuotes) {
+            examineItem(comment.mid(start, i - start), p);
+            start = i + 1;
+        }
+    }
+}
+
+} // namespace
+
+ImgDataITEX::~ImgDataITEX()
+{
+    releaseFrame();
+}
+
+void ImgDataITEX::init()
+{
+    releaseFrame();
+    dataOffset = 0;
+    frameOffset = 0;
+    headerWidth = headerHeight = 0;
+    offsetX = offsetY = 0;
+    pixelType = 0;
+    bytesPerPixel = 0;
+    frameCount = 0;
+    frameBytes = 0;
+}
+
+void ImgDataITEX::releaseFrame()
+{
+    if (m_mapped)
+        file.unmap(m_mapped);
+    m_mapped = nullptr;
+    m_frameCopy = QByteArray();
+    frameData = nullptr;
+    m_view = PixelView();
+    if (file.isOpen())
+        file.close();
+}
+
+bool ImgDataITEX::readProps(const QString &path, int &w, int &h)
+{
+    w = h = 0;
+    dataOffset = 0;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "Can not open ITEX file to read props." << path;
+        return false;
+    }
+    char header[40];
+    if (f.read(header, sizeof header) != qint64(sizeof header)) {
+        qDebug().noquote() << "Error on reading ITEX file props." << path;
+        return false;
+    }
+    if (header[0] != 'I' || header[1] != 'M')
+        return false;
+
+    const int commentLength = field16(header, 2);
+    dataOffset = commentLength + kHeaderBytes;
+    headerWidth = field16(header, 4);
+    headerHeight = field16(header, 6);
+    offsetX = field16(header, 8);
+    offsetY = field16(header, 10);
+    pixelType = field16(header, 12);
+    frameCount = field16(header, 14);
+    bytesPerPixel = bytesOfKind(kindOfPixelType(pixelType));
+    frameBytes = qint64(headerWidth) * headerHeight * bytesPerPixel;
+    frameOffset = dataOffset;
+
+    // L characters of UTF-8 take at most 4L bytes.
+    if (!f.seek(kHeaderBytes)) {
+        qDebug().noquote() << "Error on reading ITEX file props." << path;
+        return false;
+    }
+    const QByteArray raw = f.read(qint64(commentLength) * 4);
+    f.close();
+    QStringDecoder toUtf16(QStringDecoder::Utf8);
+    const QString text = toUtf16(raw);
+
+    CommentProps props;
+    if (text.size() >= commentLength) {
+        parseComment(text.left(commentLength), props);
+    } else {
+        props.width = props.height = props.fallbackWidth = props.fallbackHeight = 0;
+    }
+    if (props.exposureSeen)
+        exposureTime = props.exposureTime;
+    w = props.width >= 1 ? props.width : props.fallbackWidth;
+    h = props.height >= 1 ? props.height : props.fallbackHeight;
+
+    if (commentLength <= 0 || w < 1 || h < 1)
+        return false;
+    if (!imageSizeAcceptable(w, h)) {
+        qDebug().noquote() << QStringLiteral("Image size %1 x %2 is out of range").arg(w).arg(h)
+                           << path;
+        return false;
+    }
+    return true;
+}
+
+bool ImgDataITEX::openData()
+{
+    releaseFrame();
+    file.setFileName(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "Can not open ITEX file" << filePath;
+        return false;
+    }
+    const qint64 fileSize = file.size();
+    const qint64 stride = kHeaderBytes + frameBytes;
+
+    m_view.kind = kindOfPixelType(pixelType);
+    m_view.width = width;
+    m_view.height = height;
+    if (bytesPerPixel == 0) {
+        // Unknown pixel type: every pixel reads 0.0, nothing to load.
+        file.close();
+        return true;
+    }
+
+    bool beyondEnd = frameIndex < 0;
+    if (!beyondEnd) {
+        // Checked, because frameIndex x stride can pass 2^63.
+        beyondEnd = qint64(frameIndex) > (fileSize - dataOffset) / stride;
+        if (!beyondEnd)
+            frameOffset = dataOffset + qint64(frameIndex) * stride;
+    }
+    // Pixels are read from the header's frame only, never from what follows.
+    const qint64 wanted = std::min(frameBytes, qint64(width) * height * bytesPerPixel);
+    const qint64 have = beyondEnd ? 0 : std::clamp<qint64>(fileSize - frameOffset, 0, wanted);
+    if (have < bytesPerPixel) {
+        qDebug().noquote() << "ITEX frame holds no pixel data" << filePath;
+        file.close();
+        return false;
+    }
+
+    m_mapped = file.map(frameOffset, have);
+    if (m_mapped) {
+        frameData = m_mapped;
+    } else if (file.seek(frameOffset)) {
+        m_frameCopy = file.read(have);
+        frameData = reinterpret_cast<const uchar *>(m_frameCopy.constData());
+    }
+    const qint64 got = m_mapped ? have : m_frameCopy.size();
+    file.close(); // the mapping stays valid
+    if (!frameData || got < bytesPerPixel) {
+        qDebug().noquote() << "Can not read ITEX frame" << filePath;
+        releaseFrame();
+        return false;
+    }
+    m_view.data = frameData;
+    m_view.available = got / bytesPerPixel;
+    const qint64 pixels = qint64(width) * height;
+    if (m_view.available < pixels)
+        qDebug().noquote() << QStringLiteral("ITEX frame %1 has %2 of %3 pixels; the rest read as 0")
+                                  .arg(frameIndex)
+                                  .arg(m_view.available)
+                                  .arg(pixels)
+                           << filePath;
+    return true;
+}
+
+double *ImgDataITEX::readRow(int y, double *out) const
+{
+    m_view.readRow(y, out);
+    return out;
+}
+
+double *ImgDataITEX::readColumn(int x, double *out) const
+{
+    m_view.readColumn(x, out);
+    return out;
+}

@@ -1,0 +1,89 @@
+#include "imagedata/imgdatas.h"
+
+#include <QDebug>
+
+ImgDatas::ImgDatas(ImgData **i0Slot, ImgData **bgSlot, QObject *parent)
+    : QObject(parent), m_i0Slot(i0Slot), m_bgSlot(bgSlot)
+{
+}
+
+ImgDatas::~ImgDatas()
+{
+    clearImgs();
+}
+
+void ImgDatas::setRefSlots(ImgData **i0Slot, ImgData **bgSlot)
+{
+    m_i0Slot = i0Slot;
+    m_bgSlot = bgSlot;
+}
+
+void ImgDatas::clear()
+{
+    clearImgs();
+    width = height = 0;
+}
+
+void ImgDatas::clearImgs()
+{
+    for (ImgData *img : std::as_const(m_images))
+        delete img;
+    m_images.clear();
+}
+
+bool ImgDatas::add(QString filePath, int idx)
+{
+    ImgData *img = createImgData(fileType(filePath));
+    if (!img)
+        return false;
+    img->filePath = filePath;
+    if (!img->open(idx)) {
+        qDebug().noquote() << "File is not ready to access" << filePath;
+        delete img;
+        return false;
+    }
+    if (width == 0) {
+        width = img->width;
+        height = img->height;
+    }
+    if (img->width == width && img->height == height) {
+        m_images.append(img);
+        return true;
+    }
+    qDebug().noquote() << QStringLiteral("Mismatch image size: (%1, %2) != (%3, %4) : ")
+                                  .arg(width)
+                                  .arg(height)
+                                  .arg(img->width)
+                                  .arg(img->height)
+                              + filePath;
+    delete img;
+    return false;
+}
+
+ImgData *ImgDatas::usableRef(ImgData **slot, std::atomic<const ImgData *> &reported,
+                             const char *what) const
+{
+    ImgData *img = slot ? *slot : nullptr;
+    if (!img || !img->ready || width == 0 || (img->width == width && img->height == height))
+        return img;
+    if (reported.exchange(img) != img)
+        qDebug().noquote() << QStringLiteral("%1 image size (%2, %3) differs from the images (%4, %5); "
+                                             "it is not used :")
+                                  .arg(QLatin1String(what))
+                                  .arg(img->width)
+                                  .arg(img->height)
+                                  .arg(width)
+                                  .arg(height)
+                           << img->filePath;
+    return nullptr;
+}
+
+ImgData *ImgDatas::i0Image() const
+{
+    return usableRef(m_i0Slot, m_reportedI0, "I0");
+}
+
+ImgData *ImgDatas::bgImage() const
+{
+    return usableRef(m_bgSlot, m_reportedBg, "BG");
+}

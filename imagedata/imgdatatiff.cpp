@@ -1,0 +1,325 @@
+#include "imagedata/imgdata.h"
+
+#include <QDebug>
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// Keeps the first libtiff error of a file; warnings (unknown tags and the
+// like) are dropped, since they do not stop a page from being read.
+int keepFirstError(TIFF *, void *userData, const char *module, const char *fmt, va_list ap)
+{
+    auto *text = static_cast<QString *>(userData);
+    if (text->isEmpty()) {
+        char buf[512];
+        std::vsnprintf(buf, sizeof buf, fmt, ap);
+        *text = QString::fromLocal8Bit(module ? module : "") + QStringLiteral(": ")
+                + QString::fromLocal8Bit(buf);
+    }
+    return 1;
+}
+
+int dropWarning(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
+class TiffFile
+{
+public:
+    explicit TiffFile(const QString &path)
+    {
+        TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
+        TIFFOpenOptionsSetErrorHandlerExtR(opts, keepFirstError, &error);
+        TIFFOpenOptionsSetWarningHandlerExtR(opts, dropWarning, nullptr);
+        // A corrupt header must not make libtiff allocate gigabytes.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(1) << 30);
+        tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", opts);
+        TIFFOpenOptionsFree(opts);
+    }
+    ~TiffFile()
+    {
+        if (tif)
+            TIFFClose(tif);
+    }
+    TiffFile(const TiffFile &) = delete;
+    TiffFile &operator=(const TiffFile &) = delete;
+
+    TIFF *tif = nullptr;
+    QString error; // must outlive tif: libtiff holds a pointer to it
+};
+
+struct Layout
+{
+    int width = 0;
+    int height = 0;
+    PixelKind kind = PixelKind::None;
+    quint16 compression = COMPRESSION_NONE;
+    bool tiled = false;
+    QString problem;
+};
+
+PixelKind kindOf(quint16 bits, quint16 format)
+{
+    if (format == SAMPLEFORMAT_UINT) {
+        if (bits == 8) return PixelKind::U8;
+        if (bits == 16) return PixelKind::U16;
+        if (bits == 32) return PixelKind::U32;
+    } else if (format == SAMPLEFORMAT_INT) {
+        if (bits == 8) return PixelKind::I8;
+        if (bits == 16) return PixelKind::I16;
+        if (bits == 32) return PixelKind::I32;
+    } else if (format == SAMPLEFORMAT_IEEEFP) {
+        if (bits == 32) return PixelKind::F32;
+        if (bits == 64) return PixelKind::F64;
+    }
+    return PixelKind::None;
+}
+
+Layout readLayout(TIFF *tif)
+{
+    Layout l;
+    quint32 w = 0, h = 0;
+    quint16 spp = 1, bits = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
+        l.problem = QStringLiteral("TIFF page without image size");
+        return l;
+    }
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
+    const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    l.tiled = TIFFIsTiled(tif);
+    l.kind = kindOf(bits, format);
+
+    if (spp != 1)
+        l.problem = QStringLiteral("TIFF with %1 samples per pixel is not supported (grey only)")
+                        .arg(spp);
+    else if (hasPhotometric && photometric != PHOTOMETRIC_MINISBLACK
+             && photometric != PHOTOMETRIC_MINISWHITE)
+        l.problem = QStringLiteral("TIFF photometric interpretation %1 is not supported (grey only)")
+                        .arg(photometric);
+    else if (l.kind == PixelKind::None)
+        l.problem = QStringLiteral("TIFF samples of %1 bits in format %2 are not supported")
+                        .arg(bits)
+                        .arg(format);
+    else if (!TIFFIsCODECConfigured(l.compression))
+        l.problem = QStringLiteral("TIFF compression %1 is not supported").arg(l.compression);
+    else if (!imageSizeAcceptable(w, h))
+        l.problem = QStringLiteral("Image size %1 x %2 is out of range").arg(w).arg(h);
+    else if (TIFFScanlineSize64(tif) != quint64(w) * quint64(bytesOfKind(l.kind)))
+        l.problem = QStringLiteral("TIFF scan line size does not match its width");
+    if (l.problem.isEmpty()) {
+        l.width = int(w);
+        l.height = int(h);
+    }
+    return l;
+}
+
+void toLittleEndian(QByteArray &buffer, PixelKind kind)
+{
+    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+        const int b = bytesOfKind(kind);
+        char *p = buffer.data();
+        for (qsizetype i = 0; i + b <= buffer.size(); i += b)
+            std::reverse(p + i, p + i + b);
+    } else {
+        Q_UNUSED(buffer);
+        Q_UNUSED(kind);
+    }
+}
+
+} // namespace
+
+ImgDataTiff::~ImgDataTiff()
+{
+    releaseFrame();
+}
+
+void ImgDataTiff::init()
+{
+    releaseFrame();
+}
+
+void ImgDataTiff::releaseFrame()
+{
+    if (m_mapped)
+        m_file.unmap(m_mapped);
+    m_mapped = nullptr;
+    m_decoded = QByteArray();
+    m_view = PixelView();
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+int ImgDataTiff::pageCount(const QString &path)
+{
+    TiffFile f(path);
+    return f.tif ? int(TIFFNumberOfDirectories(f.tif)) : 0;
+}
+
+bool ImgDataTiff::readProps(const QString &path, int &w, int &h)
+{
+    w = h = 0;
+    TiffFile f(path);
+    if (!f.tif) {
+        qDebug().noquote() << "Can not open TIFF file" << path << f.error;
+        return false;
+    }
+    const Layout l = readLayout(f.tif);
+    if (!l.problem.isEmpty()) {
+        qDebug().noquote() << l.problem << path;
+        return false;
+    }
+    w = l.width;
+    h = l.height;
+    return true;
+}
+
+bool ImgDataTiff::openData()
+{
+    releaseFrame();
+    TiffFile f(filePath);
+    if (!f.tif) {
+        qDebug().noquote() << "Can not open TIFF file" << filePath << f.error;
+        return false;
+    }
+    if (frameIndex < 0 || frameIndex > 65535 || !TIFFSetDirectory(f.tif, tdir_t(frameIndex))) {
+        qDebug().noquote() << QStringLiteral("TIFF page %1 does not exist").arg(frameIndex)
+                           << filePath;
+        return false;
+    }
+    const Layout l = readLayout(f.tif);
+    if (!l.problem.isEmpty()) {
+        qDebug().noquote() << l.problem << filePath;
+        return false;
+    }
+    // A later page may have a size of its own.
+    width = l.width;
+    height = l.height;
+    const int bps = bytesOfKind(l.kind);
+    const qint64 rowBytes = qint64(width) * bps;
+    const qint64 pixels = qint64(width) * height;
+    m_view.kind = l.kind;
+    m_view.width = width;
+    m_view.height = height;
+
+    // Fast path for detector files: uncompressed strips lying back to back
+    // in the host's byte order are used straight from the page cache.
+    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && !l.tiled && l.compression == COMPRESSION_NONE
+        && !TIFFIsByteSwapped(f.tif)) {
+        quint64 *offsets = nullptr;
+        quint64 *counts = nullptr;
+        quint32 rowsPerStrip = quint32(height);
+        TIFFGetFieldDefaulted(f.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        const quint32 strips = TIFFNumberOfStrips(f.tif);
+        bool contiguous = strips > 0 && rowsPerStrip > 0
+                          && TIFFGetField(f.tif, TIFFTAG_STRIPOFFSETS, &offsets) && offsets
+                          && TIFFGetField(f.tif, TIFFTAG_STRIPBYTECOUNTS, &counts) && counts;
+        for (quint32 s = 0; contiguous && s + 1 < strips; ++s) {
+            const qint64 rows = std::min<qint64>(rowsPerStrip, height - qint64(s) * rowsPerStrip);
+            contiguous = counts[s] == quint64(rows * rowBytes) && offsets[s + 1] == offsets[s] + counts[s];
+        }
+        m_file.setFileName(filePath);
+        if (contiguous && m_file.open(QIODevice::ReadOnly)) {
+            const qint64 start = qint64(std::min<quint64>(offsets[0], quint64(m_file.size())));
+            const qint64 have = std::clamp<qint64>(m_file.size() - start, 0, pixels * bps);
+            if (have >= bps)
+                m_mapped = m_file.map(start, have);
+            m_file.close();
+            if (m_mapped) {
+                m_view.data = m_mapped;
+                m_view.available = have / bps;
+            }
+        }
+    }
+
+    if (!m_mapped) {
+        // Decoded band by band; the buffer grows only with what decodes, so
+        // a lying size in a short file costs no huge allocation.
+        const quint32 band = [&] {
+            quint32 v = 0;
+            if (l.tiled)
+                TIFFGetField(f.tif, TIFFTAG_TILELENGTH, &v);
+            else
+                TIFFGetFieldDefaulted(f.tif, TIFFTAG_ROWSPERSTRIP, &v);
+            return v;
+        }();
+        quint32 tileWidth = 0;
+        if (l.tiled)
+            TIFFGetField(f.tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        const bool layoutOk = band > 0 && (!l.tiled || tileWidth > 0);
+        const tmsize_t tileSize = l.tiled ? TIFFTileSize(f.tif) : 0;
+        QByteArray tile;
+        if (l.tiled && tileSize > 0)
+            tile.resize(tileSize);
+        const bool tilesOk = !l.tiled || (tileSize == tmsize_t(tileWidth) * band * bps);
+
+        qint64 rowsDone = 0;
+        bool lostTiles = false;
+        for (quint32 s = 0; layoutOk && tilesOk && rowsDone < height; ++s) {
+            const qint64 rows = std::min<qint64>(band, height - rowsDone);
+            m_decoded.resize((rowsDone + rows) * rowBytes);
+            char *dst = m_decoded.data() + rowsDone * rowBytes;
+            bool ok = false;
+            if (!l.tiled) {
+                ok = TIFFReadEncodedStrip(f.tif, s, dst, rows * rowBytes) == rows * rowBytes;
+            } else {
+                std::fill(dst, dst + rows * rowBytes, '\0');
+                for (quint32 x = 0; x < quint32(width); x += tileWidth) {
+                    if (TIFFReadTile(f.tif, tile.data(), x, quint32(rowsDone), 0, 0) != tileSize) {
+                        lostTiles = true;
+                        continue;
+                    }
+                    ok = true; // one readable tile keeps the band
+                    const qint64 n = std::min<qint64>(tileWidth, width - x) * bps;
+                    for (qint64 r = 0; r < rows; ++r)
+                        std::memcpy(dst + r * rowBytes + qint64(x) * bps,
+                                    tile.constData() + r * tileWidth * bps, size_t(n));
+                }
+            }
+            if (!ok) {
+                m_decoded.resize(rowsDone * rowBytes);
+                break;
+            }
+            rowsDone += rows;
+        }
+        if (lostTiles)
+            qDebug().noquote() << QStringLiteral("TIFF page %1 has unreadable tiles; they read as 0")
+                                      .arg(frameIndex)
+                               << filePath;
+        toLittleEndian(m_decoded, l.kind);
+        m_view.data = reinterpret_cast<const uchar *>(m_decoded.constData());
+        m_view.available = m_decoded.size() / bps;
+    }
+
+    if (m_view.available <= 0) {
+        qDebug().noquote() << "TIFF page holds no readable pixel data" << filePath << f.error;
+        releaseFrame();
+        return false;
+    }
+    if (m_view.available < pixels)
+        qDebug().noquote() << QStringLiteral("TIFF page %1 has %2 of %3 pixels; the rest read as 0")
+                                  .arg(frameIndex)
+                                  .arg(m_view.available)
+                                  .arg(pixels)
+                           << filePath;
+    return true;
+}
+
+double *ImgDataTiff::readRow(int y, double *out) const
+{
+    m_view.readRow(y, out);
+    return out;
+}
+
+double *ImgDataTiff::readColumn(int x, double *out) const
+{
+    m_view.readColumn(x, out);
+    return out;
+}

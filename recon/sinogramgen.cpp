@@ -1,0 +1,194 @@
+#include "recon/sinogramgen.h"
+
+#include "imagedata/imgdatas.h"
+#include "recon/hsgm.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+// Samples a sinogram may hold; beyond it the request is refused instead of
+// exhausting memory (2048 x 2^20 rows would already be 32 GiB).
+constexpr double kMaxSamples = double(1u << 31);
+
+// Plain linear interpolation; the caller keeps x and x + 1 inside the line.
+inline double interpolateInside(const double *v, double x)
+{
+    const double fi = std::floor(x);
+    const int i = int(fi);
+    return v[i] + (x - fi) * (v[i + 1] - v[i]);
+}
+} // namespace
+
+SinogramRows sinogramRows(const PartialDataSet &partial, int images)
+{
+    if (images <= 0)
+        return {};
+    if (!partial.use)
+        return {0, images};
+    SinogramRows r;
+    r.start = partial.startImageNo >= 0 && partial.startImageNo < images ? partial.startImageNo : 0;
+    r.count = int(std::min<long long>(std::llabs(partial.usingImages),
+                                      std::numeric_limits<int>::max()));
+    return r;
+}
+
+SinogramGeometry sinogramGeometry(double cor, int n)
+{
+    SinogramGeometry g;
+    if (!(std::floor(cor) > 0) || !(std::ceil(cor) < n))
+        return g;
+    g.half = int(std::floor(std::min(cor, n - 1 - cor)));
+    // A CoR within a pixel of the last one leaves no sample on either side.
+    if (g.half < 1)
+        return g;
+    g.width = 2 * g.half - 1;
+    g.firstX = cor - (g.half - 1);
+    g.valid = true;
+    return g;
+}
+
+int imagesPerHalfTurn(double rangeDeg, int images)
+{
+    if (!(rangeDeg > 0) || images <= 0)
+        return 0;
+    const double f = std::trunc(180.0 / rangeDeg * images);
+    return f < std::numeric_limits<int>::max() ? int(f) : 0;
+}
+
+double interpolateOrZero(const double *v, int n, double x)
+{
+    if (!std::isfinite(x))
+        return 0.0;
+    const double fi = std::floor(x);
+    if (fi < -1 || fi >= n)
+        return 0.0;
+    const int i = int(fi);
+    const double a = i >= 0 ? v[i] : 0.0;
+    const double b = i + 1 < n ? v[i + 1] : 0.0;
+    return a + (x - fi) * (b - a);
+}
+
+int lineLength(const ImgDatas &set, bool rotAxIsV)
+{
+    return rotAxIsV ? set.width : set.height;
+}
+
+void readLine(const ImgData &img, bool rotAxIsV, int slice, double *out)
+{
+    if (rotAxIsV)
+        img.readRow(slice, out);
+    else
+        img.readColumn(slice, out);
+}
+
+bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, int slice,
+                      const PartialDataSet &partial)
+{
+    const int n = lineLength(set, rotAxIsV);
+    const SinogramGeometry g = sinogramGeometry(cor, n);
+    if (!g.valid)
+        return false;
+    const int images = set.count();
+    const SinogramRows rows = sinogramRows(partial, images);
+    if (double(g.width) * rows.count > kMaxSamples) {
+        qDebug() << "Sinogram too large, not generated:" << g.width << "x" << rows.count;
+        return false;
+    }
+    const int sliceLimit = rotAxIsV ? set.height : set.width;
+    if (slice < 0 || slice >= sliceLimit) {
+        qDebug() << "Slice outside the images, no sinogram:" << slice;
+        return false;
+    }
+
+    h.slice = slice;
+    h.resize(g.width, rows.count);
+
+    std::vector<double> line(static_cast<size_t>(n));
+    std::vector<double> i0(size_t(g.width), 1.0), bg(size_t(g.width), 0.0);
+    const auto resample = [&](double *out) {
+        for (int k = 0; k < g.width; ++k)
+            out[k] = interpolateInside(line.data(), g.firstX + k);
+    };
+    if (const ImgData *img = set.i0Image()) {
+        readLine(*img, rotAxIsV, slice, line.data());
+        resample(i0.data());
+    }
+    if (const ImgData *img = set.bgImage()) {
+        readLine(*img, rotAxIsV, slice, line.data());
+        resample(bg.data());
+    }
+    for (int r = 0; r < rows.count; ++r) {
+        const ImgData *img = set.image(int((qint64(rows.start) + r) % images));
+        readLine(*img, rotAxIsV, slice, line.data());
+        double *raw = h.raw.data() + size_t(r) * size_t(g.width);
+        double *sgm = h.sgm.data() + size_t(r) * size_t(g.width);
+        resample(raw);
+        for (int k = 0; k < g.width; ++k) {
+            double a = i0[size_t(k)] - bg[size_t(k)];
+            double t = raw[k] - bg[size_t(k)];
+            if (a <= 0)
+                a = 1.0;
+            if (t <= 0)
+                t = 1.0;
+            sgm[k] = std::log(a / t);
+        }
+    }
+    return true;
+}
+
+double corScore(const std::vector<double> &p1, const std::vector<double> &p2, double o,
+                double fraction)
+{
+    const int n = int(std::min(p1.size(), p2.size()));
+    if (n <= 0)
+        return 0.0;
+    // The projection half a turn later is the mirror image about the axis,
+    // P2(o - x) = P1(o + x), so the score peaks where o is the CoR the
+    // reconstruction puts at the centre.
+    double sum = 0;
+    for (int j = 0; j < 2 * n; ++j) {
+        const double x = j - n;
+        if (!(std::abs(x) < fraction * n))
+            continue;
+        sum += interpolateOrZero(p1.data(), n, o + x) * interpolateOrZero(p2.data(), n, o - x);
+    }
+    return sum;
+}
+
+double guessCorPosition(const std::vector<double> &p1, const std::vector<double> &p2,
+                        double start, double fraction)
+{
+    double l = start;
+    double best = 0;
+    // Each sweep that moves must raise the score, so this ends; the bound
+    // only guards against pathological input.
+    for (int sweep = 0; sweep < 100000; ++sweep) {
+        double sweepBest = best;
+        double sweepPos = l;
+        for (int d = -10; d < 10; ++d) {
+            const double o = l + d;
+            const double s = corScore(p1, p2, o, fraction);
+            if (s > sweepBest) {
+                sweepBest = s;
+                sweepPos = o;
+            }
+        }
+        if (!(sweepBest > best))
+            break;
+        best = sweepBest;
+        l = sweepPos;
+    }
+    double result = l;
+    for (double t = l - 2; t < l + 2; t += 0.1) {
+        const double s = corScore(p1, p2, t, fraction);
+        if (s > best) {
+            best = s;
+            result = t;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <vector>
+
+class ImgData;
+class ImgDatas;
+struct HSgm;
+
+// Which images make the rows of a sinogram: all of them, or a partial set
+// that may wrap around to the first images.
+struct PartialDataSet
+{
+    bool use = false;
+    int startImageNo = 0;
+    int usingImages = 0;
+};
+
+struct SinogramRows
+{
+    int start = 0; // first image
+    int count = 0; // rows; row r is image (start + r) mod images
+};
+SinogramRows sinogramRows(const PartialDataSet &partial, int images);
+
+// Row geometry for a CoR c on a detector line of n pixels: rows are
+// `width` = 2 half - 1 samples at positions c - (half - 1) + k, so the middle
+// sample lies on the CoR.
+struct SinogramGeometry
+{
+    bool valid = false;
+    int half = 0;
+    int width = 0;
+    double firstX = 0;
+};
+SinogramGeometry sinogramGeometry(double cor, int lineLength);
+
+// Images covering half a turn when `images` cover `rangeDeg`; 0 when that
+// is undefined (no images, no positive range).
+int imagesPerHalfTurn(double rangeDeg, int images);
+
+// Linear interpolation of v (n samples) at x; samples outside 0..n-1 count 0.
+double interpolateOrZero(const double *v, int n, double x);
+
+// Length of the detector line of one slice.
+int lineLength(const ImgDatas &set, bool rotAxIsV);
+// Reads the detector line `slice` of an image into out (lineLength values).
+void readLine(const ImgData &img, bool rotAxIsV, int slice, double *out);
+
+// Fills hSgm with the absorbance sinogram of `slice`; leaves it unchanged
+// and returns false when the CoR gives no rows. Safe to call from several
+// threads at once on different records while the image set stays unchanged.
+bool generateSinogram(HSgm &hSgm, const ImgDatas &set, bool rotAxIsV, double cor, int slice,
+                      const PartialDataSet &partial);
+
+// Score of a candidate CoR o for two opposite projections p1 and p2.
+double corScore(const std::vector<double> &p1, const std::vector<double> &p2, double o,
+                double fraction);
+// Coarse then fine search for the CoR, starting at `start`.
+double guessCorPosition(const std::vector<double> &p1, const std::vector<double> &p2,
+                        double start, double fraction);

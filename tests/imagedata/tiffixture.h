@@ -1,0 +1,109 @@
+#pragma once
+
+// TIFF files written with libtiff for the reader tests.
+
+#include <QFile>
+#include <QString>
+
+#include <tiffio.h>
+
+#include <cstring>
+#include <vector>
+
+struct TiffSpec
+{
+    int width = 5;
+    int height = 4;
+    int bits = 16;
+    int format = SAMPLEFORMAT_UINT;
+    int compression = COMPRESSION_NONE;
+    int rowsPerStrip = 0; // 0: libtiff's default
+    int tile = 0;         // tile side (multiple of 16) instead of strips
+    bool bigEndian = false;
+    int samples = 1;
+    int photometric = PHOTOMETRIC_MINISBLACK;
+    int pages = 1;
+};
+
+// The value test pixel (x, y) of page p holds, representable in every format.
+inline double tiffValue(const TiffSpec &s, int x, int y, int p)
+{
+    const double v = (y * s.width + x) % 100 + 3 * p;
+    return s.format == SAMPLEFORMAT_INT ? v - 50 : s.format == SAMPLEFORMAT_IEEEFP ? v + 0.25 : v;
+}
+
+template<class T>
+void fillTiffRow(const TiffSpec &s, int y, int p, std::vector<unsigned char> &row)
+{
+    for (int x = 0; x < s.width; ++x)
+        for (int c = 0; c < s.samples; ++c) {
+            const T v = T(tiffValue(s, x, y, p));
+            std::memcpy(row.data() + (size_t(x) * s.samples + c) * sizeof(T), &v, sizeof(T));
+        }
+}
+
+inline void tiffRow(const TiffSpec &s, int y, int p, std::vector<unsigned char> &row)
+{
+    row.assign(size_t(s.width) * s.samples * (s.bits / 8), 0);
+    const bool i = s.format == SAMPLEFORMAT_INT, f = s.format == SAMPLEFORMAT_IEEEFP;
+    if (f && s.bits == 32) fillTiffRow<float>(s, y, p, row);
+    else if (f) fillTiffRow<double>(s, y, p, row);
+    else if (s.bits == 8) i ? fillTiffRow<int8_t>(s, y, p, row) : fillTiffRow<uint8_t>(s, y, p, row);
+    else if (s.bits == 16) i ? fillTiffRow<int16_t>(s, y, p, row) : fillTiffRow<uint16_t>(s, y, p, row);
+    else if (s.bits == 32) i ? fillTiffRow<int32_t>(s, y, p, row) : fillTiffRow<uint32_t>(s, y, p, row);
+}
+
+inline bool writeTiff(const QString &path, const TiffSpec &s)
+{
+    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), s.bigEndian ? "wb" : "wl");
+    if (!t)
+        return false;
+    std::vector<unsigned char> row;
+    for (int p = 0; p < s.pages; ++p) {
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, s.height);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, s.bits);
+        TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, s.format);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, s.samples);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, s.photometric);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, s.compression);
+        if (s.photometric == PHOTOMETRIC_PALETTE) {
+            std::vector<uint16_t> map(size_t(1) << s.bits, 0);
+            TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+        }
+        if (s.pages > 1) {
+            TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+            TIFFSetField(t, TIFFTAG_PAGENUMBER, p, s.pages);
+        }
+        if (s.tile) {
+            TIFFSetField(t, TIFFTAG_TILEWIDTH, s.tile);
+            TIFFSetField(t, TIFFTAG_TILELENGTH, s.tile);
+            const size_t bpp = size_t(s.samples) * (s.bits / 8);
+            std::vector<unsigned char> tile(size_t(s.tile) * s.tile * bpp);
+            for (int ty = 0; ty < s.height; ty += s.tile)
+                for (int tx = 0; tx < s.width; tx += s.tile) {
+                    std::fill(tile.begin(), tile.end(), 0);
+                    for (int y = ty; y < std::min(s.height, ty + s.tile); ++y) {
+                        tiffRow(s, y, p, row);
+                        const int n = std::min(s.tile, s.width - tx);
+                        std::memcpy(tile.data() + size_t(y - ty) * s.tile * bpp,
+                                    row.data() + size_t(tx) * bpp, size_t(n) * bpp);
+                    }
+                    if (TIFFWriteTile(t, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) < 0)
+                        return TIFFClose(t), false;
+                }
+        } else {
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
+                         s.rowsPerStrip ? uint32_t(s.rowsPerStrip) : TIFFDefaultStripSize(t, 0));
+            for (int y = 0; y < s.height; ++y) {
+                tiffRow(s, y, p, row);
+                if (TIFFWriteScanline(t, row.data(), uint32_t(y), 0) < 0)
+                    return TIFFClose(t), false;
+            }
+        }
+        TIFFWriteDirectory(t);
+    }
+    TIFFClose(t);
+    return true;
+}

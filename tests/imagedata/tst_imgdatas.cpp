@@ -1,0 +1,168 @@
+#include "imagedata/imgdatas.h"
+
+#include "itexfixture.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestImgDatas : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString image(const QString &name, int w, int h, int seed = 0);
+    QTemporaryDir m_dir;
+
+private slots:
+    void adoptsSizeAndRefusesOthers();
+    void clearImgsKeepsSize();
+    void missingFile();
+    void showImageBounds_data();
+    void showImageBounds();
+    void referenceImages_data();
+    void referenceImages();
+};
+
+QString TestImgDatas::image(const QString &name, int w, int h, int seed)
+{
+    const QByteArray c = sizeComment(w, h);
+    return writeFile(m_dir.filePath(name),
+                     itexBytes(int(c.size()), w, h, 2, 1, c, u16Ramp(w, h, seed)));
+}
+
+void TestImgDatas::adoptsSizeAndRefusesOthers()
+{
+    const QString big = image("big.img", 2048, 2048);
+    const QString small = image("small.img", 1024, 1024);
+    ImgDatas set;
+    QVERIFY(set.add(big, 0));
+    QCOMPARE(set.width, 2048);
+    QCOMPARE(set.height, 2048);
+    QTest::ignoreMessage(QtDebugMsg,
+                         qPrintable("Mismatch image size: (2048, 2048) != (1024, 1024) : " + small));
+    QVERIFY(!set.add(small, 0));
+    QCOMPARE(set.count(), 1);
+    QCOMPARE(set.image(0)->filePath, big);
+}
+
+void TestImgDatas::clearImgsKeepsSize()
+{
+    const QString a = image("a.img", 6, 4);
+    const QString b = image("b.img", 3, 3);
+    ImgDatas set;
+    QVERIFY(set.add(a, 0));
+    set.clearImgs();
+    QCOMPARE(set.count(), 0);
+    QCOMPARE(set.width, 6);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Mismatch image size"));
+    QVERIFY(!set.add(b, 0));
+    set.clear();
+    QCOMPARE(set.width, 0);
+    QVERIFY(set.add(b, 0));
+    QCOMPARE(set.width, 3);
+    QCOMPARE(set.height, 3);
+    QCOMPARE(set.count(), 1);
+}
+
+void TestImgDatas::missingFile()
+{
+    const QString p = m_dir.filePath("none.img");
+    QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (ITEX):: Can not open " + p));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (TIFF):: Can not open " + p));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable("Unknown file type : " + p));
+    ImgDatas set;
+    QVERIFY(!set.add(p, 0));
+    QCOMPARE(set.count(), 0);
+
+    // A file that is ITEX but refused gives the set's own line.
+    const QString bad = writeFile(m_dir.filePath("bad.img"), itexBytes(0, 2, 2, 2, 1, {}, u16Ramp(2, 2)));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable("File is not ready to access " + bad));
+    QVERIFY(!set.add(bad, 0));
+    QCOMPARE(set.width, 0);
+}
+
+void TestImgDatas::showImageBounds_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("minus one") << -1 << false;
+    QTest::newRow("first") << 0 << true;
+    QTest::newRow("last") << 1 << true;
+    QTest::newRow("count") << 2 << false;
+}
+
+void TestImgDatas::showImageBounds()
+{
+    QFETCH(int, index);
+    QFETCH(bool, shown);
+    ImgDatas set;
+    QVERIFY(set.add(image("s0.img", 4, 2, 0), 0));
+    QVERIFY(set.add(image("s1.img", 4, 2, 100), 0));
+    QSignalSpy spy(&set, &ImgDatas::imageUpdated);
+    FakeBar bar;
+    QImage target;
+    QCOMPARE(set.showImage(index, target, &bar), shown);
+    QCOMPARE(spy.count(), shown ? 1 : 0);
+    QCOMPARE(target.isNull(), !shown);
+    if (shown) {
+        QCOMPARE(bar.min, index * 100.0);
+        QCOMPARE(bar.max, index * 100.0 + 7 * 7);
+    }
+}
+
+void TestImgDatas::referenceImages_data()
+{
+    QTest::addColumn<int>("refWidth");
+    QTest::addColumn<bool>("openRef");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("same size") << 8 << true << true;
+    QTest::newRow("smaller") << 4 << true << false;
+    QTest::newRow("larger") << 16 << true << false;
+    QTest::newRow("not ready is passed on") << 8 << false << true;
+}
+
+void TestImgDatas::referenceImages()
+{
+    QFETCH(int, refWidth);
+    QFETCH(bool, openRef);
+    QFETCH(bool, usable);
+    ImgData *i0 = nullptr;
+    ImgData *bg = nullptr;
+    ImgDatas set(&i0, &bg);
+    QCOMPARE(set.i0Image(), nullptr);
+    QCOMPARE(set.bgImage(), nullptr);
+    QVERIFY(set.add(image("p.img", 8, 8), 0));
+
+    std::unique_ptr<ImgData> ref(createImgData(0));
+    ref->filePath = image("ref.img", refWidth, 8);
+    if (openRef)
+        QVERIFY(ref->open(0));
+    i0 = ref.get();
+    bg = ref.get();
+    // One line per image and slot, however often the engines ask.
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &m) { lines << m; });
+    bool same = true;
+    for (int i = 0; i < 3; ++i) {
+        same = same && set.i0Image() == (usable ? ref.get() : nullptr);
+        same = same && set.bgImage() == (usable ? ref.get() : nullptr);
+    }
+    qInstallMessageHandler(previous);
+    i0 = bg = nullptr;
+    QVERIFY(same);
+    if (usable) {
+        QVERIFY(lines.isEmpty());
+    } else {
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith("I0 image size (" + QString::number(refWidth) + ", 8) differs"));
+        QVERIFY(lines[1].startsWith("BG image size"));
+        QVERIFY(lines[1].endsWith(ref->filePath));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestImgDatas)
+#include "tst_imgdatas.moc"
