@@ -116,8 +116,12 @@ void TestColorBar::moveWithoutButtonDoesNothing()
     ColorBar bar;
     showBar(bar);
     QSignalSpy changed(&bar, &ColorBar::newBar);
-    QTest::mouseMove(&bar, QPoint(10, 30));
+    QMouseEvent e(QEvent::MouseMove, QPointF(10, 30), bar.mapToGlobal(QPointF(10, 30)),
+                  Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &e);
+    QCOMPARE(bar.mouse.pos, QPoint(10, 30));
     QCOMPARE(changed.count(), 0);
+    QCOMPARE(bar.hi, 1.0);
 }
 
 void TestColorBar::edits_data()

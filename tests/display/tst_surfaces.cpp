@@ -18,7 +18,8 @@ bool near(double a, double b)
     return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
 }
 
-// A move with explicit buttons and modifiers (QTest::mouseMove has none).
+// Moves go straight to the widget: a move to the position of the previous
+// test row would otherwise be dropped as no move at all.
 void sendMove(QWidget *w, QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
 {
     QMouseEvent e(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, buttons, mods);
@@ -106,7 +107,7 @@ void TestSurfaces::dispADragPans()
     DispA d;
     showDispA(d);
     QSignalSpy upd(&d.coord, &ChCoord::updated);
-    QTest::mouseMove(&d, QPoint(50, 50));
+    sendMove(&d, QPoint(50, 50), Qt::NoButton, Qt::NoModifier);
     QTest::mousePress(&d, Qt::LeftButton, Qt::KeyboardModifiers(mods), QPoint(50, 50));
     // From world (2.5, 5) to (4.5, 7): the range moves by (-2, -2).
     sendMove(&d, QPoint(90, 30), Qt::LeftButton, Qt::NoModifier);
@@ -145,7 +146,7 @@ void TestSurfaces::dispAWheelBands()
 
     DispA d;
     showDispA(d);
-    QTest::mouseMove(&d, at);
+    sendMove(&d, at, Qt::NoButton, Qt::NoModifier);
     QCOMPARE(d.mouse.pos, at);
     sendWheel(&d, at, 120);
     QCOMPARE(d.coord.wx0 != 0.0 || d.coord.wx1 != 10.0, xChanges);
@@ -156,7 +157,7 @@ void TestSurfaces::dispAHalfNotch()
 {
     DispA d;
     showDispA(d);
-    QTest::mouseMove(&d, QPoint(100, 50));
+    sendMove(&d, QPoint(100, 50), Qt::NoButton, Qt::NoModifier);
     QSignalSpy steps(&d.mouse, &MouseC::wMoved);
     sendWheel(&d, QPoint(100, 50), 60);
     QCOMPARE(steps.count(), 1);
@@ -289,7 +290,7 @@ void TestSurfaces::dispAWLayoutForwards()
     QSignalSpy layer2(&f, &DispAWLayout::drawImage2);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QTest::mouseMove(b, QPoint(10, 10));
+    sendMove(b, QPoint(10, 10), Qt::NoButton, Qt::NoModifier);
     QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseDClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(12, 14));
