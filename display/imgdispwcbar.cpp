@@ -11,6 +11,7 @@ ImgDispWCBar::ImgDispWCBar(QWidget *parent) : ImgDisp(parent)
     controlsGrid = new QGridLayout;
     controlsGrid->setObjectName("controlsGrid");
     gridLayout->addLayout(controlsGrid, 1, 0, 1, 2);
+    gridLayout->setRowStretch(0, 1); // extra height goes to the picture, not the controls
     controlsGrid->addWidget(CBar->ui.CBarUIBase, 0, 1);
     connect(CBar, &ColorBar::newBar, this, &ImgDispWCBar::newBar);
 }
