@@ -33,9 +33,6 @@ public:
 signals:
     void newBar();
 
-public slots:
-    void setFixColorScale(bool f);
-
 private slots:
     void draw1(QPainter *p);
     void onMouseMoved();
@@ -43,6 +40,9 @@ private slots:
     void onMouseReleased();
     void minVEdited();
     void maxVEdited();
+
+public slots:
+    void setFixColorScale(bool f);
 
 private:
     std::unique_ptr<QFrame> m_uiFrame;

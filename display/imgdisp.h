@@ -36,17 +36,17 @@ signals:
     void newS(QRectF s);
     void selectedAPoint(double x, double y, MouseC::MStat s);
 
-public slots:
-    void newImage();
-    void resetScale();
-    void saveImage(QString fname);
-
 private slots:
     void onWheelMoved();
     void onMouseMoved();
     void onMousePressed();
     void onMouseReleased();
     void draw(QPainter *p);
+
+public slots:
+    void newImage();
+    void resetScale();
+    void saveImage(QString fname);
 
 private:
     void syncWorld();
