@@ -28,4 +28,48 @@
         <translation>設定を読込</translation>
     </message>
 </context>
+<context>
+    <name>CBarUI</name>
+    <message>
+        <source>Fix</source>
+        <translation>固定</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>最小</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>最大</translation>
+    </message>
+</context>
+<context>
+    <name>ImgDispWCBar</name>
+    <message>
+        <source>Image Display with Color Bar</source>
+        <translation>カラーバー付き画像表示</translation>
+    </message>
+</context>
+<context>
+    <name>ImgDispWPV</name>
+    <message>
+        <source>Image Display with Position and Value</source>
+        <translation>位置と値付き画像表示</translation>
+    </message>
+    <message>
+        <source>Val:</source>
+        <translation>値:</translation>
+    </message>
+    <message>
+        <source>Scale Reset</source>
+        <translation>スケールリセット</translation>
+    </message>
+</context>
+<context>
+    <name>PopDockBase</name>
+    <message>
+        <source>Pop/Dock</source>
+        <translation>分離/格納</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,153 @@
+#include "display/imgdisp.h"
+
+#include "display/chcoord.h"
+
+#include <QDebug>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Image coordinates of the pointer; NaN (no image yet) and huge values must
+// not reach the int conversion.
+int truncCoord(double v)
+{
+    if (!(v == v)) return 0;
+    const double lim = std::numeric_limits<int>::max();
+    if (v >= lim) return std::numeric_limits<int>::max();
+    if (v <= -lim) return -std::numeric_limits<int>::max();
+    return int(std::trunc(v));
+}
+
+} // namespace
+
+ImgDisp::ImgDisp(QWidget *parent) : DispAWLayout(parent), mouse(&dispB->mouse), coord(&dispB->coord)
+{
+    connect(this, &DispAWLayout::wheelMoved0, this, &ImgDisp::onWheelMoved);
+    connect(this, &DispAWLayout::mouseMoved0, this, &ImgDisp::onMouseMoved);
+    connect(this, &DispAWLayout::mousePressed0, this, &ImgDisp::onMousePressed);
+    connect(this, &DispAWLayout::mouseReleased0, this, &ImgDisp::onMouseReleased);
+    connect(this, &DispAWLayout::drawImage1, this, &ImgDisp::draw);
+}
+
+void ImgDisp::syncWorld()
+{
+    // The screen is also set by every repaint; setting it here keeps the
+    // mapping right for events that arrive after a resize and before a paint.
+    coord->setScreen(0, dispB->height(), dispB->width(), 0);
+    coord->setWorld(view.x(), view.y() + view.height(), view.x() + view.width(), view.y());
+}
+
+QPointF ImgDisp::imagePoint(const QPoint &sp) const
+{
+    return QPointF(coord->sToWx(sp.x()), coord->sToWy(sp.y()));
+}
+
+void ImgDisp::draw(QPainter *p)
+{
+    if (image.isNull() || view.width() <= 0 || view.height() <= 0) return;
+    // Only the visible source rectangle is read and scaled; QPainter clips a
+    // window that reaches beyond the image.
+    p->drawImage(QRectF(0, 0, dispB->width(), dispB->height()), image, view);
+}
+
+void ImgDisp::newImage()
+{
+    if (image.isNull() || qint64(image.width()) * image.height() <= 0) return;
+    if (!scaleSet) {
+        view = QRectF(0, 0, image.width(), image.height());
+        syncWorld();
+        scaleSet = true;
+        emit newS(view);
+    }
+    dispB->update();
+}
+
+void ImgDisp::resetScale()
+{
+    view = QRectF(0, 0, image.width(), image.height());
+    syncWorld();
+    dispB->update();
+}
+
+void ImgDisp::saveImage(QString fname)
+{
+    const QRect part(truncCoord(view.x()), truncCoord(view.y()), truncCoord(view.width()),
+                     truncCoord(view.height()));
+    const QImage visible = image.copy(part);
+    if (visible.isNull() || !visible.save(fname)) qDebug() << "Cannot save the image" << fname;
+}
+
+void ImgDisp::onWheelMoved()
+{
+    if (!wheelOn) return;
+    const double W = dispB->width(), H = dispB->height();
+    if (W <= 0 || H <= 0) return;
+    syncWorld();
+    const double mx = mouse->pos.x(), my = mouse->pos.y();
+    const double f = dispB->wheelFactor;
+    const double px = coord->sToWx(mx), py = coord->sToWy(my);
+    const double w = view.width() * f, h = view.height() * f;
+    const double x = px - mx / W * w, y = py - my / H * h;
+    view = QRectF(x, y, w, h);
+    syncWorld();
+    emit newS(view);
+    dispB->update();
+}
+
+void ImgDisp::onMouseMoved()
+{
+    if (!mouseOn) return;
+    syncWorld();
+    const QPointF ip = imagePoint(mouse->pos);
+    emit newPos(truncCoord(ip.x()), truncCoord(ip.y()));
+    if (!mouse->pressed) return;
+    const MouseC::MStat s = mouse->pressStat();
+    if (s == MouseC::LeftShift) {
+        sel.setSize(QSizeF(ip.x() - sel.x(), ip.y() - sel.y()));
+    } else if (s == MouseC::LeftNone) {
+        const QPointF d = imagePoint(mouse->prevPos) - ip;
+        view.translate(d);
+        syncWorld();
+        emit newS(view);
+    }
+    dispB->update();
+}
+
+void ImgDisp::onMousePressed()
+{
+    if (!mouseOn) return;
+    syncWorld();
+    const MouseC::MStat s = mouse->pressStat();
+    if (s == MouseC::LeftShift) {
+        selecting = true;
+        selected = false;
+        sel = QRectF(imagePoint(mouse->pos), QSizeF(0, 0));
+    } else if (s == MouseC::RightShift) {
+        selecting = selected = false;
+        sel = QRectF(0, 0, 0, 0);
+    }
+    dispB->update();
+}
+
+void ImgDisp::onMouseReleased()
+{
+    if (!mouseOn) return;
+    syncWorld();
+    const MouseC::MStat s = mouse->pressStat();
+    if (s == MouseC::LeftShift && selecting) {
+        selecting = false;
+        // The end point is where the button came up, moved there or not.
+        const QPointF ip = imagePoint(mouse->pos);
+        sel.setSize(QSizeF(ip.x() - sel.x(), ip.y() - sel.y()));
+        if (sel.width() != 0 && sel.height() != 0) {
+            sel = sel.normalized();
+            selected = true;
+        }
+    }
+    if (s == MouseC::LeftNone || s == MouseC::RightNone)
+        emit selectedAPoint(coord->sToWx(mouse->pos.x()), coord->sToWy(mouse->pos.y()), s);
+    dispB->update();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "display/dispawlayout.h"
+#include "display/mousec.h"
+
+#include <QImage>
+#include <QRectF>
+
+class ChCoord;
+#include <QPainter>
+
+// Shows an owner's picture with zoom, pan, point and rectangle selection.
+// The owner writes `image` and calls newImage(); `view` is the visible
+// window in image pixels (x right, y down) and the surface's world always
+// equals it, with image row view.y at the top.
+class ImgDisp : public DispAWLayout
+{
+    Q_OBJECT
+
+public:
+    explicit ImgDisp(QWidget *parent = nullptr);
+
+    MouseC *mouse;
+    ChCoord *coord;
+    bool scaleSet = false;
+    QRectF view = QRectF(0, 0, 0, 0);
+    QImage image;
+    bool selecting = false;
+    bool selected = false;
+    QRectF sel = QRectF(0, 0, 0, 0);
+    bool mouseOn = true;
+    bool wheelOn = true;
+
+signals:
+    void newPos(int ix, int iy);
+    void newS(QRectF s);
+    void selectedAPoint(double x, double y, MouseC::MStat s);
+
+private slots:
+    void onWheelMoved();
+    void onMouseMoved();
+    void onMousePressed();
+    void onMouseReleased();
+    void draw(QPainter *p);
+
+public slots:
+    void newImage();
+    void resetScale();
+    void saveImage(QString fname);
+
+private:
+    void syncWorld();
+    QPointF imagePoint(const QPoint &sp) const;
+};

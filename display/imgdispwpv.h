@@ -1,0 +1,23 @@
+#pragma once
+
+#include "display/imgdispwcbar.h"
+#include "ui_imgdispwpv.h"
+
+// An image display with a bar and a readout row: pointer position, the
+// owner's data value there, and "Scale Reset".
+class ImgDispWPV : public ImgDispWCBar, public Ui_ImgDispWPV
+{
+    Q_OBJECT
+
+public:
+    explicit ImgDispWPV(QWidget *parent = nullptr);
+
+signals:
+    void newPosInvY(double x, double y);
+
+private slots:
+    void noticedNewPos(int ix, int iy);
+
+public slots:
+    void setVal(double v);
+};

@@ -1,0 +1,435 @@
+#include "display/colorbar.h"
+#include "display/greylevel.h"
+#include "display/imgdisp.h"
+#include "display/imgdispwpv.h"
+#include "display/rawdisp.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+bool near(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+}
+
+bool nearRect(const QRectF &a, const QRectF &b)
+{
+    return near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) &&
+           near(a.height(), b.height());
+}
+
+QString rectText(const QRectF &r)
+{
+    return QString("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+void sendMove(QWidget *w, QPoint p, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void sendWheel(QWidget *w, QPoint p, int deltaY)
+{
+    QWheelEvent e(p, w->mapToGlobal(p), QPoint(), QPoint(0, deltaY), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+QImage filled(int w, int h, int grey)
+{
+    QImage img(w, h, QImage::Format_Grayscale8);
+    img.fill(grey);
+    return img;
+}
+
+} // namespace
+
+// ImgDisp of 400 x 200 with a 200 x 100 image: two screen pixels per image
+// pixel, so screen (sx, sy) shows image point (sx / 2, sy / 2).
+class TestImgDisp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void firstImageFixesWindow();
+    void emptyImageIgnored();
+    void wheelZoomKeepsPoint_data();
+    void wheelZoomKeepsPoint();
+    void wheelOff();
+    void plainDragPans();
+    void selection_data();
+    void selection();
+    void shiftRightClearsSelection();
+    void selectedAPoint_data();
+    void selectedAPoint();
+    void mouseOff();
+    void saveVisiblePart();
+    void readoutAndScaleReset();
+    void gradientPicture();
+    void layoutOfBarDisplay();
+
+private:
+    ImgDisp *d = nullptr;
+};
+
+void TestImgDisp::init()
+{
+    d = new ImgDisp;
+    d->resize(400, 200);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QCOMPARE(d->dispB->size(), QSize(400, 200));
+    d->image = filled(200, 100, 50);
+    d->newImage();
+}
+
+void TestImgDisp::cleanup()
+{
+    delete d;
+    d = nullptr;
+}
+
+void TestImgDisp::firstImageFixesWindow()
+{
+    ImgDisp f;
+    QCOMPARE(f.mouse, &f.dispB->mouse);
+    QCOMPARE(f.coord, &f.dispB->coord);
+    QVERIFY(!f.scaleSet);
+    QSignalSpy newS(&f, &ImgDisp::newS);
+    f.image = filled(200, 100, 0);
+    f.newImage();
+    QVERIFY(f.scaleSet);
+    QCOMPARE(f.view, QRectF(0, 0, 200, 100));
+    QCOMPARE(newS.count(), 1);
+    QCOMPARE(newS.at(0).at(0).toRectF(), QRectF(0, 0, 200, 100));
+    // World: image row 0 at the top of the surface.
+    QCOMPARE(f.coord->wx0, 0.0);
+    QCOMPARE(f.coord->wx1, 200.0);
+    QCOMPARE(f.coord->wy0, 100.0);
+    QCOMPARE(f.coord->wy1, 0.0);
+
+    f.image = filled(50, 40, 0);
+    f.newImage();
+    QCOMPARE(f.view, QRectF(0, 0, 200, 100));
+    QCOMPARE(newS.count(), 1);
+
+    f.resetScale();
+    QCOMPARE(f.view, QRectF(0, 0, 50, 40));
+    QCOMPARE(newS.count(), 1);
+
+    // The owner clears scaleSet to have the next image fill the display.
+    f.scaleSet = false;
+    f.image = filled(30, 20, 0);
+    f.newImage();
+    QCOMPARE(f.view, QRectF(0, 0, 30, 20));
+    QCOMPARE(newS.count(), 2);
+}
+
+void TestImgDisp::emptyImageIgnored()
+{
+    ImgDisp f;
+    QSignalSpy newS(&f, &ImgDisp::newS);
+    f.newImage();
+    f.image = QImage(0, 5, QImage::Format_Grayscale8);
+    f.newImage();
+    QVERIFY(!f.scaleSet);
+    QCOMPARE(newS.count(), 0);
+    QCOMPARE(f.view, QRectF(0, 0, 0, 0));
+    // Pointer and wheel over a display without image stay harmless.
+    f.resize(100, 100);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QSignalSpy pos(&f, &ImgDisp::newPos);
+    sendMove(f.dispB, QPoint(30, 30), Qt::NoButton);
+    sendWheel(f.dispB, QPoint(30, 30), 120);
+    QCOMPARE(pos.count(), 1);
+    QCOMPARE(pos.at(0).at(0).toInt(), 0);
+}
+
+void TestImgDisp::wheelZoomKeepsPoint_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<QRectF>("view");
+
+    const double f = 1 / 1.1;
+    // Centre (200, 100) shows image (100, 50): the new window keeps it at
+    // the same fraction of the surface.
+    QTest::newRow("forward at centre")
+        << QPoint(200, 100) << 120 << QRectF(100 - 100 * f, 50 - 50 * f, 200 * f, 100 * f);
+    QTest::newRow("backward at centre")
+        << QPoint(200, 100) << -120 << QRectF(100 - 110, 50 - 55, 220, 110);
+    // (100, 150) shows (50, 75), a quarter across and three quarters down.
+    QTest::newRow("forward off centre")
+        << QPoint(100, 150) << 120 << QRectF(50 - 50 * f, 75 - 75 * f, 200 * f, 100 * f);
+}
+
+void TestImgDisp::wheelZoomKeepsPoint()
+{
+    QFETCH(QPoint, at);
+    QFETCH(int, delta);
+    QFETCH(QRectF, view);
+
+    QSignalSpy newS(d, &ImgDisp::newS);
+    sendMove(d->dispB, at, Qt::NoButton);
+    sendWheel(d->dispB, at, delta);
+    QVERIFY2(nearRect(d->view, view), qPrintable(rectText(d->view)));
+    QCOMPARE(newS.count(), 1);
+    QVERIFY(nearRect(newS.at(0).at(0).toRectF(), view));
+    QCOMPARE(d->coord->wx0, d->view.x());
+    QCOMPARE(d->coord->wy1, d->view.y());
+}
+
+void TestImgDisp::wheelOff()
+{
+    d->wheelOn = false;
+    sendMove(d->dispB, QPoint(200, 100), Qt::NoButton);
+    sendWheel(d->dispB, QPoint(200, 100), 120);
+    QCOMPARE(d->view, QRectF(0, 0, 200, 100));
+}
+
+void TestImgDisp::plainDragPans()
+{
+    QSignalSpy newS(d, &ImgDisp::newS);
+    QSignalSpy point(d, &ImgDisp::selectedAPoint);
+    sendMove(d->dispB, QPoint(100, 100), Qt::NoButton);
+    QTest::mousePress(d->dispB, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    // Image (50, 50) -> (30, 40): the window moves by (20, 10).
+    sendMove(d->dispB, QPoint(60, 80), Qt::LeftButton);
+    QCOMPARE(d->view, QRectF(20, 10, 200, 100));
+    QCOMPARE(newS.count(), 1);
+    QTest::mouseRelease(d->dispB, Qt::LeftButton, Qt::NoModifier, QPoint(60, 80));
+    QCOMPARE(d->view, QRectF(20, 10, 200, 100));
+    // The image point under the pointer followed it: (50, 50) again.
+    QCOMPARE(point.count(), 1);
+    QCOMPARE(point.at(0).at(0).toDouble(), 50.0);
+    QCOMPARE(point.at(0).at(1).toDouble(), 50.0);
+}
+
+void TestImgDisp::selection_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<bool>("moveFirst");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QRectF>("sel");
+
+    QTest::newRow("down right") << QPoint(20, 40) << QPoint(120, 140) << true << true
+                                << QRectF(10, 20, 50, 50);
+    QTest::newRow("up left") << QPoint(120, 140) << QPoint(20, 40) << true << true
+                             << QRectF(10, 20, 50, 50);
+    QTest::newRow("release without move")
+        << QPoint(20, 40) << QPoint(120, 140) << false << true << QRectF(10, 20, 50, 50);
+    QTest::newRow("same column") << QPoint(20, 40) << QPoint(20, 140) << true << false
+                                 << QRectF(10, 20, 0, 50);
+    QTest::newRow("same row") << QPoint(20, 40) << QPoint(120, 40) << true << false
+                              << QRectF(10, 20, 50, 0);
+}
+
+void TestImgDisp::selection()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(bool, moveFirst);
+    QFETCH(bool, selected);
+    QFETCH(QRectF, sel);
+
+    QSignalSpy point(d, &ImgDisp::selectedAPoint);
+    QTest::mousePress(d->dispB, Qt::LeftButton, Qt::ShiftModifier, from);
+    QVERIFY(d->selecting);
+    QVERIFY(!d->selected);
+    if (moveFirst) sendMove(d->dispB, to, Qt::LeftButton);
+    QTest::mouseRelease(d->dispB, Qt::LeftButton, Qt::ShiftModifier, to);
+    QVERIFY(!d->selecting);
+    QCOMPARE(d->selected, selected);
+    if (selected) QCOMPARE(d->sel, sel);
+    QCOMPARE(d->view, QRectF(0, 0, 200, 100)); // no pan
+    QCOMPARE(point.count(), 0);
+}
+
+void TestImgDisp::shiftRightClearsSelection()
+{
+    QTest::mousePress(d->dispB, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 40));
+    QTest::mouseRelease(d->dispB, Qt::LeftButton, Qt::ShiftModifier, QPoint(120, 140));
+    QVERIFY(d->selected);
+    QTest::mouseClick(d->dispB, Qt::RightButton, Qt::ShiftModifier, QPoint(50, 50));
+    QVERIFY(!d->selected && !d->selecting);
+    QCOMPARE(d->sel, QRectF(0, 0, 0, 0));
+}
+
+void TestImgDisp::selectedAPoint_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("mods");
+    QTest::addColumn<bool>("emitted");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("left click") << int(Qt::LeftButton) << 0 << true << 0;
+    QTest::newRow("right click") << int(Qt::RightButton) << 0 << true << 8;
+    QTest::newRow("control click") << int(Qt::LeftButton) << int(Qt::ControlModifier) << false << 0;
+    QTest::newRow("alt right click") << int(Qt::RightButton) << int(Qt::AltModifier) << false << 0;
+    QTest::newRow("middle click") << int(Qt::MiddleButton) << 0 << false << 0;
+}
+
+void TestImgDisp::selectedAPoint()
+{
+    QFETCH(int, button);
+    QFETCH(int, mods);
+    QFETCH(bool, emitted);
+    QFETCH(int, code);
+
+    QSignalSpy point(d, &ImgDisp::selectedAPoint);
+    QTest::mouseClick(d->dispB, Qt::MouseButton(button), Qt::KeyboardModifiers(mods),
+                      QPoint(60, 30));
+    QCOMPARE(point.count(), emitted ? 1 : 0);
+    if (emitted) {
+        QCOMPARE(point.at(0).at(0).toDouble(), 30.0);
+        QCOMPARE(point.at(0).at(1).toDouble(), 15.0);
+        QCOMPARE(int(point.at(0).at(2).value<MouseC::MStat>()), code);
+    }
+}
+
+void TestImgDisp::mouseOff()
+{
+    d->mouseOn = false;
+    QSignalSpy pos(d, &ImgDisp::newPos);
+    QSignalSpy point(d, &ImgDisp::selectedAPoint);
+    sendMove(d->dispB, QPoint(60, 30), Qt::NoButton);
+    QTest::mouseClick(d->dispB, Qt::LeftButton, Qt::NoModifier, QPoint(60, 30));
+    QCOMPARE(pos.count(), 0);
+    QCOMPARE(point.count(), 0);
+}
+
+void TestImgDisp::saveVisiblePart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    d->image = QImage(200, 100, QImage::Format_Grayscale8);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            d->image.scanLine(y)[x] = uchar(x);
+    d->view = QRectF(10.7, 20.2, 30.9, 40.5);
+    const QString name = dir.filePath("part.png");
+    d->saveImage(name);
+    const QImage back(name);
+    QCOMPARE(back.size(), QSize(30, 40));
+    QCOMPARE(qGray(back.pixel(0, 0)), 10);
+    QCOMPARE(qGray(back.pixel(29, 39)), 39);
+
+    // An unwritable name is reported on the debug output, nothing more.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Cannot save the image"));
+    d->saveImage(dir.filePath("no/such/dir/x.png"));
+}
+
+void TestImgDisp::readoutAndScaleReset()
+{
+    ImgDispWPV w;
+    QCOMPARE(w.width(), w.height());
+    w.resize(500, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *posX = w.findChild<QLineEdit *>("PosX");
+    auto *posY = w.findChild<QLineEdit *>("PosY");
+    auto *val = w.findChild<QLineEdit *>("Val");
+    auto *reset = w.findChild<QPushButton *>("ResetScale");
+    QVERIFY(posX && posY && val && reset);
+    QVERIFY(posX->isReadOnly());
+    QCOMPARE(reset->text(), QString("Scale Reset"));
+
+    const int W = w.dispB->width(), H = w.dispB->height();
+    QVERIFY(W > 50 && H > 50);
+    w.image = filled(W, H, 0); // one screen pixel per image pixel
+    w.newImage();
+
+    QSignalSpy inv(&w, &ImgDispWPV::newPosInvY);
+    sendMove(w.dispB, QPoint(37, 21), Qt::NoButton);
+    QCOMPARE(posX->text(), QString("37"));
+    QCOMPARE(posY->text(), QString("21"));
+    QCOMPARE(inv.count(), 1);
+    QCOMPARE(inv.at(0).at(0).toDouble(), 37.0);
+    QCOMPARE(inv.at(0).at(1).toDouble(), 21.0);
+
+    w.setVal(1234567.0);
+    QCOMPARE(val->text(), QString("1.23457e+06"));
+
+    sendWheel(w.dispB, QPoint(37, 21), 120);
+    QVERIFY(w.view.width() < W);
+    QSignalSpy newS(&w, &ImgDisp::newS);
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QCOMPARE(w.view, QRectF(0, 0, W, H));
+    QCOMPARE(newS.count(), 0);
+}
+
+void TestImgDisp::gradientPicture()
+{
+    ImgDispWPV w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *bar = w.findChild<ColorBar *>("CBar");
+    QVERIFY(bar);
+
+    // 256 columns of values x / 255, through the bar 0..1: grey
+    // trunc(x / 255 * 256) = x for x < 128 and x + 1 from there, 255 at most.
+    const int n = 256, rows = 8;
+    std::vector<double> data(n * rows);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < n; ++x)
+            data[y * n + x] = x / 255.0;
+    w.image = greyImage(bar->greyLevel(), data.data(), n, rows);
+    w.newImage();
+
+    const QImage shot = w.dispB->grab().toImage();
+    const int W = shot.width(), H = shot.height();
+    const auto at = [&](int x) {
+        const int sx = int((x + 0.5) * W / n);
+        return shot.pixelColor(sx, H / 2);
+    };
+    const int want[][2] = {{0, 0}, {64, 64}, {127, 127}, {128, 128}, {200, 200}, {255, 255}};
+    for (const auto &c : want) {
+        QCOMPARE(at(c[0]).red(), c[1]);
+        QCOMPARE(at(c[0]).blue(), c[1]);
+    }
+
+    // Upper handle at the middle: every value from 0.5 up is white.
+    bar->hi = 0.5;
+    w.image = greyImage(bar->greyLevel(), data.data(), n, rows);
+    w.newImage();
+    const QImage shot2 = w.dispB->grab().toImage();
+    QCOMPARE(shot2.pixelColor(int(200.5 * W / n), H / 2).red(), 255);
+    QCOMPARE(shot2.pixelColor(int(64.5 * W / n), H / 2).red(), 128); // 0.25 / 0.5 * 256
+}
+
+void TestImgDisp::layoutOfBarDisplay()
+{
+    RawDisp r;
+    QCOMPARE(r.imgDatas, nullptr);
+    QCOMPARE(r.windowTitle(), QString("Image Display with Position and Value"));
+    auto *bar = r.findChild<ColorBar *>("CBar");
+    QVERIFY(bar);
+    QCOMPARE(bar->minimumWidth(), 25);
+    QCOMPARE(r.gridLayout->itemAtPosition(0, 1)->widget(), bar);
+    QCOMPARE(r.gridLayout->itemAtPosition(0, 0)->widget(), r.dispB);
+    QCOMPARE(bar->ui.CBarUIBase->parentWidget(), &r);
+    QCOMPARE(r.findChild<QFrame *>("PVFrame")->parentWidget(), &r);
+
+    QSignalSpy bars(&r, &ImgDispWCBar::newBar);
+    emit bar->ui.CMaxLE->editingFinished();
+    QCOMPARE(bars.count(), 1);
+}
+
+QTEST_MAIN(TestImgDisp)
+#include "tst_imgdisp.moc"
