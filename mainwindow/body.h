@@ -1,27 +1,107 @@
 #pragma once
 
+#include "recon/calcconds.h"
 #include "ui_body.h"
 
+#include <QAbstractButton>
+#include <QDateTime>
 #include <QFrame>
+#include <QList>
+#include <QPen>
+#include <QStringList>
 
-// The main window: owns every panel, engine and worker thread.
+#include <memory>
+
+class ImgDatas;
+class QButtonGroup;
+class QFileDialog;
+class QThread;
+class RawDisp;
+
+// The main window: owns every panel, engine and worker thread and is where
+// the pieces of the workflow meet.
 class Body : public QFrame, private Ui_Body
 {
     Q_OBJECT
 
 public:
-    explicit Body(QWidget *parent = nullptr);
+    // engines: number of reconstruction engines, 0 for one per hardware thread.
+    explicit Body(QWidget *parent = nullptr, int engines = 0);
     ~Body() override;
 
+    int engineCount() const { return m_engineCount; }
+    ImgDatas *imgDatas() const { return m_imgDatas; }
+    RawDisp *rawDisp() const { return m_rawDisp; }
+    QTabWidget *imagesTab() const { return ImgsTab; }
+    QList<QThread *> workerThreads() const;
+    // Picks the I0 file of the list nearest in energy to `energy` (eV).
+    void setI0FileForEnergy(double energy);
+    QList<double> i0Energies() const { return m_i0Energies; }
+
 signals:
+    void askLoadNextDataFile();
+    void askLoadNextMultiData(int idx);
+    void noticeFinishedLoadDataFiles();
     void finishing();
+    void finishedLoadingCTFiles();
     void callBatchLoad(QString fname);
     void callBatchExec();
+
+private slots:
+    void dataFilesSelected(QStringList files, bool clear);
+    void loadNextDataFile();
+    void loadNextMultiData(int idx);
+    void finishedLoadDataFiles();
+    void newPosOnRawImg(double x, double y);
+    void updateRawImage();
+    void setShowAdditionalInfo(bool f);
+    void setShowAdditionalAdditionalInfo(bool f);
+    void changedCtSel(QAbstractButton *button);
+    void changedAutoExec();
+    double colorMin() const;
+    double colorMax() const;
+    void i0FilesSelected(QStringList files, bool clear);
 
 public slots:
     void batchLoad(QString fname);
     void batchExec();
+    void setFixColorScale(bool f);
+    void setColorMin(double v);
+    void setColorMax(double v);
+    void setAutoSaveImage(bool f);
+    void setAutoSaveData(bool f);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void addImageTab(QWidget *content, const QString &tabText, const QString &popTitle,
+                     int index = -1);
+    int sliceCount() const;
+    int sliceWidth() const;
+
+    std::unique_ptr<QFileDialog> m_setupDialog;
+    bool m_setupDialogForSaving = true;
+    QPen m_crossPen, m_slicePen, m_sliceRangePen, m_corPen, m_selectingPen, m_selectedPen;
+    QStringList m_pendingFiles;
+    QString m_currentFile;
+    QList<double> m_i0Energies;
+    bool m_resetRegion = true;
+    bool m_resetLastSlice = true;
+    bool m_resetSlice = true;
+    bool m_resetCor = true;
+    // A loading chain is taking files from the queue; a new selection then
+    // only replaces the queue, so the end of loading is announced once.
+    bool m_loading = false;
+    CalcConds m_calcConds;
+    QDateTime m_startTime;
+    QDateTime m_endTime;
+
+    RawDisp *m_rawDisp = nullptr;
+    ImgDatas *m_imgDatas = nullptr;
+    QThread *m_imgDatasThread = nullptr;
+    QButtonGroup *m_ctSelGroup = nullptr;
+    int m_engineCount = 0;
+    bool m_imagesPoppedOnce = false;
 };

@@ -1,7 +1,11 @@
 #include "app/dataroot.h"
 #include "dataselect/selectafile.h"
 #include "dataselect/selectdatafiles.h"
+#include "dataselect/selectaimgfile.h"
 #include "dataselect/selectdir.h"
+#include "display/imgdispwpv.h"
+#include "imagedata/imgdata.h"
+#include "imagedata/itexwriter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,6 +44,8 @@ private slots:
     void listOnly();
     void selectInDirOrder();
     void selectDirShowsBeforeAnnouncing();
+    void imageSelectorKeepsImageOnFailure();
+    void imageSelectorClearAndReadout();
 };
 
 void TestSelectors::dialogsStartInDataRoot()
@@ -255,6 +261,69 @@ void TestSelectors::selectDirShowsBeforeAnnouncing()
     connect(&w, &SelectDir::aDirSelected, this, [&](const QString &) { seen = w.dirName(); });
     emit w.dialog()->fileSelected("/beam/run7");
     QCOMPARE(seen, QString("/beam/run7"));
+}
+
+namespace {
+// A width x height ITEX image whose pixel (x, y) holds 100 y + x.
+QString writeRamp(const QString &path, int width, int height)
+{
+    std::vector<double> px(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            px[size_t(y) * width + x] = 100 * y + x;
+    if (!writeItexImage(path, width, height, 2, px.data()))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+} // namespace
+
+void TestSelectors::imageSelectorKeepsImageOnFailure()
+{
+    QTemporaryDir tmp;
+    const QString good = writeRamp(tmp.filePath("good.img"), 8, 6);
+    QFile bad(tmp.filePath("bad.img"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("not an image at all");
+    bad.close();
+
+    SelectAImgFile w;
+    auto *path = child<QLineEdit>(w, "FilePath");
+    w.fileSelected0(good);
+    QVERIFY(w.heldImage());
+    QCOMPARE(w.heldImage()->width, 8);
+    QCOMPARE(path->styleSheet(), QString("background-color: rgb(211, 255, 241);"));
+    QCOMPARE(w.display()->image.size(), QSize(8, 6));
+    ImgData *held = w.heldImage();
+
+    w.fileSelected0(bad.fileName());
+    QCOMPARE(w.heldImage(), held);
+    QCOMPARE(w.path(), bad.fileName());
+    QCOMPARE(path->styleSheet(), QString("background-color: rgb(255, 192, 192);"));
+
+    w.fileSelected0(tmp.filePath("missing.img"));
+    QCOMPARE(w.heldImage(), held);
+    QCOMPARE(*w.heldImageSlot(), held);
+}
+
+void TestSelectors::imageSelectorClearAndReadout()
+{
+    QTemporaryDir tmp;
+    SelectAImgFile w;
+    w.fileSelected0(writeRamp(tmp.filePath("ramp.img"), 8, 6));
+    auto *val = child<QLineEdit>(*w.display(), "Val");
+    emit w.display()->newPosInvY(3.7, 2.2);
+    QCOMPARE(val->text().toDouble(), 203.0);
+    emit w.display()->newPosInvY(8.0, 2.0);
+    QCOMPARE(val->text().toDouble(), 0.0);
+
+    w.setExpTime(1.5);
+    QCOMPARE(w.expTime(), 1.5);
+    QTest::mouseClick(child<QPushButton>(w, "Clear"), Qt::LeftButton);
+    QVERIFY(!w.heldImage());
+    QVERIFY(w.path().isEmpty());
+    QCOMPARE(w.expTime(), 0.05);
+    emit w.display()->newPosInvY(3.0, 2.0);
+    QCOMPARE(val->text().toDouble(), 0.0);
 }
 
 QTEST_MAIN(TestSelectors)

@@ -1,0 +1,66 @@
+#include "dataselect/energyrules.h"
+
+#include <QList>
+
+#include <cmath>
+
+namespace {
+qsizetype lastDigit(const QString &field)
+{
+    for (qsizetype i = field.size() - 1; i >= 0; --i) {
+        const QChar c = field.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+QString energyField(const QString &name)
+{
+    const qsizetype last = name.lastIndexOf(QLatin1Char('-'));
+    const QString head = last < 0 ? name : name.left(last);
+    const qsizetype prev = head.lastIndexOf(QLatin1Char('-'));
+    return prev < 0 ? head : head.mid(prev + 1);
+}
+
+double energyNumber(const QString &field)
+{
+    const qsizetype d = lastDigit(field);
+    if (d < 0)
+        return 0.0;
+    QString number = field.left(d + 1);
+    number.replace(QLatin1Char('_'), QLatin1Char('.'));
+    return number.toDouble();
+}
+
+QString energyUnit(const QString &field)
+{
+    const qsizetype d = lastDigit(field);
+    return d < 0 ? field : field.mid(d + 1);
+}
+
+double energyFactor(const QString &field)
+{
+    return energyUnit(field).toUpper() == QLatin1String("KEV") ? 1000.0 : 1.0;
+}
+
+double energyOfName(const QString &name)
+{
+    const QString field = energyField(name);
+    return energyNumber(field) * energyFactor(field);
+}
+
+int nearestEnergyIndex(const QList<double> &energies, double energy)
+{
+    int best = 0;
+    double bestDiff = 0;
+    for (int i = 0; i < energies.size(); ++i) {
+        const double diff = std::abs(energies.at(i) - energy);
+        if (i == 0 || diff < bestDiff) {
+            best = i;
+            bestDiff = diff;
+        }
+    }
+    return best;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// X-ray energies written into CT-XAFS file and directory names: the field
+// between the last two "-" of a name, "_" as decimal point, optional unit,
+// e.g. "sample-7_112keV-0001.img" is 7112 eV.
+
+QString energyField(const QString &name);
+double energyNumber(const QString &field);
+QString energyUnit(const QString &field);
+double energyFactor(const QString &field);
+// The energy of a name in eV.
+double energyOfName(const QString &name);
+
+// Index of the energy nearest to `energy`; the first one on ties, 0 when
+// the list is empty.
+int nearestEnergyIndex(const QList<double> &energies, double energy);

@@ -1,0 +1,92 @@
+#include "dataselect/selectaimgfile.h"
+
+#include "display/imgdispwpv.h"
+#include "imagedata/imgdata.h"
+
+#include <cmath>
+
+SelectAImgFile::SelectAImgFile(QWidget *parent) : SelectAFile(parent), m_disp(new ImgDispWPV)
+{
+    auto *base = new QFrame(this);
+    Ui_SelectAImgFile::setupUi(base);
+    gridLayout->addWidget(base, 0, 5);
+    m_initialExpTime = ExpTimeLE->text().toDouble();
+
+    connect(m_disp, &ImgDispWPV::newPosInvY, this, &SelectAImgFile::noticedNewPos);
+    connect(this, &SelectAFile::clear, this, &SelectAImgFile::clear);
+    connect(this, &SelectAFile::fileSelected, this, &SelectAImgFile::loadImage);
+    // Brings the picture to the front wherever the owner has put it.
+    connect(ShowImg, &QPushButton::clicked, this, [this] {
+        if (!m_disp)
+            return;
+        m_disp->show();
+        m_disp->window()->show();
+        m_disp->window()->raise();
+    });
+}
+
+SelectAImgFile::~SelectAImgFile()
+{
+    delete m_disp;
+    delete m_img;
+}
+
+double SelectAImgFile::expTime() const
+{
+    return ExpTimeLE->text().toDouble();
+}
+
+void SelectAImgFile::setExpTime(double time)
+{
+    ExpTimeLE->setText(QString::number(time, 'g', 6));
+}
+
+void SelectAImgFile::loadImage(const QString &fname)
+{
+    ImgData *img = createImgData(fileType(fname));
+    if (!img) {
+        setStat(false);
+        return;
+    }
+    img->filePath = fname;
+    if (!img->open(0)) {
+        setStat(false);
+        delete img;
+        return;
+    }
+    if (m_img) {
+        setStat(false);
+        delete m_img;
+    }
+    setStat(true);
+    m_img = img;
+    if (m_disp) {
+        m_img->toImage(m_disp->image, m_disp->CBar);
+        m_disp->newImage();
+        m_disp->show();
+    }
+}
+
+void SelectAImgFile::noticedNewPos(double x, double y)
+{
+    double value = 0;
+    if (m_img && m_img->ready && std::isfinite(x) && std::isfinite(y)) {
+        const double ix = std::trunc(x), iy = std::trunc(y);
+        if (ix >= 0 && ix < m_img->width && iy >= 0 && iy < m_img->height)
+            value = m_img->readRow(int(iy), m_img->rowBuffer.data())[int(ix)];
+    }
+    if (m_disp)
+        m_disp->setVal(value);
+}
+
+void SelectAImgFile::clear()
+{
+    delete m_img;
+    m_img = nullptr;
+    setExpTime(m_initialExpTime);
+}
+
+ImgDispWPV *SelectAImgFile::display() const
+{
+    return m_disp;
+}

@@ -1,0 +1,360 @@
+#include "dataselect/selectaimgfile.h"
+#include "dataselect/selectdatafiles.h"
+#include "display/rawdisp.h"
+#include "display/seekctrl.h"
+#include "imagedata/ctdatagen.h"
+#include "imagedata/imgdatas.h"
+#include "imagedata/itexwriter.h"
+#include "mainwindow/body.h"
+#include "recon/procctrl.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+class TestBody : public QObject
+{
+    Q_OBJECT
+
+private:
+    template<typename T> static T *child(QWidget &w, const char *name)
+    {
+        T *c = w.findChild<T *>(name);
+        if (!c)
+            qFatal("no child %s", name);
+        return c;
+    }
+    // Files of a small data set: `count` projections of width x height.
+    QStringList makeSet(const QString &sub, int width, int height, int count);
+    QString makeHis(const QString &name, int frames);
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase();
+    void windowAsBuilt();
+    void tabOrder();
+    void threadCounts_data();
+    void threadCounts();
+    void engineKindAndAutoExec();
+    void additionalInfoVisibility();
+    void threadsJoinedOnDestruction();
+    void threeFilesFourTurns();
+    void multiFrameFile();
+    void otherSizeRefused();
+    void keepConditions();
+    void newSelectionWhileLoading();
+    void i0Energies();
+    void nearestI0WithTie();
+    void rawReadout();
+};
+
+QStringList TestBody::makeSet(const QString &sub, int width, int height, int count)
+{
+    CtGenOptions o;
+    o.outDir = m_dir.filePath(sub);
+    o.width = width;
+    o.height = height;
+    o.projections = count;
+    o.axisVertical = false;
+    o.threads = 1;
+    QString error;
+    if (!generateCtData(o, &error))
+        qFatal("generator: %s", qPrintable(error));
+    QStringList files;
+    for (int k = 0; k < count; ++k)
+        files << QDir(o.outDir).filePath(projectionFileName(o, o.energiesKeV.first(), k));
+    return files;
+}
+
+QString TestBody::makeHis(const QString &name, int frames)
+{
+    CtGenOptions o;
+    o.outDir = m_dir.filePath(name);
+    o.width = 32;
+    o.height = 24;
+    o.projections = frames;
+    o.multiFrame = true;
+    o.threads = 1;
+    QString error;
+    if (!generateCtData(o, &error))
+        qFatal("generator: %s", qPrintable(error));
+    return QDir(o.outDir).filePath(projectionFileName(o, o.energiesKeV.first(), 0));
+}
+
+void TestBody::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestBody::windowAsBuilt()
+{
+    Body body;
+    QCOMPARE(body.windowTitle(), QString("QO Rm2"));
+    const QString idle = "background-color: rgb(213, 245, 255);";
+    for (const char *name : {"CalcCT", "SeqCalc", "Cont2DA"})
+        QCOMPARE(child<QPushButton>(body, name)->styleSheet(), idle);
+    QCOMPARE(child<QWidget>(body, "ImgsTab")->styleSheet(),
+             QString("background-color: rgb(240, 240, 240);"));
+    for (const char *name : {"CalcStartT", "CalcEndT", "CalcSpentT"})
+        QCOMPARE(child<QLineEdit>(body, name)->styleSheet(),
+                 QString("background-color: rgb(255, 255, 232);"));
+    QCOMPARE(child<QLineEdit>(body, "DataLowerLimit")->text(), QString("-10"));
+    QCOMPARE(child<QLineEdit>(body, "ProgPerCent")->text(), QString("0 %"));
+    QVERIFY(child<QCheckBox>(body, "SendMsg2Spekla")->isChecked());
+    QVERIFY(child<QCheckBox>(body, "SubOfSlice")->isChecked());
+    QVERIFY(child<QCheckBox>(body, "ShowCalcRes")->isChecked());
+    QVERIFY(child<QRadioButton>(body, "SelectCt1")->isChecked());
+    auto *i0Files = child<SelectDataFiles>(body, "SelI0Files");
+    QVERIFY(i0Files->listOnly());
+    QCOMPARE(child<QPushButton>(*i0Files, "Select")->text(), QString("Sel. I0 File Set"));
+    auto *imgSave = child<SelectAFile>(body, "SelectImageSaveDir");
+    QCOMPARE(imgSave->mode(), 1);
+    QVERIFY(!child<QLineEdit>(*imgSave, "Name")->isHidden());
+    QCOMPARE(child<QLabel>(*child<QWidget>(body, "I0ofRawImage_"), "Title")->text(),
+             QString("I0 of Raw Image"));
+
+    body.setColorMin(0.000123456789);
+    QCOMPARE(child<QLineEdit>(body, "ColorMin")->text(), QString("0.000123457"));
+    body.setColorMax(1234567);
+    QCOMPARE(child<QLineEdit>(body, "ColorMax")->text(), QString("1.23457e+06"));
+}
+
+void TestBody::tabOrder()
+{
+    Body body;
+    QStringList tabs;
+    for (int i = 0; i < body.imagesTab()->count(); ++i)
+        tabs << body.imagesTab()->tabText(i);
+    QCOMPARE(tabs, (QStringList{"Raw Image", "I0 Image", "BG Image"}));
+}
+
+void TestBody::threadCounts_data()
+{
+    QTest::addColumn<int>("engines");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("10 hardware threads") << 10 << 8;
+    QTest::newRow("4 hardware threads") << 4 << 3;
+    QTest::newRow("1 hardware thread") << 1 << 0;
+}
+
+void TestBody::threadCounts()
+{
+    QFETCH(int, engines);
+    QFETCH(int, threads);
+    Body body(nullptr, engines);
+    auto *spin = child<QSpinBox>(body, "Threads");
+    QCOMPARE(spin->maximum(), engines);
+    QCOMPARE(spin->value(), threads);
+    QCOMPARE(child<QLabel>(body, "MaxThreads")->text(), QString("/%1").arg(engines));
+}
+
+void TestBody::engineKindAndAutoExec()
+{
+    Body body;
+    body.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&body));
+    auto *autoExec = child<QCheckBox>(body, "AutoExecCtCalc");
+    auto *ct1 = child<QRadioButton>(body, "SelectCt1");
+    auto *ct2 = child<QRadioButton>(body, "SelectCt2");
+    autoExec->click();
+    QVERIFY(ct2->isChecked());
+    QVERIFY(!ct1->isChecked());
+    ct1->click();
+    QVERIFY(!autoExec->isChecked());
+    ct2->click();
+    QVERIFY(!autoExec->isChecked());
+}
+
+void TestBody::additionalInfoVisibility()
+{
+    Body body;
+    body.show();
+    auto *info = child<QWidget>(body, "AdditionalInfo");
+    auto *more = child<QCheckBox>(body, "ShowAdditionalAdditionalInfo");
+    auto *moreFrame = child<QWidget>(body, "AdditionalAdditionalInfo");
+    QVERIFY(!info->isVisible());
+    QVERIFY(!more->isVisible());
+    QVERIFY(!moreFrame->isVisible());
+    child<QCheckBox>(body, "ShowAdditionalInfo")->click();
+    QVERIFY(info->isVisible());
+    QVERIFY(more->isVisible());
+    more->click();
+    QVERIFY(moreFrame->isVisible());
+}
+
+void TestBody::threadsJoinedOnDestruction()
+{
+    auto body = std::make_unique<Body>();
+    QList<QPointer<QThread>> threads;
+    for (QThread *t : body->workerThreads()) {
+        QVERIFY(t->isRunning());
+        threads << t;
+    }
+    QVERIFY(!threads.isEmpty());
+    QCOMPARE(body->imgDatas()->thread(), threads.first().data());
+    body.reset();
+    for (const QPointer<QThread> &t : threads)
+        QVERIFY(t.isNull());
+}
+
+void TestBody::threeFilesFourTurns()
+{
+    const QStringList files = makeSet("three", 40, 30, 3);
+    Body body;
+    QSignalSpy turns(&body, &Body::askLoadNextDataFile);
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles(files);
+    // Nothing is loaded until the event loop turns.
+    QCOMPARE(body.imgDatas()->count(), 0);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(turns.count(), 4);
+    QCOMPARE(body.imgDatas()->count(), 3);
+    QCOMPARE(child<SelectDataFiles>(body, "CTFiles")->count(), 3);
+    QVERIFY(!finished.wait(200));
+    QCOMPARE(child<QLineEdit>(body, "DataSetImages")->text(), QString("3"));
+    QCOMPARE(child<SeekCtrl>(body, "seekCtrl")->Seek->maximum(), 2);
+}
+
+void TestBody::multiFrameFile()
+{
+    const QString his = makeHis("his", 4);
+    Body body;
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    child<SelectDataFiles>(body, "CTFiles")->selectFile(his);
+    QVERIFY(finished.wait(5000));
+    auto *list = child<SelectDataFiles>(body, "CTFiles");
+    QCOMPARE(list->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(list->fileName(i), QString("%1(%2)").arg(his).arg(i));
+    QCOMPARE(body.imgDatas()->count(), 4);
+    QCOMPARE(body.imgDatas()->image(3)->frameIndex, 3);
+}
+
+void TestBody::otherSizeRefused()
+{
+    const QStringList a = makeSet("sizeA", 40, 30, 2);
+    const QStringList b = makeSet("sizeB", 20, 30, 1);
+    Body body;
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Mismatch image size"));
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles({a[0], b[0], a[1]});
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(body.imgDatas()->count(), 2);
+    auto *list = child<SelectDataFiles>(body, "CTFiles");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->fileName(1), a[1]);
+}
+
+void TestBody::keepConditions()
+{
+    const QStringList files = makeSet("keep", 40, 30, 2);
+    Body body;
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    auto *list = child<SelectDataFiles>(body, "CTFiles");
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+
+    // Horizontal axis: slices are columns, the CoR runs along the height.
+    list->selectFiles(files);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(proc->sliceNo(), 20);
+    QCOMPARE(proc->cor(), 15.0);
+    QCOMPARE(proc->sliceTo(), 39);
+
+    proc->setSliceNo(7);
+    proc->setCor(12.5);
+    proc->setSliceTo(9);
+    list->selectFiles(files); // "keep Conds." is checked
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(proc->sliceNo(), 7);
+    QCOMPARE(proc->cor(), 12.5);
+    QCOMPARE(proc->sliceTo(), 9);
+
+    child<QCheckBox>(body, "KeepConditions")->setChecked(false);
+    list->selectFiles(files);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(proc->sliceNo(), 20);
+    QCOMPARE(proc->cor(), 15.0);
+    QCOMPARE(proc->sliceTo(), 39);
+}
+
+void TestBody::newSelectionWhileLoading()
+{
+    const QStringList first = makeSet("first", 40, 30, 3);
+    const QStringList second = makeSet("second", 40, 30, 2);
+    Body body;
+    auto *list = child<SelectDataFiles>(body, "CTFiles");
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    int turn = 0;
+    // After the first file of the first set, the user picks another set.
+    connect(&body, &Body::askLoadNextDataFile, this, [&] {
+        if (++turn == 2)
+            list->selectFiles(second);
+    });
+    list->selectFiles(first);
+    QVERIFY(finished.wait(5000));
+    QVERIFY(!finished.wait(300)); // announced once, not once per selection
+    QCOMPARE(body.imgDatas()->count(), 2);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->fileName(0), second[0]);
+}
+
+void TestBody::i0Energies()
+{
+    Body body;
+    auto *i0Files = child<SelectDataFiles>(body, "SelI0Files");
+    i0Files->selectFiles({"/d/I0-7112_5eV-0001.img", "/d/run-x/I0-7.2keV-0002.img",
+                          "/d/I0-7_112KEV-0001.img", "/d/noenergy.img"});
+    QCOMPARE(body.i0Energies(), (QList<double>{7112.5, 7200.0, 7112.0, 0.0}));
+    QCOMPARE(i0Files->count(), 4);
+    i0Files->selectFiles({"/d/I0-8keV-0001.img"});
+    QCOMPARE(body.i0Energies(), QList<double>{8000.0});
+    QCOMPARE(i0Files->count(), 1);
+}
+
+void TestBody::nearestI0WithTie()
+{
+    Body body;
+    child<SelectDataFiles>(body, "SelI0Files")
+        ->selectFiles({"/d/I0-7100eV-0001.img", "/d/I0-7200eV-0001.img", "/d/I0-7300eV-0001.img"});
+    auto *i0 = child<SelectAImgFile>(body, "I0ImgSel");
+    body.setI0FileForEnergy(7150); // equally near 7100 and 7200
+    QCOMPARE(i0->path(), QString("/d/I0-7100eV-0001.img"));
+    body.setI0FileForEnergy(7290);
+    QCOMPARE(i0->path(), QString("/d/I0-7300eV-0001.img"));
+}
+
+void TestBody::rawReadout()
+{
+    const QStringList files = makeSet("readout", 40, 30, 2);
+    Body body;
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles(files);
+    QVERIFY(finished.wait(5000));
+    ImgData *img = body.imgDatas()->image(0);
+    std::vector<double> row(40);
+    img->readRow(5, row.data());
+    auto *disp = body.rawDisp();
+    emit disp->newPosInvY(7.9, 5.2);
+    auto *val = child<QLineEdit>(*disp, "Val");
+    QCOMPARE(val->text().toDouble(), row[7]);
+    emit disp->newPosInvY(40.0, 5.0);
+    QCOMPARE(val->text().toDouble(), 0.0);
+    emit disp->newPosInvY(-0.5, 5.0); // truncates to 0: inside
+    img->readRow(5, row.data());
+    QCOMPARE(val->text().toDouble(), row[0]);
+}
+
+QTEST_MAIN(TestBody)
+#include "tst_body.moc"
