@@ -19,18 +19,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/widgettest.h"
+
 class TestSelectors : public QObject
 {
     Q_OBJECT
 
 private:
-    template<typename T> static T *child(QWidget &w, const char *name)
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c)
-            qFatal("no child %s", name);
-        return c;
-    }
 
 private slots:
     void dialogsStartInDataRoot();

@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "tests/widgettest.h"
 #include <QThread>
 
 #include <memory>
@@ -29,13 +31,6 @@ class TestBody : public QObject
     Q_OBJECT
 
 private:
-    template<typename T> static T *child(QWidget &w, const char *name)
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c)
-            qFatal("no child %s", name);
-        return c;
-    }
     // Files of a small data set: `count` projections of width x height.
     QStringList makeSet(const QString &sub, int width, int height, int count);
     QString makeHis(const QString &name, int frames);

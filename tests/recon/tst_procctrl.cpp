@@ -10,18 +10,13 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "tests/widgettest.h"
+
 class TestProcCtrl : public QObject
 {
     Q_OBJECT
 
 private:
-    template<typename T> T *child(ProcCtrl &p, const char *name)
-    {
-        T *w = p.findChild<T *>(name);
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
     // Types the text into a field and leaves it, as a user does.
     void type(ProcCtrl &p, const char *field, const QString &text)
     {
