@@ -25,8 +25,6 @@ class TestSelectors : public QObject
 {
     Q_OBJECT
 
-private:
-
 private slots:
     void dialogsStartInDataRoot();
     void selectAFileModes_data();
