@@ -244,13 +244,12 @@ void Sinogram::guessCor()
         return;
     publishPartial();
     const qint64 d = sinogramRows(partialDataSet(), C).start;
-    qint64 gi = d + F;
-    if (gi == C)
-        gi = C - 1;
-    gi %= C;
+    const int gi = guessPartner(int(d), F, C);
+    if (gi < 0)
+        return;
     std::vector<double> p1(static_cast<size_t>(N)), p2(static_cast<size_t>(N));
     readLine(*m_imgDatas->image(int(d)), rotAxIsV, slice, p1.data());
-    readLine(*m_imgDatas->image(int(gi)), rotAxIsV, slice, p2.data());
+    readLine(*m_imgDatas->image(gi), rotAxIsV, slice, p2.data());
     m_procCtrl->setCor(guessCorPosition(p1, p2, cor, GuessParam->text().toDouble()));
 }
 
@@ -294,14 +293,9 @@ void Sinogram::mMoved()
     bool yChanged = false;
     if (MoveYWMouse->isChecked()) {
         const qint64 y = ImageOffsetY->text().toInt();
-        const double moved = std::trunc(double(y) + (pyPrev - py));
-        if (std::abs(moved) < 2.0e9) {
-            qint64 yNew = qint64(moved);
-            if (yNew < 0)
-                yNew += F * ((-yNew + F - 1) / F);
-            yChanged = yNew != y;
-            ImageOffsetY->setText(QString::number(yNew));
-        }
+        const qint64 yNew = wrapOffsetY(double(y) + (pyPrev - py), F);
+        yChanged = yNew != y;
+        ImageOffsetY->setText(QString::number(yNew));
     }
     if (newCor != cor)
         m_procCtrl->setCor(newCor);
