@@ -17,6 +17,7 @@ struct CalcConds
     double angleOrigin = 0;    // degrees
     int dataSetImages = 0;
     double dataSetRange = 180.0; // degrees
+    bool usePartialDataSet = false;
     int usingImages = 180;
     int startImageNo = 0;
     bool autoExec = false;

@@ -199,6 +199,7 @@ void ProcCtrl::fillCalcConds(CalcConds &c, bool calcCt1, bool calcCt2) const
     c.dataSetImages = dataSetImages();
     c.dataSetRange = dataSetRangeDeg();
     const bool partial = usePartialDataSet();
+    c.usePartialDataSet = partial;
     c.usingImages = partial ? dataSetUsingImages() : c.dataSetImages;
     c.startImageNo = partial ? dataSetStartImageNo() : 0;
     c.autoExec = autoExec();

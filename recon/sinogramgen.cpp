@@ -113,11 +113,12 @@ bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, i
         for (int k = 0; k < g.width; ++k)
             out[k] = interpolateInside(line.data(), g.firstX + k);
     };
-    if (const ImgData *img = set.i0Image()) {
+    // A reference that is not ready holds no pixels: as if absent.
+    if (const ImgData *img = set.i0Image(); img && img->ready) {
         readLine(*img, rotAxIsV, slice, line.data());
         resample(i0.data());
     }
-    if (const ImgData *img = set.bgImage()) {
+    if (const ImgData *img = set.bgImage(); img && img->ready) {
         readLine(*img, rotAxIsV, slice, line.data());
         resample(bg.data());
     }
@@ -191,4 +192,25 @@ double guessCorPosition(const std::vector<double> &p1, const std::vector<double>
         }
     }
     return result;
+}
+
+int guessPartner(int start, int halfTurn, int images)
+{
+    if (images <= 0 || halfTurn <= 0)
+        return -1;
+    qint64 g = qint64(start) + halfTurn;
+    if (g == images)
+        g = images - 1;
+    return int(g % images);
+}
+
+qint64 wrapOffsetY(double y, int halfTurn)
+{
+    const qint64 f = halfTurn > 0 ? halfTurn : 1;
+    if (!(std::abs(y) < 4.0e18))
+        return 0;
+    qint64 v = qint64(std::trunc(y));
+    if (v < 0)
+        v += f * ((-v + f - 1) / f);
+    return v;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <vector>
 
 class ImgData;
@@ -51,6 +53,13 @@ void readLine(const ImgData &img, bool rotAxIsV, int slice, double *out);
 // threads at once on different records while the image set stays unchanged.
 bool generateSinogram(HSgm &hSgm, const ImgDatas &set, bool rotAxIsV, double cor, int slice,
                       const PartialDataSet &partial);
+
+// The image the guess compares with image `start`: half a turn later, the
+// last image when that is one past the end; -1 when undefined.
+int guessPartner(int start, int halfTurn, int images);
+// Picture offset after a drag: truncated; a negative one raised by the
+// smallest multiple of halfTurn (1 when not positive) that makes it >= 0.
+qint64 wrapOffsetY(double y, int halfTurn);
 
 // Score of a candidate CoR o for two opposite projections p1 and p2.
 double corScore(const std::vector<double> &p1, const std::vector<double> &p2, double o,

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui_ctcalc.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QImage>
+#include <QRectF>
+
+#include <memory>
+#include <vector>
+
+class CtCalc2;
+
+// The panel of one engine: its picture, times, slice number, display and
+// calculation regions. Lives in the GUI thread.
+class CtCalc2Ui : public QFrame, public Ui_CtCalc
+{
+    Q_OBJECT
+
+public:
+    explicit CtCalc2Ui(QWidget *parent = nullptr);
+
+    void setEngine(CtCalc2 *e);
+    // The engine's finished picture and the result it shows. The panel keeps
+    // the result for the readout, so reading it never meets the engine
+    // rebuilding the next slice.
+    void takeResult(const QImage &picture, std::shared_ptr<const std::vector<double>> result,
+                    int size);
+    int resultSize() const { return m_resultN; }
+
+    CtCalc2 *engine = nullptr;
+    QDateTime startTime;
+    QDateTime endTime;
+    bool crSet = false;
+
+signals:
+    void dRUpdated(double rx0, double rz0, double rx1, double rz1);
+    void cRUpdated(double rx0, double rz0, double rx1, double rz1);
+
+private slots:
+    void noticedNewPos(double x, double z);
+    void noticedNewS(QRectF s);
+    void setCRegion();
+
+public slots:
+    void showStartTime();
+    void showEndTime();
+    void showSpentT();
+    void showSliceNo(int no);
+    void newImage();
+    void saveImage(QString fname);
+    void setCR(double rx0, double rz0, double rx1, double rz1);
+    void setDR(double rx0, double rz0, double rx1, double rz1);
+    void setFixColorScale(bool f);
+    void setCBarMinMaxForced(double min, double max);
+
+private:
+    void publishRegion();
+    void publishBar();
+
+    std::shared_ptr<const std::vector<double>> m_result;
+    int m_resultN = 0;
+};

@@ -1,0 +1,60 @@
+#include "recon/savingrecords.h"
+
+#include <QDebug>
+#include <QIODevice>
+#include <QTextStream>
+
+#include <cmath>
+
+QString sliceNumberText(int slice)
+{
+    return QString::asprintf("%05d", slice);
+}
+
+namespace {
+// The loops run from trunc(start) while below end, in doubles.
+qint64 loopCount(double start, double end)
+{
+    const double first = std::trunc(start);
+    return end > first ? qint64(std::ceil(end - first)) : 0;
+}
+} // namespace
+
+QByteArray ctDataText(const double *result, int rows, int cols, double x0, double z0,
+                      double x1, double z1, double upper, double lower, double offset,
+                      qint64 maxLines)
+{
+    for (double v : {x0, z0, x1, z1}) {
+        // Bounds beyond +-2^31 cannot index anything and would overflow the
+        // integer loop counters.
+        if (!std::isfinite(v) || std::abs(v) > 2.0e9) {
+            qDebug() << "CT data region not usable:" << x0 << z0 << x1 << z1;
+            return {};
+        }
+    }
+    const qint64 nx = loopCount(x0, x1), nz = loopCount(z0, z1);
+    if (nx > 0 && nz > maxLines / nx) {
+        qDebug() << "CT data region too large:" << x0 << z0 << x1 << z1;
+        return {};
+    }
+    QByteArray bytes;
+    QTextStream out(&bytes, QIODevice::WriteOnly);
+    out << "#QORM-CTImg\n";
+    out << "# Range_X0       : " << x0 << "\n";
+    out << "# Range_Y0       : " << z0 << "\n";
+    out << "# Range_X1       : " << x1 - 1 << "\n";
+    out << "# Range_Y1       : " << z1 - 1 << "\n";
+    out << "# sx,sy, ex,ey   : " << x0 << "\t" << z0 << "\t" << x1 - 1 << "\t" << z1 - 1 << "\n";
+    const bool haveResult = result && rows > 0 && cols > 0;
+    for (qint64 z = qint64(std::trunc(z0)); double(z) < z1; ++z) {
+        for (qint64 x = qint64(std::trunc(x0)); double(x) < x1; ++x) {
+            const bool inside = haveResult && z >= 0 && z < rows && x >= 0 && x < cols;
+            const double b = inside ? result[z * cols + x] : 0.0;
+            double v = (b >= lower && b <= upper) || std::isnan(b) ? b : 0.0;
+            v += offset;
+            out << x << "\t" << z << "\t" << v << "\n";
+        }
+    }
+    out.flush();
+    return bytes;
+}

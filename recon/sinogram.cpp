@@ -1,0 +1,313 @@
+#include "recon/sinogram.h"
+
+#include "display/chcoord.h"
+#include "display/colorbar.h"
+#include "imagedata/imgdatas.h"
+#include "recon/procctrl.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Largest picture built (pixels); a tiny data-set range would otherwise ask
+// for an image of millions of rows.
+constexpr qint64 kMaxPicturePixels = qint64(1) << 28;
+
+qint64 floorMod(qint64 a, qint64 m)
+{
+    const qint64 r = a % m;
+    return r < 0 ? r + m : r;
+}
+
+// trunc(v) when it fits an int, else false.
+bool truncToInt(double v, int &out)
+{
+    if (!(std::abs(v) < 2.0e9))
+        return false;
+    out = int(std::trunc(v));
+    return true;
+}
+} // namespace
+
+Sinogram::Sinogram(QWidget *parent) : QFrame(parent)
+{
+    setupUi(this);
+    m_coord = new ChCoord(this);
+    // The drag moves the CoR, so the display must neither pan nor select.
+    DispSinogram->mouseOn = false;
+    connect(DispSinogram->mouse, &MouseC::mMoved, this, &Sinogram::mMoved);
+    connect(DispSinogram, &ImgDispWPV::newPosInvY, this, &Sinogram::newPos);
+    connect(DispSinogram, &ImgDispWCBar::newBar, this, &Sinogram::genImage);
+    connect(AlterStack, &QCheckBox::toggled, this, &Sinogram::genImage);
+    connect(Cor, &QLineEdit::editingFinished, this, &Sinogram::corEditingFinished);
+    connect(GuessCor, &QPushButton::clicked, this, &Sinogram::guessCor);
+}
+
+void Sinogram::setProcCtrl(ProcCtrl *p)
+{
+    m_procCtrl = p;
+    if (!p)
+        return;
+    connect(p, &ProcCtrl::sliceNoUpdated, this, &Sinogram::sliceNoUpdated);
+    connect(p, &ProcCtrl::corUpdated, this, &Sinogram::corUpdated);
+    connect(p, &ProcCtrl::rotAxUpdated, this, &Sinogram::rotAxUpdated);
+    connect(p, &ProcCtrl::usePartialDataSetUpdated, this, &Sinogram::usePartialDataSetUpdated);
+    connect(p, &ProcCtrl::autoUpdateUpdated, this, &Sinogram::autoUpdateUpdated);
+    connect(p, &ProcCtrl::angleOriginUpdated, this, &Sinogram::angleOriginUpdated);
+    connect(p, &ProcCtrl::dataSetRangeUpdated, this, &Sinogram::dataSetRangeUpdated);
+    connect(p, &ProcCtrl::dataSetUsingImagesUpdated, this, &Sinogram::dataSetUsingImagesUpdated);
+    connect(p, &ProcCtrl::dataSetStartImageNoUpdated, this,
+            &Sinogram::dataSetStartImageNoUpdated);
+    publishPartial();
+}
+
+void Sinogram::setImgDatas(ImgDatas *d)
+{
+    m_imgDatas = d;
+}
+
+void Sinogram::publishPartial()
+{
+    if (!m_procCtrl)
+        return;
+    PartialDataSet p;
+    p.use = m_procCtrl->usePartialDataSet();
+    p.startImageNo = m_procCtrl->dataSetStartImageNo();
+    p.usingImages = m_procCtrl->dataSetUsingImages();
+    QMutexLocker lock(&m_partialMutex);
+    m_partial = p;
+}
+
+PartialDataSet Sinogram::partialDataSet() const
+{
+    QMutexLocker lock(&m_partialMutex);
+    return m_partial;
+}
+
+int Sinogram::imagesPerHalfTurn() const
+{
+    if (!m_procCtrl || !m_imgDatas)
+        return 0;
+    return ::imagesPerHalfTurn(m_procCtrl->dataSetRangeDeg(), m_imgDatas->count());
+}
+
+bool Sinogram::genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice,
+                            const PartialDataSet &partial)
+{
+    if (!hSgm || !m_imgDatas)
+        return false;
+    return generateSinogram(*hSgm, *m_imgDatas, rotAxIsV, cor, slice, partial);
+}
+
+void Sinogram::genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice)
+{
+    genSinogram0(hSgm, rotAxIsV, cor, slice, partialDataSet());
+}
+
+void Sinogram::genSinogram()
+{
+    if (!m_procCtrl)
+        return;
+    // Programmatic changes of the partial-set fields send no notification.
+    publishPartial();
+    genSinogram0(&m_hSgm, m_procCtrl->rotAxIsV(), m_procCtrl->cor(), m_procCtrl->sliceNo());
+}
+
+void Sinogram::genImage()
+{
+    m_rawMin = std::numeric_limits<double>::max();
+    m_rawMax = -std::numeric_limits<double>::max();
+    for (double v : m_hSgm.raw) {
+        m_rawMin = std::min(m_rawMin, v);
+        m_rawMax = std::max(m_rawMax, v);
+    }
+    ColorBar *bar = DispSinogram->CBar;
+    if (!m_hSgm.raw.empty() && !bar->isFixed()) {
+        bar->setMin(m_rawMin);
+        bar->setMax(m_rawMax);
+    }
+
+    const auto noPicture = [this] {
+        DispSinogram->image = QImage();
+        DispSinogram->update();
+    };
+    if (!m_procCtrl || !m_imgDatas)
+        return noPicture();
+    const int F = imagesPerHalfTurn();
+    const int C = m_imgDatas->count();
+    const bool rotAxIsV = m_procCtrl->rotAxIsV();
+    const int N = lineLength(*m_imgDatas, rotAxIsV);
+    const int slice = m_procCtrl->sliceNo();
+    const int sliceLimit = rotAxIsV ? m_imgDatas->height : m_imgDatas->width;
+    if (F <= 0 || C <= 0 || N <= 0 || slice < 0 || slice >= sliceLimit)
+        return noPicture();
+    if (qint64(2 * qint64(N)) * (2 * qint64(F)) > kMaxPicturePixels) {
+        qDebug() << "Sinogram picture too large, not built:" << 2 * qint64(N) << "x"
+                 << 2 * qint64(F);
+        return noPicture();
+    }
+
+    const double c = m_procCtrl->cor();
+    const qint64 Y = ImageOffsetY->text().toInt();
+    const qint64 s = sinogramRows(partialDataSet(), C).start;
+    const bool alter = AlterStack->isChecked();
+    const GreyLevel g = bar->greyLevel();
+
+    QImage img(2 * N, 2 * F, QImage::Format_Grayscale8);
+    if (img.isNull())
+        return noPicture();
+    std::vector<double> line(static_cast<size_t>(N));
+    // levels[i] is the line at c - N + i, i = 0 .. 2N. The straight row shows
+    // i = 0 .. 2N-1. The projection half a turn later is the mirror image
+    // about the axis c, so mirrored column j shows position c + N - j, that
+    // is levels[2N - j]; at the right CoR the two halves join seamlessly.
+    std::vector<uchar> levels(size_t(2 * N + 1));
+    for (int l = 0; l < F; ++l) {
+        const qint64 q = (floorMod(l + Y, F) + s) % C;
+        readLine(*m_imgDatas->image(int(q)), rotAxIsV, slice, line.data());
+        for (int i = 0; i <= 2 * N; ++i)
+            levels[size_t(i)] = uchar(g.level(interpolateOrZero(line.data(), N, c - N + i)));
+        uchar *straight = img.scanLine(alter ? 2 * l : l);
+        uchar *mirrored = img.scanLine(alter ? 2 * F - 1 - 2 * l : l + F);
+        for (int j = 0; j < 2 * N; ++j) {
+            straight[j] = levels[size_t(j)];
+            mirrored[j] = levels[size_t(2 * N - j)];
+        }
+    }
+    DispSinogram->image = img;
+    m_coord->setWorld(0, 0, 2 * N, 2 * F);
+    DispSinogram->newImage();
+    DispSinogram->update();
+}
+
+void Sinogram::genImage2()
+{
+    genImage();
+}
+
+void Sinogram::genSgmImage()
+{
+    genSinogram();
+    genImage();
+}
+
+void Sinogram::regenerate()
+{
+    genSinogram();
+    genImage();
+}
+
+void Sinogram::corUpdated()
+{
+    if (m_procCtrl)
+        Cor->setText(QString::number(m_procCtrl->cor(), 'g', 6));
+    regenerate();
+}
+
+void Sinogram::autoUpdateUpdated() { regenerate(); }
+void Sinogram::sliceNoUpdated() { regenerate(); }
+void Sinogram::rotAxUpdated() { regenerate(); }
+void Sinogram::angleOriginUpdated() { genImage(); }
+
+void Sinogram::dataSetRangeUpdated()
+{
+    regenerate();
+    DispSinogram->resetScale();
+}
+
+void Sinogram::usePartialDataSetUpdated() { regenerate(); }
+void Sinogram::dataSetUsingImagesUpdated() { regenerate(); }
+void Sinogram::dataSetStartImageNoUpdated() { regenerate(); }
+
+void Sinogram::corEditingFinished()
+{
+    if (m_procCtrl)
+        m_procCtrl->setCor(Cor->text().toDouble());
+}
+
+void Sinogram::guessCor()
+{
+    // Without half a turn there is no opposite projection to compare with.
+    const int F = imagesPerHalfTurn();
+    if (!m_procCtrl || F <= 0)
+        return;
+    const int C = m_imgDatas->count();
+    const bool rotAxIsV = m_procCtrl->rotAxIsV();
+    const int N = lineLength(*m_imgDatas, rotAxIsV);
+    const int slice = m_procCtrl->sliceNo();
+    const int sliceLimit = rotAxIsV ? m_imgDatas->height : m_imgDatas->width;
+    const double cor = m_procCtrl->cor();
+    if (N <= 0 || slice < 0 || slice >= sliceLimit || !std::isfinite(cor))
+        return;
+    publishPartial();
+    const qint64 d = sinogramRows(partialDataSet(), C).start;
+    const int gi = guessPartner(int(d), F, C);
+    if (gi < 0)
+        return;
+    std::vector<double> p1(static_cast<size_t>(N)), p2(static_cast<size_t>(N));
+    readLine(*m_imgDatas->image(int(d)), rotAxIsV, slice, p1.data());
+    readLine(*m_imgDatas->image(gi), rotAxIsV, slice, p2.data());
+    m_procCtrl->setCor(guessCorPosition(p1, p2, cor, GuessParam->text().toDouble()));
+}
+
+void Sinogram::feedReadout()
+{
+    // The display's own mouse handling is off, so its readout is fed here.
+    ChCoord *sc = DispSinogram->coord;
+    int ix = 0, iy = 0;
+    if (!truncToInt(sc->sToWx(DispSinogram->mouse->pos.x()), ix)
+        || !truncToInt(sc->sToWy(DispSinogram->mouse->pos.y()), iy))
+        return;
+    QMetaObject::invokeMethod(DispSinogram, "noticedNewPos", Qt::DirectConnection,
+                              Q_ARG(int, ix), Q_ARG(int, iy));
+}
+
+void Sinogram::mMoved()
+{
+    feedReadout();
+    MouseC *m = DispSinogram->mouse;
+    if (!m->pressed || m->pressStat() != MouseC::LeftNone || !m_procCtrl || !m_imgDatas)
+        return;
+    const int F = imagesPerHalfTurn();
+    const int N = lineLength(*m_imgDatas, m_procCtrl->rotAxIsV());
+    if (F <= 0 || N <= 0)
+        return;
+    const ChCoord *sc = DispSinogram->coord;
+    const double sw = std::trunc(std::abs(sc->sx1 - sc->sx0) + 1);
+    const double sh = std::trunc(std::abs(sc->sy1 - sc->sy0) + 1);
+    m_coord->setScreen(0, 0, sw, sh);
+    m_coord->setWorld(0, 0, 2 * N, 2 * F);
+    const double pxPrev = m_coord->sToWx(m->prevPos.x());
+    const double pyPrev = m_coord->sToWy(m->prevPos.y());
+    const double px = m_coord->sToWx(m->pos.x());
+    const double py = m_coord->sToWy(m->pos.y());
+
+    // Upper half straight, lower half mirrored: the CoR moves with the
+    // pointer in both.
+    const double cor = m_procCtrl->cor();
+    const double newCor = py < F ? cor + (pxPrev - px) : cor + (px - pxPrev);
+
+    bool yChanged = false;
+    if (MoveYWMouse->isChecked()) {
+        const qint64 y = ImageOffsetY->text().toInt();
+        const qint64 yNew = wrapOffsetY(double(y) + (pyPrev - py), F);
+        yChanged = yNew != y;
+        ImageOffsetY->setText(QString::number(yNew));
+    }
+    if (newCor != cor)
+        m_procCtrl->setCor(newCor);
+    else if (yChanged)
+        genImage();
+    DispSinogram->update();
+}
+
+void Sinogram::newPos(double x, double y)
+{
+    if (m_hSgm.raw.empty() || !(x >= 0 && x < m_hSgm.width) || !(y >= 0 && y < 2.0 * m_hSgm.height))
+        return;
+    const int ix = int(x), iy = int(y);
+    DispSinogram->setVal(m_hSgm.raw[size_t(iy % m_hSgm.height) * size_t(m_hSgm.width) + size_t(ix)]);
+}
