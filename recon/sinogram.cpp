@@ -250,6 +250,9 @@ void Sinogram::guessCor()
     std::vector<double> p1(static_cast<size_t>(N)), p2(static_cast<size_t>(N));
     readLine(*m_imgDatas->image(int(d)), rotAxIsV, slice, p1.data());
     readLine(*m_imgDatas->image(gi), rotAxIsV, slice, p2.data());
+    // Raw intensities would let the bright air around the sample outweigh
+    // the sample itself; absorbance compares only what the beam crossed.
+    guessProfiles(*m_imgDatas, rotAxIsV, slice, p1, p2);
     m_procCtrl->setCor(guessCorPosition(p1, p2, cor, GuessParam->text().toDouble()));
 }
 

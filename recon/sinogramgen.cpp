@@ -5,6 +5,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -139,6 +140,37 @@ bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, i
         }
     }
     return true;
+}
+
+void guessProfiles(const ImgDatas &set, bool rotAxIsV, int slice, std::vector<double> &p1,
+                   std::vector<double> &p2)
+{
+    const size_t n = std::min(p1.size(), p2.size());
+    std::vector<double> i0(n, 0.0), bg(n, 0.0);
+    const ImgData *i0Img = set.i0Image();
+    const ImgData *bgImg = set.bgImage();
+    if (bgImg && bgImg->ready)
+        readLine(*bgImg, rotAxIsV, slice, bg.data());
+    if (i0Img && i0Img->ready) {
+        readLine(*i0Img, rotAxIsV, slice, i0.data());
+    } else {
+        double beam = 0;
+        for (size_t k = 0; k < n; ++k)
+            beam = std::max({beam, p1[k] - bg[k], p2[k] - bg[k]});
+        for (size_t k = 0; k < n; ++k)
+            i0[k] = beam + bg[k];
+    }
+    for (std::vector<double> *p : {&p1, &p2}) {
+        for (size_t k = 0; k < n; ++k) {
+            double a = i0[k] - bg[k];
+            double t = (*p)[k] - bg[k];
+            if (a <= 0)
+                a = 1.0;
+            if (t <= 0)
+                t = 1.0;
+            (*p)[k] = std::log(a / t);
+        }
+    }
 }
 
 double corScore(const std::vector<double> &p1, const std::vector<double> &p2, double o,

@@ -61,6 +61,13 @@ int guessPartner(int start, int halfTurn, int images);
 // smallest multiple of halfTurn (1 when not positive) that makes it >= 0.
 qint64 wrapOffsetY(double y, int halfTurn);
 
+// Turns two raw detector lines into absorbance for the CoR guess, with the
+// I0 and BG lines of the set where it has them and the brighter line's
+// maximum as the beam otherwise, so that air reads about 0 and only the
+// sample is compared.
+void guessProfiles(const ImgDatas &set, bool rotAxIsV, int slice, std::vector<double> &p1,
+                   std::vector<double> &p2);
+
 // Score of a candidate CoR o for two opposite projections p1 and p2.
 double corScore(const std::vector<double> &p1, const std::vector<double> &p2, double o,
                 double fraction);
