@@ -5,6 +5,9 @@
 #include "display/rawdisp.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
+#include "recon/ctcalc2.h"
+#include "recon/ctcalc2ui.h"
+#include "recon/sinogram.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -47,6 +50,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
 
     // 2. Views and the image set.
     m_rawDisp = new RawDisp;
+    m_sinogram = new Sinogram;
     m_imgDatas = new ImgDatas;
 
     // 3. The widget tree.
@@ -77,6 +81,9 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_imgDatas->moveToThread(m_imgDatasThread);
     m_imgDatasThread->start(QThread::InheritPriority);
     m_rawDisp->imgDatas = m_imgDatas;
+    m_sinogram->setImgDatas(m_imgDatas);
+    m_sinogram->setProcCtrl(procCtrl);
+    m_sinogram->genSgmImage();
 
     // 6. The loading chain: one step per turn of the event loop.
     connect(this, &Body::askLoadNextDataFile, this, &Body::loadNextDataFile, Qt::QueuedConnection);
@@ -87,11 +94,41 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
 
     // 9. Views into their tabs.
     addImageTab(m_rawDisp, tr("Raw Image"), tr("Measured Raw Image"));
+    addImageTab(m_sinogram, tr("Sinogram"), tr("Check Sinogram"));
+    const int engineTabIndex = ImgsTab->count();
     addImageTab(I0ImgSel->display(), tr("I0 Image"), tr("I0 Image"));
     addImageTab(BGImgSel->display(), tr("BG Image"), tr("BG Image"));
 
-    // 10, 11. Engines: one per hardware thread; 80 % of them used by default.
+    // 10. Engines, one per hardware thread, each in its own thread. Only the
+    // first gets a tab unless every one is asked for.
     m_engineCount = engines > 0 ? engines : int(std::max(1u, std::thread::hardware_concurrency()));
+    const bool allEngineTabs =
+        configStore().valueOfNoCase(QStringLiteral("show_all_ct2_images"), QStringLiteral("0")).toInt()
+        == 1;
+    for (int k = 1; k <= m_engineCount; ++k) {
+        auto *panel = new CtCalc2Ui;
+        auto *engine = new CtCalc2;
+        engine->conds = &m_calcConds;
+        engine->sinogram = m_sinogram;
+        engine->setUi(panel);
+        if (allEngineTabs) {
+            addImageTab(panel, tr("CT2 %1").arg(k), tr("CT Calc2 %1").arg(k));
+        } else if (k == 1) {
+            addImageTab(panel, tr("CT2"), tr("CT Calc2 %1").arg(k), engineTabIndex);
+        } else {
+            // Exists for its engine, but is not shown.
+            panel->setParent(this);
+            panel->hide();
+        }
+        auto *thread = new QThread;
+        engine->moveToThread(thread);
+        thread->start(QThread::InheritPriority);
+        m_engines << engine;
+        m_enginePanels << panel;
+        m_engineThreads << thread;
+    }
+
+    // 11. 80 % of the engines are used by default.
     procCtrl->setMaxThreads(m_engineCount);
     procCtrl->setThreads(int(0.8 * m_engineCount));
 
@@ -132,6 +169,13 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
 
 Body::~Body()
 {
+    // Engines finish the slice they are on, then their threads end.
+    for (QThread *t : m_engineThreads) {
+        t->quit();
+        t->wait();
+    }
+    qDeleteAll(m_engines);
+    qDeleteAll(m_engineThreads);
     m_imgDatasThread->quit();
     m_imgDatasThread->wait();
     delete m_imgDatasThread;
@@ -143,7 +187,7 @@ Body::~Body()
 
 QList<QThread *> Body::workerThreads() const
 {
-    return {m_imgDatasThread};
+    return QList<QThread *>{m_imgDatasThread} + m_engineThreads;
 }
 
 void Body::addImageTab(QWidget *content, const QString &tabText, const QString &popTitle, int index)
@@ -318,8 +362,15 @@ void Body::finishedLoadDataFiles()
     procCtrl->setDataSetImages(images);
     seekCtrl->setMaximum(std::max(images - 1, 0));
     updateRawImage();
-    if (m_resetRegion || !keep)
+    m_sinogram->genSgmImage();
+    if (m_resetRegion || !keep) {
+        const double w = sliceWidth() - 1;
+        for (CtCalc2Ui *panel : m_enginePanels) {
+            panel->setDR(0, 0, w, w);
+            panel->setCR(0, 0, w, w);
+        }
         m_resetRegion = false;
+    }
     emit finishedLoadingCTFiles();
 }
 

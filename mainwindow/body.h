@@ -12,11 +12,14 @@
 
 #include <memory>
 
+class CtCalc2;
+class CtCalc2Ui;
 class ImgDatas;
 class QButtonGroup;
 class QFileDialog;
 class QThread;
 class RawDisp;
+class Sinogram;
 
 // The main window: owns every panel, engine and worker thread and is where
 // the pieces of the workflow meet.
@@ -32,6 +35,9 @@ public:
     int engineCount() const { return m_engineCount; }
     ImgDatas *imgDatas() const { return m_imgDatas; }
     RawDisp *rawDisp() const { return m_rawDisp; }
+    Sinogram *sinogram() const { return m_sinogram; }
+    QList<CtCalc2 *> engines() const { return m_engines; }
+    QList<CtCalc2Ui *> enginePanels() const { return m_enginePanels; }
     QTabWidget *imagesTab() const { return ImgsTab; }
     QList<QThread *> workerThreads() const;
     // Picks the I0 file of the list nearest in energy to `energy` (eV).
@@ -99,6 +105,10 @@ private:
     QDateTime m_endTime;
 
     RawDisp *m_rawDisp = nullptr;
+    Sinogram *m_sinogram = nullptr;
+    QList<CtCalc2 *> m_engines;
+    QList<CtCalc2Ui *> m_enginePanels;
+    QList<QThread *> m_engineThreads;
     ImgDatas *m_imgDatas = nullptr;
     QThread *m_imgDatasThread = nullptr;
     QButtonGroup *m_ctSelGroup = nullptr;

@@ -5,7 +5,11 @@
 #include "imagedata/ctdatagen.h"
 #include "imagedata/imgdatas.h"
 #include "imagedata/itexwriter.h"
+#include "app/configstore.h"
 #include "mainwindow/body.h"
+#include "recon/ctcalc2.h"
+#include "recon/ctcalc2ui.h"
+#include "recon/sinogram.h"
 #include "recon/procctrl.h"
 
 #include <QCheckBox>
@@ -39,6 +43,7 @@ private:
 private slots:
     void initTestCase();
     void windowAsBuilt();
+    void tabOrder_data();
     void tabOrder();
     void threadCounts_data();
     void threadCounts();
@@ -126,13 +131,44 @@ void TestBody::windowAsBuilt()
     QCOMPARE(child<QLineEdit>(body, "ColorMax")->text(), QString("1.23457e+06"));
 }
 
+void TestBody::tabOrder_data()
+{
+    QTest::addColumn<QString>("showAll");
+    QTest::addColumn<int>("engines");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::newRow("default") << "" << 4
+                             << QStringList{"Raw Image", "Sinogram", "CT2", "I0 Image", "BG Image"};
+    QTest::newRow("all engines, four threads")
+        << "1" << 4
+        << QStringList{"Raw Image", "Sinogram", "I0 Image", "BG Image", "CT2 1", "CT2 2", "CT2 3",
+                       "CT2 4"};
+    QTest::newRow("value other than 1") << "2" << 3
+                                        << QStringList{"Raw Image", "Sinogram", "CT2", "I0 Image",
+                                                       "BG Image"};
+}
+
 void TestBody::tabOrder()
 {
-    Body body;
-    QStringList tabs;
+    QFETCH(QString, showAll);
+    QFETCH(int, engines);
+    QFETCH(QStringList, tabs);
+    configStore().clear();
+    if (!showAll.isEmpty())
+        configStore().setEntry("Show_All_CT2_Images", showAll, showAll);
+    Body body(nullptr, engines);
+    configStore().clear();
+    QStringList shown;
     for (int i = 0; i < body.imagesTab()->count(); ++i)
-        tabs << body.imagesTab()->tabText(i);
-    QCOMPARE(tabs, (QStringList{"Raw Image", "I0 Image", "BG Image"}));
+        shown << body.imagesTab()->tabText(i);
+    QCOMPARE(shown, tabs);
+    QCOMPARE(body.engines().size(), engines);
+    QCOMPARE(body.enginePanels().size(), engines);
+    // Panels without a tab exist but stay hidden.
+    body.show();
+    int visible = 0;
+    for (CtCalc2Ui *panel : body.enginePanels())
+        visible += panel->window() != &body || panel->isVisibleTo(&body) ? 1 : 0;
+    QCOMPARE(visible, showAll == "1" ? engines : 1);
 }
 
 void TestBody::threadCounts_data()
@@ -191,13 +227,15 @@ void TestBody::additionalInfoVisibility()
 
 void TestBody::threadsJoinedOnDestruction()
 {
-    auto body = std::make_unique<Body>();
+    auto body = std::make_unique<Body>(nullptr, 3);
     QList<QPointer<QThread>> threads;
     for (QThread *t : body->workerThreads()) {
         QVERIFY(t->isRunning());
         threads << t;
     }
-    QVERIFY(!threads.isEmpty());
+    QCOMPARE(threads.size(), 1 + body->engineCount());
+    for (CtCalc2 *engine : body->engines())
+        QVERIFY(threads.contains(engine->thread()));
     QCOMPARE(body->imgDatas()->thread(), threads.first().data());
     body.reset();
     for (const QPointer<QThread> &t : threads)
@@ -219,6 +257,11 @@ void TestBody::threeFilesFourTurns()
     QCOMPARE(child<SelectDataFiles>(body, "CTFiles")->count(), 3);
     QVERIFY(!finished.wait(200));
     QCOMPARE(child<QLineEdit>(body, "DataSetImages")->text(), QString("3"));
+    // The sinogram and the engines' regions follow the new images: slices
+    // are columns, so a reconstructed slice spans the 30-pixel height.
+    QVERIFY(!body.sinogram()->DispSinogram->image.isNull());
+    for (CtCalc2Ui *panel : body.enginePanels())
+        QCOMPARE(panel->Crx1->text(), QString("29"));
     QCOMPARE(child<SeekCtrl>(body, "seekCtrl")->Seek->maximum(), 2);
 }
 
