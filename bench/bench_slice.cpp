@@ -1,0 +1,95 @@
+// One whole slice the way an engine does it: sinogram from the image files
+// (with I0 and BG), forward transforms, ramp filter, back-projection on all
+// cores. Prints the time of each stage and the peak memory.
+// Usage: bench_slice <dir> <cor> <slice> [v|h]   (files sample-*, I0-*, BG-*)
+#include "imagedata/imgdatas.h"
+#include "recon/ctfbp.h"
+#include "recon/hsgm.h"
+#include "recon/parallelfor.h"
+#include "recon/sinogramgen.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+static double peakMiB()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss / 1024.0;
+}
+
+static std::unique_ptr<ImgData> openOne(const QDir &dir, const QString &pattern)
+{
+    const QStringList names = dir.entryList({pattern}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        return nullptr;
+    const QString path = dir.filePath(names.first());
+    std::unique_ptr<ImgData> img(createImgData(fileType(path)));
+    if (!img)
+        return nullptr;
+    img->filePath = path;
+    return img->open(0) ? std::move(img) : nullptr;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <dir> <cor> <slice> [v|h]\n", argv[0]);
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    const double cor = QString::fromLocal8Bit(argv[2]).toDouble();
+    const int slice = QString::fromLocal8Bit(argv[3]).toInt();
+    const bool vertical = argc > 4 && QByteArray(argv[4]) == "v";
+
+    QElapsedTimer t;
+    t.start();
+    ImgDatas set;
+    for (const QString &f : dir.entryList({QStringLiteral("sample-*")}, QDir::Files, QDir::Name))
+        set.add(dir.filePath(f), 0);
+    std::unique_ptr<ImgData> i0 = openOne(dir, QStringLiteral("I0-*"));
+    std::unique_ptr<ImgData> bg = openOne(dir, QStringLiteral("BG-*"));
+    ImgData *i0Slot = i0.get(), *bgSlot = bg.get();
+    set.setRefSlots(&i0Slot, &bgSlot);
+    const double openS = t.nsecsElapsed() * 1e-9;
+
+    t.restart();
+    HSgm h;
+    if (!generateSinogram(h, set, vertical, cor, slice, {})) {
+        std::fprintf(stderr, "no sinogram\n");
+        return 1;
+    }
+    const double sgmS = t.nsecsElapsed() * 1e-9;
+    const int n = h.width - 1, P = h.height;
+
+    t.restart();
+    CtFbp fbp;
+    fbp.setup(n, P);
+    fbp.clearResult(n);
+    for (int i = 0; i < P; ++i)
+        fbp.forward(h.sgmRow(i), i);
+    for (int i = 0; i < P; ++i)
+        fbp.filter(i);
+    const double filterS = t.nsecsElapsed() * 1e-9;
+
+    t.restart();
+    {
+        ActiveSliceGuard guard;
+        fbp.backProjectAll(P, 0, n, 0, n, 0, 3.141592653589793 / P, threadsForOneSlice());
+    }
+    const double bpS = t.nsecsElapsed() * 1e-9;
+    std::printf("images %d, n %d, open %.2f s, sinogram %.2f s, transforms+filter %.2f s, "
+                "back-projection %.2f s (%d threads), slice total %.2f s, peak RSS %.0f MiB\n",
+                set.count(), n, openS, sgmS, filterS, bpS,
+                int(std::max(1u, std::thread::hardware_concurrency())), sgmS + filterS + bpS,
+                peakMiB());
+    return 0;
+}
