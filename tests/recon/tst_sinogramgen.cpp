@@ -36,6 +36,7 @@ private slots:
     void interpolation();
     void guessFindsMirrorAxis_data();
     void guessFindsMirrorAxis();
+    void guessOnBrightBeamWithoutI0();
 
 private:
     QTemporaryDir m_dir;
@@ -347,6 +348,32 @@ void TestSinogramGen::guessFindsMirrorAxis()
         p2[size_t(u)] = profile(2 * axis - u);
     }
     const double guess = guessCorPosition(p1, p2, start, 0.35);
+    QVERIFY2(std::abs(guess - axis) <= 0.3, qPrintable(QString::number(guess)));
+}
+
+void TestSinogramGen::guessOnBrightBeamWithoutI0()
+{
+    // Raw counts of a sample in a bright beam, no I0 or BG image: the
+    // profiles are turned into absorbance with the brightest count as the
+    // beam, so the air around the sample does not pull the guess.
+    const int n = 256;
+    const double axis = 130.8;
+    const auto absorbance = [axis](double u) {
+        const double s = u - axis;
+        return s * s < 40 * 40 ? 0.01 * std::sqrt(40 * 40 - s * s) + (s > 5 && s < 15 ? 0.3 : 0)
+                               : 0.0;
+    };
+    std::vector<double> p1(n), p2(n);
+    for (int u = 0; u < n; ++u) {
+        p1[size_t(u)] = 10000 * std::exp(-absorbance(u)) + 100;
+        p2[size_t(u)] = 10000 * std::exp(-absorbance(2 * axis - u)) + 100;
+    }
+    ImgDatas none;
+    guessProfiles(none, true, 0, p1, p2);
+    QVERIFY(std::abs(p1[10]) < 1e-12); // air
+    // The dark counts are unknown here, so the absorbance is a little low.
+    QVERIFY(std::abs(p1[size_t(axis)] - absorbance(int(axis))) < 0.02);
+    const double guess = guessCorPosition(p1, p2, 126, 0.35);
     QVERIFY2(std::abs(guess - axis) <= 0.3, qPrintable(QString::number(guess)));
 }
 
