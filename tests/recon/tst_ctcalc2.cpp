@@ -369,8 +369,8 @@ void TestCtCalc2::corConventions()
         double sum = 0;
         int count = 0;
         for (int j = 0; j < img.width(); ++j) {
-            const double a = cor - N + j, b2 = cor + N - j;
-            if (a < 1 || a > N - 2 || b2 < 1 || b2 > N - 2)
+            const double seen = cor - N + j, seenMirrored = cor + N - j;
+            if (seen < 1 || seen > N - 2 || seenMirrored < 1 || seenMirrored > N - 2)
                 continue;
             sum += std::abs(straight[j] - mirrored[j]);
             ++count;
