@@ -100,16 +100,16 @@ void CtFbp::filter(int i)
         std::fill(out.begin(), out.end(), 0.0);
         return;
     }
-    const fftw_complex *spec = m_spectra[size_t(i)];
+    const fftw_complex *spectrum = m_spectra[size_t(i)];
     const double u = kTwoPi / n;
     const int h = n / 2;
     for (int m = 1; m <= h; ++m) {
         const double wl = (m - 1) * u;
-        m_bwdIn[m - 1][0] = spec[m - 1][0] * wl;
-        m_bwdIn[m - 1][1] = spec[m - 1][1] * wl;
+        m_bwdIn[m - 1][0] = spectrum[m - 1][0] * wl;
+        m_bwdIn[m - 1][1] = spectrum[m - 1][1] * wl;
         const double wh = m * u;
-        m_bwdIn[n - m][0] = spec[n - m][0] * wh;
-        m_bwdIn[n - m][1] = spec[n - m][1] * wh;
+        m_bwdIn[n - m][0] = spectrum[n - m][0] * wh;
+        m_bwdIn[n - m][1] = spectrum[n - m][1] * wh;
     }
     fftw_execute(m_bwdPlan);
     const double np = double(n) * double(projections);

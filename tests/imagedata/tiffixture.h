@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-struct TiffSpec
+struct TiffLayout
 {
     int width = 5;
     int height = 4;
@@ -26,14 +26,14 @@ struct TiffSpec
 };
 
 // The value test pixel (x, y) of page p holds, representable in every format.
-inline double tiffValue(const TiffSpec &s, int x, int y, int p)
+inline double tiffValue(const TiffLayout &s, int x, int y, int p)
 {
     const double v = (y * s.width + x) % 100 + 3 * p;
     return s.format == SAMPLEFORMAT_INT ? v - 50 : s.format == SAMPLEFORMAT_IEEEFP ? v + 0.25 : v;
 }
 
 template<class T>
-void fillTiffRow(const TiffSpec &s, int y, int p, std::vector<unsigned char> &row)
+void fillTiffRow(const TiffLayout &s, int y, int p, std::vector<unsigned char> &row)
 {
     for (int x = 0; x < s.width; ++x)
         for (int c = 0; c < s.samples; ++c) {
@@ -42,7 +42,7 @@ void fillTiffRow(const TiffSpec &s, int y, int p, std::vector<unsigned char> &ro
         }
 }
 
-inline void tiffRow(const TiffSpec &s, int y, int p, std::vector<unsigned char> &row)
+inline void tiffRow(const TiffLayout &s, int y, int p, std::vector<unsigned char> &row)
 {
     row.assign(size_t(s.width) * s.samples * (s.bits / 8), 0);
     const bool i = s.format == SAMPLEFORMAT_INT, f = s.format == SAMPLEFORMAT_IEEEFP;
@@ -53,7 +53,7 @@ inline void tiffRow(const TiffSpec &s, int y, int p, std::vector<unsigned char> 
     else if (s.bits == 32) i ? fillTiffRow<int32_t>(s, y, p, row) : fillTiffRow<uint32_t>(s, y, p, row);
 }
 
-inline bool writeTiff(const QString &path, const TiffSpec &s)
+inline bool writeTiff(const QString &path, const TiffLayout &s)
 {
     TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), s.bigEndian ? "wb" : "wl");
     if (!t)

@@ -32,26 +32,26 @@ void TestCorruption::damagedFiles_data()
     QTest::newRow("ITEX three frames") << his << ".his";
 
     QTemporaryDir dir;
-    auto tiff = [&dir](const TiffSpec &s) {
+    auto tiff = [&dir](const TiffLayout &s) {
         const QString p = dir.filePath("t.tif");
         writeTiff(p, s);
         QFile f(p);
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     };
-    TiffSpec striped;
+    TiffLayout striped;
     striped.width = 16;
     striped.height = 8;
     striped.rowsPerStrip = 3;
     striped.pages = 2;
     QTest::newRow("TIFF strips, two pages") << tiff(striped) << ".tif";
-    TiffSpec tiled = striped;
+    TiffLayout tiled = striped;
     tiled.tile = 16;
     tiled.compression = COMPRESSION_LZW;
     tiled.bits = 32;
     tiled.format = SAMPLEFORMAT_IEEEFP;
     QTest::newRow("TIFF tiles, LZW") << tiff(tiled) << ".tif";
-    TiffSpec deflate = striped;
+    TiffLayout deflate = striped;
     deflate.compression = COMPRESSION_ADOBE_DEFLATE;
     deflate.bigEndian = true;
     QTest::newRow("TIFF deflate, big-endian") << tiff(deflate) << ".tif";

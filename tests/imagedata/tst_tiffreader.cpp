@@ -8,7 +8,7 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(TiffSpec)
+Q_DECLARE_METATYPE(TiffLayout)
 
 class TestTiffReader : public QObject
 {
@@ -27,12 +27,12 @@ private slots:
 
 void TestTiffReader::variants_data()
 {
-    QTest::addColumn<TiffSpec>("spec");
+    QTest::addColumn<TiffLayout>("layout");
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("mapped");
 
     auto s = [](int bits, int format) {
-        TiffSpec t;
+        TiffLayout t;
         t.bits = bits;
         t.format = format;
         return t;
@@ -46,95 +46,95 @@ void TestTiffReader::variants_data()
     QTest::newRow("f32") << s(32, SAMPLEFORMAT_IEEEFP) << 0 << true;
     QTest::newRow("f64") << s(64, SAMPLEFORMAT_IEEEFP) << 0 << true;
 
-    TiffSpec strips = s(16, SAMPLEFORMAT_UINT);
+    TiffLayout strips = s(16, SAMPLEFORMAT_UINT);
     strips.width = 37;
     strips.height = 23;
     strips.rowsPerStrip = 5;
     QTest::newRow("u16 strips of 5 rows") << strips << 0 << true;
-    TiffSpec big = strips;
+    TiffLayout big = strips;
     big.bigEndian = true;
     QTest::newRow("u16 big-endian") << big << 0 << false;
-    TiffSpec lzw = strips;
+    TiffLayout lzw = strips;
     lzw.compression = COMPRESSION_LZW;
     QTest::newRow("u16 LZW") << lzw << 0 << false;
-    TiffSpec zip = strips;
+    TiffLayout zip = strips;
     zip.compression = COMPRESSION_ADOBE_DEFLATE;
     zip.format = SAMPLEFORMAT_IEEEFP;
     zip.bits = 32;
     QTest::newRow("f32 deflate") << zip << 0 << false;
-    TiffSpec tiled = strips;
+    TiffLayout tiled = strips;
     tiled.tile = 16;
     QTest::newRow("u16 tiled, partial tiles") << tiled << 0 << false;
-    TiffSpec tiledF = tiled;
+    TiffLayout tiledF = tiled;
     tiledF.bits = 64;
     tiledF.format = SAMPLEFORMAT_IEEEFP;
     tiledF.bigEndian = true;
     QTest::newRow("f64 tiled big-endian") << tiledF << 0 << false;
-    TiffSpec pages = strips;
+    TiffLayout pages = strips;
     pages.pages = 3;
     QTest::newRow("page 2 of 3") << pages << 2 << true;
-    TiffSpec white = s(16, SAMPLEFORMAT_UINT);
+    TiffLayout white = s(16, SAMPLEFORMAT_UINT);
     white.photometric = PHOTOMETRIC_MINISWHITE;
     QTest::newRow("min-is-white raw values") << white << 0 << true;
 }
 
 void TestTiffReader::variants()
 {
-    QFETCH(TiffSpec, spec);
+    QFETCH(TiffLayout, layout);
     QFETCH(int, page);
     QFETCH(bool, mapped);
     const QString p = m_dir.filePath(QStringLiteral("v.tif"));
-    QVERIFY(writeTiff(p, spec));
+    QVERIFY(writeTiff(p, layout));
     QCOMPARE(::fileType(p), 1);
-    QCOMPARE(ImgDataTiff::pageCount(p), spec.pages);
+    QCOMPARE(ImgDataTiff::pageCount(p), layout.pages);
     std::unique_ptr<ImgData> img(::createImgData(1));
     img->filePath = p;
     QVERIFY(img->open(page));
-    QCOMPARE(img->width, spec.width);
-    QCOMPARE(img->height, spec.height);
+    QCOMPARE(img->width, layout.width);
+    QCOMPARE(img->height, layout.height);
     QCOMPARE(static_cast<ImgDataTiff *>(img.get())->mapped(), mapped);
-    std::vector<double> row(size_t(spec.width) + 1, -1), col(size_t(spec.height) + 1, -1);
-    for (int y = 0; y < spec.height; ++y) {
+    std::vector<double> row(size_t(layout.width) + 1, -1), col(size_t(layout.height) + 1, -1);
+    for (int y = 0; y < layout.height; ++y) {
         img->readRow(y, row.data());
-        for (int x = 0; x < spec.width; ++x)
-            QCOMPARE(row[size_t(x)], tiffValue(spec, x, y, page));
+        for (int x = 0; x < layout.width; ++x)
+            QCOMPARE(row[size_t(x)], tiffValue(layout, x, y, page));
     }
-    QCOMPARE(row[size_t(spec.width)], -1.0); // nothing written past the row
-    for (int x = 0; x < spec.width; ++x) {
+    QCOMPARE(row[size_t(layout.width)], -1.0); // nothing written past the row
+    for (int x = 0; x < layout.width; ++x) {
         img->readColumn(x, col.data());
-        for (int y = 0; y < spec.height; ++y)
-            QCOMPARE(col[size_t(y)], tiffValue(spec, x, y, page));
+        for (int y = 0; y < layout.height; ++y)
+            QCOMPARE(col[size_t(y)], tiffValue(layout, x, y, page));
     }
 }
 
 void TestTiffReader::refused_data()
 {
-    QTest::addColumn<TiffSpec>("spec");
+    QTest::addColumn<TiffLayout>("layout");
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("message");
-    TiffSpec rgb;
+    TiffLayout rgb;
     rgb.bits = 8;
     rgb.samples = 3;
     rgb.photometric = PHOTOMETRIC_RGB;
     QTest::newRow("RGB") << rgb << 0 << "TIFF with 3 samples per pixel is not supported";
-    TiffSpec palette;
+    TiffLayout palette;
     palette.bits = 8;
     palette.photometric = PHOTOMETRIC_PALETTE;
     QTest::newRow("palette") << palette << 0 << "TIFF photometric interpretation 3";
-    TiffSpec wide;
+    TiffLayout wide;
     wide.bits = 64;
     QTest::newRow("64-bit integers") << wide << 0 << "TIFF samples of 64 bits in format 1";
-    TiffSpec one;
+    TiffLayout one;
     QTest::newRow("page past the end") << one << 3 << "TIFF page 3 does not exist";
 }
 
 void TestTiffReader::refused()
 {
-    QFETCH(TiffSpec, spec);
+    QFETCH(TiffLayout, layout);
     QFETCH(int, page);
     QFETCH(QString, message);
     const QString p = m_dir.filePath(QStringLiteral("r.tif"));
-    QVERIFY(writeTiff(p, spec));
+    QVERIFY(writeTiff(p, layout));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QRegularExpression::escape(message)));
     if (page > 0)
         QTest::ignoreMessage(QtDebugMsg, qPrintable("Can not open ImgData " + p));
