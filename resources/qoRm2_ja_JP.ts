@@ -187,6 +187,22 @@
         <source>I0 of I0 Image</source>
         <translation>I0 画像の I0</translation>
     </message>
+    <message>
+        <source>Sinogram</source>
+        <translation>サイノグラム</translation>
+    </message>
+    <message>
+        <source>Check Sinogram</source>
+        <translation>サイノグラム確認</translation>
+    </message>
+    <message>
+        <source>CT2 %1</source>
+        <translation>CT2 %1</translation>
+    </message>
+    <message>
+        <source>CT Calc2 %1</source>
+        <translation>CT 計算2 %1</translation>
+    </message>
 </context>
 <context>
     <name>CBarUI</name>
@@ -205,6 +221,57 @@
     <message>
         <source>Frame</source>
         <translation>フレーム</translation>
+    </message>
+</context>
+<context>
+    <name>CtCalc</name>
+    <message>
+        <source>CT Calc</source>
+        <translation>CT 計算</translation>
+    </message>
+    <message>
+        <source>Disp R.</source>
+        <translation>表示範囲</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Set To C. Region</source>
+        <translation>計算範囲に設定</translation>
+    </message>
+    <message>
+        <source>Cacl R.</source>
+        <translation>計算範囲</translation>
+    </message>
+    <message>
+        <source>Calc</source>
+        <translation>計算</translation>
+    </message>
+    <message>
+        <source>At Once</source>
+        <translation>一括</translation>
+    </message>
+    <message>
+        <source>Slice No.</source>
+        <translation>スライス番号</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>開始</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <source>Spent [sec]</source>
+        <translation>所要 [秒]</translation>
     </message>
 </context>
 <context>
@@ -498,6 +565,45 @@
     <message>
         <source>Sel. Dir</source>
         <translation>ディレクトリ選択</translation>
+    </message>
+</context>
+<context>
+    <name>Sinogram</name>
+    <message>
+        <source>Sinogram</source>
+        <translation>サイノグラム</translation>
+    </message>
+    <message>
+        <source>CoR</source>
+        <translation>回転中心</translation>
+    </message>
+    <message>
+        <source>1000</source>
+        <translation>1000</translation>
+    </message>
+    <message>
+        <source>Alter. Stack</source>
+        <translation>交互積層</translation>
+    </message>
+    <message>
+        <source>Y Offset</source>
+        <translation>Y オフセット</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Move Y w. Mouse</source>
+        <translation>マウスで Y 移動</translation>
+    </message>
+    <message>
+        <source>Guess CoR</source>
+        <translation>回転中心推定</translation>
+    </message>
+    <message>
+        <source>0.35</source>
+        <translation>0.35</translation>
     </message>
 </context>
 </TS>
