@@ -52,6 +52,7 @@ private slots:
     void moveYWithMouse();
     void readout_data();
     void readout();
+    void readoutFollowsPointer();
     void publishedPartialRaceFree();
 };
 
@@ -189,6 +190,21 @@ void TestSinogram::readout()
     r.sino.DispSinogram->Val->clear();
     emit r.sino.DispSinogram->newPosInvY(x, y);
     QCOMPARE(r.sino.DispSinogram->Val->text(), shown);
+}
+
+void TestSinogram::readoutFollowsPointer()
+{
+    // The display's own mouse handling is off, yet moving the pointer over
+    // the picture still shows the raw value under it.
+    Rig r(8, 180.0);
+    r.sino.genSgmImage();
+    r.sino.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&r.sino));
+    QWidget *surface = r.sino.DispSinogram->dispB;
+    r.sino.DispSinogram->Val->clear();
+    QTest::mouseMove(surface, QPoint(surface->width() / 4, surface->height() / 4));
+    QTRY_VERIFY(!r.sino.DispSinogram->Val->text().isEmpty());
+    QVERIFY(r.sino.DispSinogram->Val->text().toDouble() > 1000);
 }
 
 void TestSinogram::publishedPartialRaceFree()
