@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
-#include "app/configstore.h"
-#include "app/dataroot.h"
+#include "common/configstore.h"
+#include "common/dataroot.h"
 #include "mainwindow/body.h"
 
 #include <QApplication>

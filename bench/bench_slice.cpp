@@ -81,10 +81,7 @@ int main(int argc, char **argv)
     const double filterS = t.nsecsElapsed() * 1e-9;
 
     t.restart();
-    {
-        ActiveSliceGuard guard;
-        fbp.backProjectAll(P, 0, n, 0, n, 0, 3.141592653589793 / P, threadsForOneSlice());
-    }
+    fbp.backProjectAll(P, 0, n, 0, n, 0, 3.141592653589793 / P, hardwareThreads());
     const double bpS = t.nsecsElapsed() * 1e-9;
     std::printf("images %d, n %d, open %.2f s, sinogram %.2f s, transforms+filter %.2f s, "
                 "back-projection %.2f s (%d threads), slice total %.2f s, peak RSS %.0f MiB\n",

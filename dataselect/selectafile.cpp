@@ -1,6 +1,6 @@
 #include "dataselect/selectafile.h"
 
-#include "app/dataroot.h"
+#include "common/dataroot.h"
 
 #include <QDir>
 #include <QFileDialog>

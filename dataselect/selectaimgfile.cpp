@@ -2,6 +2,9 @@
 
 #include "display/imgdispwpv.h"
 #include "imagedata/imgdata.h"
+#include "imagedata/imgdatas.h"
+
+#include <QDebug>
 
 #include <cmath>
 
@@ -41,8 +44,18 @@ void SelectAImgFile::setExpTime(double time)
     ExpTimeLE->setText(QString::number(time, 'g', 6));
 }
 
+bool SelectAImgFile::refuseChange(const QString &fname) const
+{
+    if (!m_guard || !m_guard->isHeld())
+        return false;
+    qDebug().noquote() << "Image is in use by a calculation, not replaced:" << fname;
+    return true;
+}
+
 void SelectAImgFile::loadImage(const QString &fname)
 {
+    if (refuseChange(fname))
+        return;
     ImgData *img = createImgData(fileType(fname));
     if (!img) {
         setStat(false);
@@ -81,6 +94,8 @@ void SelectAImgFile::noticedNewPos(double x, double y)
 
 void SelectAImgFile::clear()
 {
+    if (refuseChange(m_img ? m_img->filePath : QString()))
+        return;
     delete m_img;
     m_img = nullptr;
     setExpTime(m_initialExpTime);

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class ImgData;
+class ImgDatas;
 class ImgDispWPV;
 
 // A file selector that loads the chosen file as one image, holds it and
@@ -23,6 +24,9 @@ public:
     ImgData **heldImageSlot() { return &m_img; }
     ImgDispWPV *display() const;
     double expTime() const;
+    // While this set is held by a run, the image is neither replaced nor
+    // dropped: engines read it.
+    void setGuard(const ImgDatas *set) { m_guard = set; }
 
 private slots:
     void noticedNewPos(double x, double y);
@@ -34,9 +38,12 @@ public slots:
 private:
     void loadImage(const QString &fname);
 
+    bool refuseChange(const QString &fname) const;
+
     // Replaced only by a successful load; read by the image set, also from
-    // engine threads, so it must not change while a calculation runs.
+    // engine threads, so it does not change while the guard is held.
     ImgData *m_img = nullptr;
+    const ImgDatas *m_guard = nullptr;
     QPointer<ImgDispWPV> m_disp;
     double m_initialExpTime = 0;
 };

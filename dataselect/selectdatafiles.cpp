@@ -1,6 +1,6 @@
 #include "dataselect/selectdatafiles.h"
 
-#include "app/dataroot.h"
+#include "common/dataroot.h"
 
 #include <QButtonGroup>
 #include <QDir>

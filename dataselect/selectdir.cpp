@@ -1,6 +1,6 @@
 #include "dataselect/selectdir.h"
 
-#include "app/dataroot.h"
+#include "common/dataroot.h"
 
 #include <QFileDialog>
 

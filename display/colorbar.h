@@ -2,7 +2,7 @@
 
 #include "display/dispb.h"
 #include "display/drawtext.h"
-#include "display/greylevel.h"
+#include "common/greylevel.h"
 #include "ui_cbarui.h"
 
 #include <memory>

@@ -12,6 +12,10 @@ class ImgDispWPV : public ImgDispWCBar, public Ui_ImgDispWPV
 public:
     explicit ImgDispWPV(QWidget *parent = nullptr);
 
+    // Shows a picture position as the pointer's, for owners that handle the
+    // mouse themselves.
+    void showPosition(int ix, int iy) { noticedNewPos(ix, iy); }
+
 signals:
     void newPosInvY(double x, double y);
 

@@ -1,6 +1,6 @@
 #include "imagedata/imgdata.h"
 
-#include "app/texthelpers.h"
+#include "common/texthelpers.h"
 
 #include <QDebug>
 #include <QFileInfo>

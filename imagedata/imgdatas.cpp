@@ -9,7 +9,21 @@ ImgDatas::ImgDatas(ImgData **i0Slot, ImgData **bgSlot, QObject *parent)
 
 ImgDatas::~ImgDatas()
 {
-    clearImgs();
+    qDeleteAll(m_images);
+}
+
+void ImgDatas::release()
+{
+    if (m_holds.load() > 0)
+        --m_holds;
+}
+
+bool ImgDatas::refuseChange(const char *what) const
+{
+    if (!isHeld())
+        return false;
+    qDebug().noquote() << "Images are in use by a calculation, not changed:" << what;
+    return true;
 }
 
 void ImgDatas::setRefSlots(ImgData **i0Slot, ImgData **bgSlot)
@@ -20,12 +34,16 @@ void ImgDatas::setRefSlots(ImgData **i0Slot, ImgData **bgSlot)
 
 void ImgDatas::clear()
 {
+    if (refuseChange("clear"))
+        return;
     clearImgs();
     width = height = 0;
 }
 
 void ImgDatas::clearImgs()
 {
+    if (refuseChange("clear"))
+        return;
     for (ImgData *img : std::as_const(m_images))
         delete img;
     m_images.clear();
@@ -33,6 +51,8 @@ void ImgDatas::clearImgs()
 
 bool ImgDatas::add(QString filePath, int idx)
 {
+    if (refuseChange(qPrintable(filePath)))
+        return false;
     ImgData *img = createImgData(fileType(filePath));
     if (!img)
         return false;

@@ -10,9 +10,9 @@
 
 // The projections of the current data set, all of one size, plus read
 // access to the I0 and BG images held by the two image selectors.
-// Lives in a thread of its own, but add/clear/showImage are called directly
-// from the GUI thread; engines read images concurrently and nobody may
-// change the set or the selectors' images while they do.
+// Lives in the GUI thread, which alone changes it. Engines read it from
+// their threads while a run holds it: a held set refuses every change, and
+// the selectors of the I0 and BG images refuse to replace theirs.
 class ImgDatas : public QObject
 {
     Q_OBJECT
@@ -38,6 +38,12 @@ public:
     template<class Bar>
     bool showImage(int index, QImage &target, Bar *bar);
 
+    // GUI thread: a run holds the set from its start to its end; holds nest.
+    void hold() { ++m_holds; }
+    void release();
+    // Any thread.
+    bool isHeld() const { return m_holds.load() > 0; }
+
     int width = 0;
     int height = 0;
 
@@ -50,10 +56,12 @@ public slots:
     bool add(QString filePath, int idx);
 
 private:
+    bool refuseChange(const char *what) const;
     ImgData *usableRef(ImgData **slot, std::atomic<const ImgData *> &reported,
                        const char *what) const;
 
     QList<ImgData *> m_images;
+    std::atomic<int> m_holds{0};
     ImgData **m_i0Slot = nullptr;
     ImgData **m_bgSlot = nullptr;
     // Written from whichever thread first meets a mismatching image; only

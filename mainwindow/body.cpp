@@ -1,6 +1,6 @@
 #include "mainwindow/body.h"
 
-#include "app/configstore.h"
+#include "common/configstore.h"
 #include "dataselect/energyrules.h"
 #include "display/rawdisp.h"
 #include "imagedata/imgdata.h"
@@ -75,11 +75,11 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_selectingPen = QPen(QColor(255, 0, 0));
     m_selectedPen = QPen(QColor(232, 255, 0));
 
-    // 5. The image set in its own thread; the views read it.
+    // 5. The image set stays in the GUI thread, which alone changes it; the
+    // views and, during a run, the engines read it.
     m_imgDatas->setRefSlots(I0ImgSel->heldImageSlot(), BGImgSel->heldImageSlot());
-    m_imgDatasThread = new QThread;
-    m_imgDatas->moveToThread(m_imgDatasThread);
-    m_imgDatasThread->start(QThread::InheritPriority);
+    I0ImgSel->setGuard(m_imgDatas);
+    BGImgSel->setGuard(m_imgDatas);
     m_rawDisp->imgDatas = m_imgDatas;
     m_sinogram->setImgDatas(m_imgDatas);
     m_sinogram->setProcCtrl(procCtrl);
@@ -108,9 +108,8 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     for (int k = 1; k <= m_engineCount; ++k) {
         auto *panel = new CtCalc2Ui;
         auto *engine = new CtCalc2;
-        engine->conds = &m_calcConds;
-        engine->sinogram = m_sinogram;
-        engine->setUi(panel);
+        engine->setSources(m_imgDatas, &m_calcConds);
+        panel->setEngine(engine);
         if (allEngineTabs) {
             addImageTab(panel, tr("CT2 %1").arg(k), tr("CT Calc2 %1").arg(k));
         } else if (k == 1) {
@@ -176,10 +175,6 @@ Body::~Body()
     }
     qDeleteAll(m_engines);
     qDeleteAll(m_engineThreads);
-    m_imgDatasThread->quit();
-    m_imgDatasThread->wait();
-    delete m_imgDatasThread;
-    m_imgDatas->clear();
     delete m_imgDatas;
     m_imgDatas = nullptr;
     m_rawDisp->imgDatas = nullptr;
@@ -187,7 +182,7 @@ Body::~Body()
 
 QList<QThread *> Body::workerThreads() const
 {
-    return QList<QThread *>{m_imgDatasThread} + m_engineThreads;
+    return m_engineThreads;
 }
 
 void Body::addImageTab(QWidget *content, const QString &tabText, const QString &popTitle, int index)
@@ -295,6 +290,11 @@ int Body::sliceWidth() const
 
 void Body::dataFilesSelected(QStringList files, bool clear)
 {
+    // The engines of a run read the set; it changes only between runs.
+    if (m_imgDatas->isHeld()) {
+        qDebug() << "A calculation is running, the selected files are not loaded";
+        return;
+    }
     if (clear) {
         m_imgDatas->clearImgs();
         seekCtrl->setMaximum(0);

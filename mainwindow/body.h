@@ -110,7 +110,6 @@ private:
     QList<CtCalc2Ui *> m_enginePanels;
     QList<QThread *> m_engineThreads;
     ImgDatas *m_imgDatas = nullptr;
-    QThread *m_imgDatasThread = nullptr;
     QButtonGroup *m_ctSelGroup = nullptr;
     int m_engineCount = 0;
     bool m_imagesPoppedOnce = false;

@@ -1,48 +1,36 @@
 #include "recon/ctcalc2.h"
 
-#include "display/greylevel.h"
 #include "recon/calcconds.h"
-#include "recon/ctcalc2ui.h"
-#include "recon/parallelfor.h"
 #include "recon/savingrecords.h"
-#include "recon/sinogram.h"
 
-#include <QDebug>
 #include <QMetaMethod>
-
-#include <memory>
-
-namespace {
-constexpr double kPi = 3.141592653589793;
-} // namespace
 
 CtCalc2::CtCalc2(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<CtCalc2 *>();
     qRegisterMetaType<SavingData *>();
     qRegisterMetaType<SavingImg *>();
+    qRegisterMetaType<CtResult>();
+    qRegisterMetaType<GreyLevel>();
 }
 
-void CtCalc2::setUi(CtCalc2Ui *panel)
+void CtCalc2::setSources(const ImgDatas *set, const CalcConds *conds)
 {
-    ui = panel;
+    m_set = set;
+    m_conds = conds;
 }
 
 void CtCalc2::setupFFT(int length, int projections)
 {
-    fbp.setup(length, projections);
+    m_fbp.setup(length, projections);
 }
 
 void CtCalc2::setCalcRegion(double x0, double z0, double x1, double z1, bool set)
 {
-    m_cr[0] = x0;
-    m_cr[1] = z0;
-    m_cr[2] = x1;
-    m_cr[3] = z1;
-    m_crSet = set;
+    m_region = CalcRegion{x0, z0, x1, z1, set};
 }
 
-void CtCalc2::setBar(const GreyLevel &bar, bool fixed)
+void CtCalc2::setBar(GreyLevel bar, bool fixed)
 {
     m_bar = bar;
     m_barFixed = fixed;
@@ -50,131 +38,68 @@ void CtCalc2::setBar(const GreyLevel &bar, bool fixed)
 
 void CtCalc2::startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool genAndDispImage)
 {
-    if (ctc2 != this || busy || !ui)
+    if (ctc2 != this || m_busy)
         return;
-    genAndDisp = genAndDispImage;
-    busy = true;
+    m_genAndDisp = genAndDispImage;
+    m_busy = true;
     m_slice = slice;
-    CtCalc2Ui *panel = ui;
-    QMetaObject::invokeMethod(
-        panel, [panel, slice] {
-            panel->showStartTime();
-            panel->showSliceNo(slice);
-        },
-        Qt::QueuedConnection);
+    emit sliceStarted(slice);
 
-    if (reconstruct(rotAxIsV, cor, slice)) {
-        imgValid = false;
-        if (genAndDisp)
+    const bool regionWasSet = m_region.set;
+    bool done = false;
+    if (m_set && m_conds)
+        done = reconstructSlice(*m_set, *m_conds, SliceRequest{rotAxIsV, cor, slice}, m_hSgm,
+                                m_fbp, m_region, threadsPerSlice(*m_conds));
+    if (done) {
+        m_n = m_fbp.n;
+        if (!regionWasSet)
+            emit calcRegionChosen(m_region.x0, m_region.z0, m_region.x1, m_region.z1);
+        m_imgValid = false;
+        if (m_genAndDisp)
             genResImage();
-        if (saveImg)
+        if (m_saveImg)
             saveImage();
-        if (saveDat)
+        if (m_saveDat)
             saveData();
-        if (imgValid)
-            emit ctImage(m_slice, image.copy());
+        if (m_imgValid)
+            emit ctImage(m_slice, m_image.copy());
     }
 
-    busy = false;
-    QMetaObject::invokeMethod(
-        panel, [panel] {
-            panel->showEndTime();
-            panel->showSpentT();
-        },
-        Qt::QueuedConnection);
+    m_busy = false;
+    emit sliceEnded();
     emit calcFinished();
-}
-
-bool CtCalc2::reconstruct(bool rotAxIsV, double cor, int slice)
-{
-    if (!sinogram || !conds)
-        return false;
-    // The run's own partial-set values: they match the angles below and do
-    // not change while the run is active.
-    PartialDataSet partial;
-    partial.use = conds->usePartialDataSet;
-    partial.startImageNo = conds->startImageNo;
-    partial.usingImages = conds->usingImages;
-    if (!sinogram->genSinogram0(&hSgm, rotAxIsV, cor, slice, partial))
-        return false;
-    const int w = hSgm.width;
-    if (qint64(w) * hSgm.height <= 0)
-        return false;
-    // Fewer than two samples have no ramp filter: treated as no sinogram.
-    if (w / 2 * 2 < 2)
-        return false;
-    const int D = conds->dataSetImages;
-    if (D <= 0) {
-        qDebug() << "No projection angles: data set images" << D;
-        return false;
-    }
-    rows = hSgm.height;
-    n = w / 2 * 2;
-
-    fbp.ensure(n, rows);
-    fbp.clearResult(n);
-    if (!m_crSet) {
-        setCalcRegion(0, 0, n, n, true);
-        CtCalc2Ui *panel = ui;
-        const double size = n;
-        QMetaObject::invokeMethod(
-            panel, [panel, size] { panel->setCR(0, 0, size, size); }, Qt::QueuedConnection);
-    }
-    const double dTheta = (conds->dataSetRange / 180 * kPi) / D;
-    const double theta0 = conds->startImageNo * dTheta + (conds->angleOrigin / 180 * kPi);
-    for (int i = 0; i < rows; ++i)
-        fbp.forward(hSgm.sgmRow(i), i);
-    for (int i = 0; i < rows; ++i)
-        fbp.filter(i);
-    {
-        ActiveSliceGuard active;
-        fbp.backProjectAll(rows, m_cr[0], m_cr[2], m_cr[1], m_cr[3], theta0, dTheta,
-                           threadsForOneSlice());
-    }
-    return true;
 }
 
 void CtCalc2::genResImage()
 {
-    if (n <= 0 || fbp.n != n || fbp.resultRows() != n)
+    if (m_n <= 0 || m_fbp.n != m_n || m_fbp.resultRows() != m_n)
         return;
     if (!m_barFixed) {
-        fbp.minMax();
-        if (fbp.resMin <= fbp.resMax) {
-            m_bar.minV = fbp.resMin;
-            m_bar.maxV = fbp.resMax;
-            if (ui) {
-                CtCalc2Ui *panel = ui;
-                const double lo = fbp.resMin, hi = fbp.resMax;
-                QMetaObject::invokeMethod(
-                    panel, [panel, lo, hi] { panel->setCBarMinMaxForced(lo, hi); },
-                    Qt::QueuedConnection);
-            }
+        m_fbp.minMax();
+        if (m_fbp.resMin <= m_fbp.resMax) {
+            m_bar.minV = m_fbp.resMin;
+            m_bar.maxV = m_fbp.resMax;
+            emit barRangeFound(m_fbp.resMin, m_fbp.resMax);
         }
     }
-    image = greyImage(m_bar, fbp.result.data(), n, n);
-    imgValid = !image.isNull();
-    if (imgValid && genAndDisp && ui) {
-        CtCalc2Ui *panel = ui;
-        const auto result = std::make_shared<const std::vector<double>>(fbp.result);
-        const QImage picture = image.copy();
-        const int size = n;
-        QMetaObject::invokeMethod(
-            panel, [panel, picture, result, size] { panel->takeResult(picture, result, size); },
-            Qt::QueuedConnection);
-    }
+    m_image = greyImage(m_bar, m_fbp.result.data(), m_n, m_n);
+    m_imgValid = !m_image.isNull();
+    if (m_imgValid && m_genAndDisp)
+        emit resultReady(m_image.copy(), std::make_shared<const std::vector<double>>(m_fbp.result),
+                         m_n);
 }
 
 void CtCalc2::saveImage()
 {
-    if (!imgValid)
+    if (!m_imgValid)
         genResImage();
-    if (!imgValid)
+    if (!m_imgValid)
         return;
-    // Nobody to take the record (the saver is not attached): do not leak it.
+    // Nobody to take the record (no saver attached): do not leak it.
     if (!isSignalConnected(QMetaMethod::fromSignal(&CtCalc2::saveImgWDiscard)))
         return;
-    auto *rec = new SavingImg{imgPath, imgName, imgTag, sliceNumberText(m_slice), image.copy()};
+    auto *rec = new SavingImg{m_imgPath, m_imgName, m_imgTag, sliceNumberText(m_slice),
+                              m_image.copy()};
     emit saveImgWDiscard(rec);
 }
 
@@ -182,17 +107,17 @@ void CtCalc2::saveData()
 {
     if (!isSignalConnected(QMetaMethod::fromSignal(&CtCalc2::saveDataWDiscard)))
         return;
-    const double upper = conds ? conds->upperLimit : 10.0;
-    const double lower = conds ? conds->lowerLimit : -10.0;
-    const double offset = conds ? conds->offset : 0.0;
-    const int resRows = fbp.resultRows();
+    const double upper = m_conds ? m_conds->upperLimit : 10.0;
+    const double lower = m_conds ? m_conds->lowerLimit : -10.0;
+    const double offset = m_conds ? m_conds->offset : 0.0;
+    const int resRows = m_fbp.resultRows();
     auto rec = std::make_unique<SavingData>();
-    rec->path = datPath;
-    rec->name = datName;
-    rec->tag = datTag;
+    rec->path = m_datPath;
+    rec->name = m_datName;
+    rec->tag = m_datTag;
     rec->number = sliceNumberText(m_slice);
-    rec->bytes = ctDataText(fbp.result.data(), resRows, resRows > 0 ? fbp.n : 0, m_cr[0],
-                            m_cr[1], m_cr[2], m_cr[3], upper, lower, offset);
+    rec->bytes = ctDataText(m_fbp.result.data(), resRows, resRows > 0 ? m_fbp.n : 0, m_region.x0,
+                            m_region.z0, m_region.x1, m_region.z1, upper, lower, offset);
     if (rec->bytes.isEmpty())
         return;
     emit saveDataWDiscard(rec.release());
@@ -200,16 +125,16 @@ void CtCalc2::saveData()
 
 void CtCalc2::setSaveImage(bool f, QString path, QString name, QString tag)
 {
-    saveImg = f;
-    imgPath = path;
-    imgName = name;
-    imgTag = tag;
+    m_saveImg = f;
+    m_imgPath = path;
+    m_imgName = name;
+    m_imgTag = tag;
 }
 
 void CtCalc2::setSaveData(bool f, QString path, QString name, QString tag)
 {
-    saveDat = f;
-    datPath = path;
-    datName = name;
-    datTag = tag;
+    m_saveDat = f;
+    m_datPath = path;
+    m_datName = name;
+    m_datTag = tag;
 }

@@ -1,25 +1,39 @@
 #pragma once
 
-#include "display/greylevel.h"
+#include "common/greylevel.h"
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"
+#include "recon/reconstruct.h"
 
 #include <QImage>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
-class CtCalc2Ui;
-class Sinogram;
+class ImgDatas;
 struct CalcConds;
 struct SavingData;
 struct SavingImg;
 
+// A finished result handed to a panel; shared read-only, so a panel reads
+// it while the engine already rebuilds the next slice in its own buffer.
+using CtResult = std::shared_ptr<const std::vector<double>>;
+
 // One reconstruction engine: created without parent and moved to a thread of
-// its own; reconstructs one slice per startCt addressed to it. It reaches its
-// panel (GUI thread) only by queued calls, and the panel publishes the
-// calculation region and the colour bar to it the same way.
+// its own; reconstructs one slice per startCt addressed to it. It needs no
+// panel: it reads the image set and the run's conditions, takes the
+// calculation region and the colour bar through its slots, and reports
+// through signals only.
+//
+// Requests are handled one at a time, in the order they arrive. A request
+// that reaches the engine while it is busy (a call made from inside a slice)
+// is dropped without a signal; a request queued while a slice runs is
+// delivered after that slice and handled then, with its own calcFinished.
+// Every handled request ends with exactly one calcFinished, so a dispatcher
+// that sends a slice only to an engine it has seen finish loses nothing.
 class CtCalc2 : public QObject
 {
     Q_OBJECT
@@ -27,42 +41,34 @@ class CtCalc2 : public QObject
 public:
     explicit CtCalc2(QObject *parent = nullptr);
 
-    // Called by the owner in the GUI thread before the first request.
-    void setUi(CtCalc2Ui *panel);
+    // Owner, before the engine's thread starts. Both are read during every
+    // slice and must stay unchanged while a run is active.
+    void setSources(const ImgDatas *set, const CalcConds *conds);
 
-    // Engine thread (queue the call from elsewhere): sizes the kernel for a
-    // run; `projections` is also the divisor of the inverse transform.
-    void setupFFT(int length, int projections);
-    // Engine thread: the panel's calculation region and whether it was set.
-    void setCalcRegion(double x0, double z0, double x1, double z1, bool set);
-    // Engine thread: the panel's colour bar (mapping and "Fix").
-    void setBar(const GreyLevel &bar, bool fixed);
+    // Any thread.
+    bool isBusy() const { return m_busy.load(); }
 
-    bool isBusy() const { return busy.load(); }
-    const GreyLevel &bar() const { return m_bar; }
-    const double *calcRegion() const { return m_cr; }
-
-    CtCalc2Ui *ui = nullptr;
-    const CalcConds *conds = nullptr; // owned by the main window, fixed during a run
-    Sinogram *sinogram = nullptr;     // the generator; only its thread-safe part is used
-    HSgm hSgm;
-    std::atomic<bool> busy{false}; // also read by the dispatcher
-    int n = 0;
-    int rows = 0;
-    CtFbp fbp;
-    QImage image; // the engine's own picture; the panel gets copies
-    bool imgValid = false;
-    bool genAndDisp = true;
-    bool saveImg = false;
-    QString imgPath, imgName, imgTag;
-    bool saveDat = false;
-    QString datPath, datName, datTag;
+    // Engine thread, or any thread while no request is pending (tests).
+    int n() const { return m_n; }
+    const CtFbp &kernel() const { return m_fbp; }
+    const HSgm &sinogram() const { return m_hSgm; }
+    CalcRegion calcRegion() const { return m_region; }
+    GreyLevel bar() const { return m_bar; }
 
 signals:
     void calcFinished();
     void saveDataWDiscard(SavingData *data);
     void saveImgWDiscard(SavingImg *img);
     void ctImage(int slice, QImage imge);
+
+    // Reports for a panel.
+    void sliceStarted(int slice);
+    void sliceEnded();
+    // The region was never set, so the whole result was used.
+    void calcRegionChosen(double x0, double z0, double x1, double z1);
+    // The colour scale is not fixed: the new result's extremes.
+    void barRangeFound(double min, double max);
+    void resultReady(QImage picture, CtResult result, int size);
 
 public slots:
     void startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice,
@@ -72,13 +78,35 @@ public slots:
     void saveData();
     void setSaveImage(bool f, QString path, QString name, QString tag);
     void setSaveData(bool f, QString path, QString name, QString tag);
+    // Sizes the kernel for a run; `projections` is also the divisor of the
+    // inverse transform.
+    void setupFFT(int length, int projections);
+    void setCalcRegion(double x0, double z0, double x1, double z1, bool set);
+    void setBar(GreyLevel bar, bool fixed);
 
 private:
-    bool reconstruct(bool rotAxIsV, double cor, int slice);
+    // Set by the owner before the thread starts, then only read.
+    const ImgDatas *m_set = nullptr;
+    const CalcConds *m_conds = nullptr;
 
-    int m_slice = 0; // the slice number the panel shows
-    double m_cr[4] = {0, 0, 2047, 2047};
-    bool m_crSet = false;
+    // Written by the engine thread, read by anybody.
+    std::atomic<bool> m_busy{false};
+
+    // Engine thread only.
+    HSgm m_hSgm;
+    CtFbp m_fbp;
+    int m_n = 0;
+    int m_slice = 0;
+    CalcRegion m_region;
     GreyLevel m_bar;
     bool m_barFixed = false;
+    QImage m_image;
+    bool m_imgValid = false;
+    bool m_genAndDisp = true;
+    bool m_saveImg = false;
+    QString m_imgPath, m_imgName, m_imgTag;
+    bool m_saveDat = false;
+    QString m_datPath, m_datName, m_datTag;
 };
+
+Q_DECLARE_METATYPE(CtResult)

@@ -1,7 +1,6 @@
 #include "recon/ctcalc2ui.h"
 
 #include "display/colorbar.h"
-#include "recon/ctcalc2.h"
 
 #include <cmath>
 
@@ -31,47 +30,58 @@ CtCalc2Ui::CtCalc2Ui(QWidget *parent) : QFrame(parent)
 
 void CtCalc2Ui::setEngine(CtCalc2 *e)
 {
+    if (engine) {
+        disconnect(engine, nullptr, this, nullptr);
+        disconnect(this, nullptr, engine, nullptr);
+        disconnect(DispCt, nullptr, engine, nullptr);
+        disconnect(DispCt, &ImgDispWCBar::newBar, this, &CtCalc2Ui::publishBar);
+    }
     engine = e;
     if (!e)
         return;
+    connect(e, &CtCalc2::sliceStarted, this, &CtCalc2Ui::engineStarted);
+    connect(e, &CtCalc2::sliceEnded, this, &CtCalc2Ui::engineEnded);
+    connect(e, &CtCalc2::calcRegionChosen, this, &CtCalc2Ui::setCR);
+    connect(e, &CtCalc2::barRangeFound, this, &CtCalc2Ui::setCBarMinMaxForced);
+    connect(e, &CtCalc2::resultReady, this, &CtCalc2Ui::takeResult);
+    connect(this, &CtCalc2Ui::calcRegionForEngine, e, &CtCalc2::setCalcRegion);
+    connect(this, &CtCalc2Ui::barForEngine, e, &CtCalc2::setBar);
     // The bar first, so the engine draws with the values that were changed.
     connect(DispCt, &ImgDispWCBar::newBar, this, &CtCalc2Ui::publishBar);
-    connect(DispCt, &ImgDispWCBar::newBar, e, &CtCalc2::genResImage, Qt::QueuedConnection);
+    connect(DispCt, &ImgDispWCBar::newBar, e, &CtCalc2::genResImage);
     publishRegion();
     publishBar();
 }
 
 void CtCalc2Ui::publishRegion()
 {
-    if (!engine)
-        return;
-    CtCalc2 *e = engine;
-    const double x0 = Crx0->text().toDouble(), z0 = Crz0->text().toDouble();
-    const double x1 = Crx1->text().toDouble(), z1 = Crz1->text().toDouble();
-    const bool set = crSet;
-    QMetaObject::invokeMethod(
-        e, [e, x0, z0, x1, z1, set] { e->setCalcRegion(x0, z0, x1, z1, set); },
-        Qt::QueuedConnection);
+    emit calcRegionForEngine(Crx0->text().toDouble(), Crz0->text().toDouble(),
+                             Crx1->text().toDouble(), Crz1->text().toDouble(), crSet);
 }
 
 void CtCalc2Ui::publishBar()
 {
-    if (!engine)
-        return;
-    CtCalc2 *e = engine;
-    const GreyLevel g = DispCt->CBar->greyLevel();
-    const bool fixed = DispCt->CBar->isFixed();
-    QMetaObject::invokeMethod(
-        e, [e, g, fixed] { e->setBar(g, fixed); }, Qt::QueuedConnection);
+    emit barForEngine(DispCt->CBar->greyLevel(), DispCt->CBar->isFixed());
 }
 
-void CtCalc2Ui::takeResult(const QImage &picture,
-                           std::shared_ptr<const std::vector<double>> result, int size)
+void CtCalc2Ui::takeResult(const QImage &picture, CtResult result, int size)
 {
     m_result = std::move(result);
     m_resultN = m_result && m_result->size() == size_t(size) * size_t(size) ? size : 0;
     DispCt->image = picture;
     newImage();
+}
+
+void CtCalc2Ui::engineStarted(int slice)
+{
+    showStartTime();
+    showSliceNo(slice);
+}
+
+void CtCalc2Ui::engineEnded()
+{
+    showEndTime();
+    showSpentT();
 }
 
 void CtCalc2Ui::noticedNewPos(double x, double z)

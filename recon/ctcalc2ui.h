@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/greylevel.h"
+#include "recon/ctcalc2.h"
 #include "ui_ctcalc.h"
 
 #include <QDateTime>
@@ -10,8 +12,6 @@
 #include <memory>
 #include <vector>
 
-class CtCalc2;
-
 // The panel of one engine: its picture, times, slice number, display and
 // calculation regions. Lives in the GUI thread.
 class CtCalc2Ui : public QFrame, public Ui_CtCalc
@@ -21,12 +21,13 @@ class CtCalc2Ui : public QFrame, public Ui_CtCalc
 public:
     explicit CtCalc2Ui(QWidget *parent = nullptr);
 
+    // Links the panel and its engine both ways: what the engine reports is
+    // shown here, the region and colour bar set here reach the engine.
     void setEngine(CtCalc2 *e);
     // The engine's finished picture and the result it shows. The panel keeps
     // the result for the readout, so reading it never meets the engine
     // rebuilding the next slice.
-    void takeResult(const QImage &picture, std::shared_ptr<const std::vector<double>> result,
-                    int size);
+    void takeResult(const QImage &picture, CtResult result, int size);
     int resultSize() const { return m_resultN; }
 
     CtCalc2 *engine = nullptr;
@@ -37,11 +38,17 @@ public:
 signals:
     void dRUpdated(double rx0, double rz0, double rx1, double rz1);
     void cRUpdated(double rx0, double rz0, double rx1, double rz1);
+    // To the engine: the calculation region and whether it was ever set,
+    // and the colour bar with its "Fix" state.
+    void calcRegionForEngine(double x0, double z0, double x1, double z1, bool set);
+    void barForEngine(GreyLevel bar, bool fixed);
 
 private slots:
     void noticedNewPos(double x, double z);
     void noticedNewS(QRectF s);
     void setCRegion();
+    void engineStarted(int slice);
+    void engineEnded();
 
 public slots:
     void showStartTime();
@@ -59,6 +66,6 @@ private:
     void publishRegion();
     void publishBar();
 
-    std::shared_ptr<const std::vector<double>> m_result;
+    CtResult m_result;
     int m_resultN = 0;
 };

@@ -162,6 +162,18 @@ struct Tiles
 
     int tilesX() const { return (n + kX - 1) / kX; }
     int count() const { return ((zEnd - zFirst + kZ - 1) / kZ) * tilesX(); }
+
+    // Result rows [z0, z1) and columns [x0, x1) of a tile.
+    struct Bounds
+    {
+        int z0, z1, x0, x1;
+    };
+    Bounds bounds(int tile) const
+    {
+        const int z = zFirst + (tile / tilesX()) * kZ;
+        const int x = (tile % tilesX()) * kX;
+        return {z, std::min(z + kZ, zEnd), x, std::min(x + kX, n)};
+    }
 };
 
 // Row i's share at detector position v, exactly as the plain loop computes it.
@@ -180,10 +192,7 @@ void backProjectTile(const Tiles &T, int tile, const double *const *filtered, do
 {
     const int n = T.n, last = n - 1;
     const double l = n * 0.5;
-    const int tz0 = T.zFirst + (tile / T.tilesX()) * Tiles::kZ;
-    const int tz1 = std::min(tz0 + Tiles::kZ, T.zEnd);
-    const int tx0 = (tile % T.tilesX()) * Tiles::kX;
-    const int tx1 = std::min(tx0 + Tiles::kX, n);
+    const auto [tz0, tz1, tx0, tx1] = T.bounds(tile);
     for (int i = 0; i < T.rows; ++i) {
         const double *f = filtered[i];
         const double c = T.co[i], s = T.si[i];
@@ -227,10 +236,7 @@ __attribute__((target("avx2"))) void backProjectTileAvx2(const Tiles &T, int til
 {
     const int n = T.n, last = n - 1;
     const double l = n * 0.5;
-    const int tz0 = T.zFirst + (tile / T.tilesX()) * Tiles::kZ;
-    const int tz1 = std::min(tz0 + Tiles::kZ, T.zEnd);
-    const int tx0 = (tile % T.tilesX()) * Tiles::kX;
-    const int tx1 = std::min(tx0 + Tiles::kX, n);
+    const auto [tz0, tz1, tx0, tx1] = T.bounds(tile);
     const __m256d vl = _mm256_set1_pd(l);
     const __m128i vlast = _mm_set1_epi32(last);
     const __m256d step = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);

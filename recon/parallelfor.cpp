@@ -9,28 +9,9 @@
 #include <mutex>
 #include <thread>
 
-namespace {
-std::atomic<int> g_activeSlices{0};
-
 int hardwareThreads()
 {
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-} // namespace
-
-ActiveSliceGuard::ActiveSliceGuard()
-{
-    ++g_activeSlices;
-}
-
-ActiveSliceGuard::~ActiveSliceGuard()
-{
-    --g_activeSlices;
-}
-
-int threadsForOneSlice()
-{
-    return std::max(1, hardwareThreads() / std::max(1, g_activeSlices.load()));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 void parallelFor(int count, int threads, const std::function<void(int)> &body)

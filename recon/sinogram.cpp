@@ -6,7 +6,6 @@
 #include "recon/procctrl.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,12 @@ qint64 floorMod(qint64 a, qint64 m)
 {
     const qint64 r = a % m;
     return r < 0 ? r + m : r;
+}
+
+// Image shown in row l (0 .. F-1) of either half of the picture.
+qint64 imageOfPictureRow(qint64 l, int F, int C, qint64 offsetY, qint64 start)
+{
+    return (floorMod(l + offsetY, F) + start) % C;
 }
 
 // trunc(v) when it fits an int, else false.
@@ -61,7 +66,6 @@ void Sinogram::setProcCtrl(ProcCtrl *p)
     connect(p, &ProcCtrl::dataSetUsingImagesUpdated, this, &Sinogram::dataSetUsingImagesUpdated);
     connect(p, &ProcCtrl::dataSetStartImageNoUpdated, this,
             &Sinogram::dataSetStartImageNoUpdated);
-    publishPartial();
 }
 
 void Sinogram::setImgDatas(ImgDatas *d)
@@ -69,22 +73,12 @@ void Sinogram::setImgDatas(ImgDatas *d)
     m_imgDatas = d;
 }
 
-void Sinogram::publishPartial()
-{
-    if (!m_procCtrl)
-        return;
-    PartialDataSet p;
-    p.use = m_procCtrl->usePartialDataSet();
-    p.startImageNo = m_procCtrl->dataSetStartImageNo();
-    p.usingImages = m_procCtrl->dataSetUsingImages();
-    QMutexLocker lock(&m_partialMutex);
-    m_partial = p;
-}
-
 PartialDataSet Sinogram::partialDataSet() const
 {
-    QMutexLocker lock(&m_partialMutex);
-    return m_partial;
+    if (!m_procCtrl)
+        return {};
+    return {m_procCtrl->usePartialDataSet(), m_procCtrl->dataSetStartImageNo(),
+            m_procCtrl->dataSetUsingImages()};
 }
 
 int Sinogram::imagesPerHalfTurn() const
@@ -94,25 +88,16 @@ int Sinogram::imagesPerHalfTurn() const
     return ::imagesPerHalfTurn(m_procCtrl->dataSetRangeDeg(), m_imgDatas->count());
 }
 
-bool Sinogram::genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice,
-                            const PartialDataSet &partial)
-{
-    if (!hSgm || !m_imgDatas)
-        return false;
-    return generateSinogram(*hSgm, *m_imgDatas, rotAxIsV, cor, slice, partial);
-}
-
 void Sinogram::genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice)
 {
-    genSinogram0(hSgm, rotAxIsV, cor, slice, partialDataSet());
+    if (hSgm && m_imgDatas)
+        generateSinogram(*hSgm, *m_imgDatas, rotAxIsV, cor, slice, partialDataSet());
 }
 
 void Sinogram::genSinogram()
 {
     if (!m_procCtrl)
         return;
-    // Programmatic changes of the partial-set fields send no notification.
-    publishPartial();
     genSinogram0(&m_hSgm, m_procCtrl->rotAxIsV(), m_procCtrl->cor(), m_procCtrl->sliceNo());
 }
 
@@ -166,7 +151,7 @@ void Sinogram::genImage()
     // is levels[2N - j]; at the right CoR the two halves join seamlessly.
     std::vector<uchar> levels(size_t(2 * N + 1));
     for (int l = 0; l < F; ++l) {
-        const qint64 q = (floorMod(l + Y, F) + s) % C;
+        const qint64 q = imageOfPictureRow(l, F, C, Y, s);
         readLine(*m_imgDatas->image(int(q)), rotAxIsV, slice, line.data());
         for (int i = 0; i <= 2 * N; ++i)
             levels[size_t(i)] = uchar(g.level(interpolateOrZero(line.data(), N, c - N + i)));
@@ -242,7 +227,6 @@ void Sinogram::guessCor()
     const double cor = m_procCtrl->cor();
     if (N <= 0 || slice < 0 || slice >= sliceLimit || !std::isfinite(cor))
         return;
-    publishPartial();
     const qint64 d = sinogramRows(partialDataSet(), C).start;
     const int gi = guessPartner(int(d), F, C);
     if (gi < 0)
@@ -264,8 +248,44 @@ void Sinogram::feedReadout()
     if (!truncToInt(sc->sToWx(DispSinogram->mouse->pos.x()), ix)
         || !truncToInt(sc->sToWy(DispSinogram->mouse->pos.y()), iy))
         return;
-    QMetaObject::invokeMethod(DispSinogram, "noticedNewPos", Qt::DirectConnection,
-                              Q_ARG(int, ix), Q_ARG(int, iy));
+    DispSinogram->showPosition(ix, iy);
+}
+
+bool Sinogram::pictureValue(double x, double y, double &value) const
+{
+    if (!m_procCtrl || !m_imgDatas || DispSinogram->image.isNull())
+        return false;
+    const int F = imagesPerHalfTurn();
+    const int C = m_imgDatas->count();
+    const bool rotAxIsV = m_procCtrl->rotAxIsV();
+    const int N = lineLength(*m_imgDatas, rotAxIsV);
+    const int slice = m_procCtrl->sliceNo();
+    const int sliceLimit = rotAxIsV ? m_imgDatas->height : m_imgDatas->width;
+    if (F <= 0 || C <= 0 || N <= 0 || slice < 0 || slice >= sliceLimit)
+        return false;
+    if (!(x >= 0 && x < 2.0 * N && y >= 0 && y < 2.0 * F))
+        return false;
+    const qint64 j = qint64(x), row = qint64(y);
+    // The inverse of the row layout genImage draws.
+    qint64 l = 0;
+    bool mirrored = false;
+    if (AlterStack->isChecked()) {
+        mirrored = row % 2 == 1;
+        l = mirrored ? (2 * F - 1 - row) / 2 : row / 2;
+    } else {
+        mirrored = row >= F;
+        l = mirrored ? row - F : row;
+    }
+    const double c = m_procCtrl->cor();
+    const double position = mirrored ? c + N - j : c - N + j;
+    if (!(position >= 0 && position <= N - 1))
+        return false;
+    const qint64 q = imageOfPictureRow(l, F, C, ImageOffsetY->text().toInt(),
+                                       sinogramRows(partialDataSet(), C).start);
+    std::vector<double> line(static_cast<size_t>(N));
+    readLine(*m_imgDatas->image(int(q)), rotAxIsV, slice, line.data());
+    value = interpolateOrZero(line.data(), N, position);
+    return true;
 }
 
 void Sinogram::mMoved()
@@ -309,8 +329,10 @@ void Sinogram::mMoved()
 
 void Sinogram::newPos(double x, double y)
 {
-    if (m_hSgm.raw.empty() || !(x >= 0 && x < m_hSgm.width) || !(y >= 0 && y < 2.0 * m_hSgm.height))
-        return;
-    const int ix = int(x), iy = int(y);
-    DispSinogram->setVal(m_hSgm.raw[size_t(iy % m_hSgm.height) * size_t(m_hSgm.width) + size_t(ix)]);
+    // The raw value of the detector sample the picture shows there.
+    double value = 0;
+    if (pictureValue(x, y, value))
+        DispSinogram->setVal(value);
+    else
+        DispSinogram->Val->clear();
 }

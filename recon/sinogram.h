@@ -5,7 +5,6 @@
 #include "ui_sinogram.h"
 
 #include <QFrame>
-#include <QMutex>
 
 #include <limits>
 
@@ -14,8 +13,8 @@ class ImgDatas;
 class ProcCtrl;
 
 // Shows the sinogram of the current slice over a full turn (second half
-// mirrored), lets the user drag and guess the CoR, and is the sinogram
-// generator the engines call.
+// mirrored) and lets the user drag and guess the CoR. GUI thread only; the
+// engines generate their own sinograms with the plain generator.
 class Sinogram : public QFrame, public Ui_Sinogram
 {
     Q_OBJECT
@@ -26,14 +25,8 @@ public:
     void setProcCtrl(ProcCtrl *p);
     void setImgDatas(ImgDatas *d);
 
-    // The values the generator uses when no partial data set is passed in;
-    // published from the GUI thread, readable from any thread.
+    // The processing panel's partial data set.
     PartialDataSet partialDataSet() const;
-
-    // Generates into a caller-owned record with the given partial data set;
-    // reads only the image set, so engine threads call it directly.
-    bool genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice,
-                      const PartialDataSet &partial);
 
     const HSgm &ownSinogram() const { return m_hSgm; }
     double rawMinimum() const { return m_rawMin; }
@@ -57,7 +50,8 @@ private slots:
     void guessCor();
 
 public slots:
-    // Uses the published partial data set.
+    // Generates into a caller-owned record with the processing panel's
+    // partial data set.
     void genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice);
     void genSinogram();
     void genImage();
@@ -65,9 +59,11 @@ public slots:
     void genSgmImage();
 
 private:
-    void publishPartial();
     void regenerate();
     void feedReadout();
+    // The raw value the picture shows at picture pixel (x, y), false where
+    // it shows no detector sample.
+    bool pictureValue(double x, double y, double &value) const;
 
     ProcCtrl *m_procCtrl = nullptr;
     ImgDatas *m_imgDatas = nullptr;
@@ -75,9 +71,4 @@ private:
     double m_rawMin = std::numeric_limits<double>::max();
     double m_rawMax = -std::numeric_limits<double>::max();
     ChCoord *m_coord = nullptr;
-
-    // Written in the GUI thread on the processing panel's notifications,
-    // read by any thread that generates without explicit values.
-    mutable QMutex m_partialMutex;
-    PartialDataSet m_partial;
 };

@@ -1,5 +1,5 @@
-#include "app/configstore.h"
-#include "app/dataroot.h"
+#include "common/configstore.h"
+#include "common/dataroot.h"
 #include "app/startup.h"
 #include "mainwindow/body.h"
 

@@ -1,4 +1,4 @@
-#include "app/dataroot.h"
+#include "common/dataroot.h"
 #include "dataselect/selectafile.h"
 #include "dataselect/selectdatafiles.h"
 #include "dataselect/selectaimgfile.h"

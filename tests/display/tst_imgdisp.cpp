@@ -1,5 +1,5 @@
 #include "display/colorbar.h"
-#include "display/greylevel.h"
+#include "common/greylevel.h"
 #include "display/imgdisp.h"
 #include "display/imgdispwpv.h"
 #include "display/rawdisp.h"

@@ -5,12 +5,13 @@
 #include "imagedata/ctdatagen.h"
 #include "imagedata/imgdatas.h"
 #include "imagedata/itexwriter.h"
-#include "app/configstore.h"
+#include "common/configstore.h"
 #include "mainwindow/body.h"
 #include "recon/ctcalc2.h"
 #include "recon/ctcalc2ui.h"
 #include "recon/sinogram.h"
 #include "recon/procctrl.h"
+#include "recon/reconstruct.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -51,6 +52,7 @@ private slots:
     void additionalInfoVisibility();
     void threadsJoinedOnDestruction();
     void threeFilesFourTurns();
+    void heldSetNotChanged();
     void multiFrameFile();
     void otherSizeRefused();
     void keepConditions();
@@ -233,10 +235,11 @@ void TestBody::threadsJoinedOnDestruction()
         QVERIFY(t->isRunning());
         threads << t;
     }
-    QCOMPARE(threads.size(), 1 + body->engineCount());
+    QCOMPARE(threads.size(), body->engineCount());
     for (CtCalc2 *engine : body->engines())
         QVERIFY(threads.contains(engine->thread()));
-    QCOMPARE(body->imgDatas()->thread(), threads.first().data());
+    // The image set stays with the thread that changes it.
+    QCOMPARE(body->imgDatas()->thread(), QThread::currentThread());
     body.reset();
     for (const QPointer<QThread> &t : threads)
         QVERIFY(t.isNull());
@@ -262,7 +265,48 @@ void TestBody::threeFilesFourTurns()
     QVERIFY(!body.sinogram()->DispSinogram->image.isNull());
     for (CtCalc2Ui *panel : body.enginePanels())
         QCOMPARE(panel->Crx1->text(), QString("29"));
+    // ... and so do the engines behind the panels.
+    for (CtCalc2 *engine : body.engines()) {
+        CalcRegion r;
+        QMetaObject::invokeMethod(
+            engine, [&] { r = engine->calcRegion(); }, Qt::BlockingQueuedConnection);
+        QCOMPARE(QList<double>({r.x0, r.z0, r.x1, r.z1}), QList<double>({0, 0, 29, 29}));
+        QVERIFY(r.set);
+    }
     QCOMPARE(child<SeekCtrl>(body, "seekCtrl")->Seek->maximum(), 2);
+}
+
+void TestBody::heldSetNotChanged()
+{
+    const QStringList a = makeSet("heldA", 40, 30, 2);
+    const QStringList b = makeSet("heldB", 40, 30, 3);
+    Body body;
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles(a);
+    QVERIFY(finished.wait(5000));
+    auto *i0 = child<SelectAImgFile>(body, "I0ImgSel");
+    i0->fileSelected0(a[0]);
+    ImgData *heldI0 = i0->heldImage();
+    QVERIFY(heldI0);
+
+    // While a run holds the set, neither the set nor the I0 image changes.
+    body.imgDatas()->hold();
+    QTest::ignoreMessage(QtDebugMsg, "A calculation is running, the selected files are not loaded");
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles(b);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("not replaced"));
+    i0->fileSelected0(a[1]);
+    QVERIFY(!finished.wait(300));
+    QCOMPARE(body.imgDatas()->count(), 2);
+    QCOMPARE(i0->heldImage(), heldI0);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("in use by a calculation, not changed"));
+    QVERIFY(!body.imgDatas()->add(b[0], 0));
+
+    // After the run it loads again.
+    body.imgDatas()->release();
+    QVERIFY(!body.imgDatas()->isHeld());
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles(b);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(body.imgDatas()->count(), 3);
 }
 
 void TestBody::multiFrameFile()

@@ -5,8 +5,10 @@
 #include "recon/calcconds.h"
 #include "recon/ctcalc2ui.h"
 #include "recon/procctrl.h"
+#include "recon/reconstruct.h"
 #include "recon/savingrecords.h"
 #include "recon/sinogram.h"
+#include "display/colorbar.h"
 
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -114,22 +116,18 @@ struct Phantom
     int slice = 2;
 };
 
-// A sinogram panel, one engine in its own thread and its panel.
+// One engine in its own thread, with no panel: it reads the set and the
+// conditions of the run.
 struct Bench
 {
-    explicit Bench(ImgDatas *set, int images, double range)
+    Bench(ImgDatas *set, int images, double range)
     {
-        proc.findChild<QRadioButton *>("RotAxV")->click();
-        proc.setDataSetRangeDeg(range);
-        proc.setDataSetImages(images);
-        sino.setImgDatas(set);
-        sino.setProcCtrl(&proc);
-        proc.fillCalcConds(conds, false, true);
+        conds.rotAxIsV = true;
+        conds.dataSetRange = range;
+        conds.dataSetImages = images;
+        conds.usingImages = images;
         engine = new CtCalc2;
-        engine->conds = &conds;
-        engine->sinogram = &sino;
-        engine->setUi(&ui);
-        ui.setEngine(engine);
+        engine->setSources(set, &conds);
         engine->moveToThread(&thread);
         QObject::connect(&thread, &QThread::finished, engine, &QObject::deleteLater);
         thread.start();
@@ -153,34 +151,39 @@ struct Bench
         QObject context;
         QObject::connect(engine, &CtCalc2::calcFinished, &context, [&finished] { ++finished; },
                          Qt::QueuedConnection);
-        QMetaObject::invokeMethod(engine, "startCt", Qt::QueuedConnection,
-                                  Q_ARG(CtCalc2 *, target ? target : engine), Q_ARG(bool, true),
-                                  Q_ARG(double, cor), Q_ARG(int, slice), Q_ARG(bool, true));
+        request(target ? target : engine, cor, slice);
         return QTest::qWaitFor([&finished] { return finished > 0; }, 60000) && finished == 1;
     }
-    ProcCtrl proc;
-    Sinogram sino;
+    void request(CtCalc2 *target, double cor, int slice)
+    {
+        CtCalc2 *e = engine;
+        QMetaObject::invokeMethod(
+            e, [e, target, cor, slice] { e->startCt(target, true, cor, slice, true); },
+            Qt::QueuedConnection);
+    }
+    // Runs f in the engine's thread and waits for it.
+    template<class F>
+    void inEngine(F f)
+    {
+        QMetaObject::invokeMethod(engine, f, Qt::BlockingQueuedConnection);
+    }
     CalcConds conds;
-    CtCalc2Ui ui;
     CtCalc2 *engine = nullptr;
     QThread thread;
 };
 
-// Reconstruction with the plain pieces, as the engine does it.
+// The plain reconstruction of a whole slice, axis vertical.
 std::vector<double> reconstruct(const ImgDatas &set, double cor, int slice, double range, int n0)
 {
+    CalcConds conds;
+    conds.dataSetRange = range;
+    conds.dataSetImages = n0;
     HSgm h;
-    if (!generateSinogram(h, set, true, cor, slice, {}))
-        return {};
-    const int n = h.width / 2 * 2;
     CtFbp fbp;
-    fbp.setup(n, n0);
-    fbp.clearResult(n);
-    for (int i = 0; i < h.height; ++i)
-        fbp.forward(h.sgmRow(i), i);
-    for (int i = 0; i < h.height; ++i)
-        fbp.filter(i);
-    fbp.backProjectAll(h.height, 0, n, 0, n, 0, range / 180 * kPi / n0, 2);
+    fbp.setup(2, n0);
+    CalcRegion region;
+    if (!reconstructSlice(set, conds, SliceRequest{true, cor, slice}, h, fbp, region, 2))
+        return {};
     return fbp.result;
 }
 } // namespace
@@ -200,7 +203,11 @@ private slots:
     void width1999();
     void addressingAndBusy();
     void narrowSinogramIsNoSinogram();
+    void partialStartAngle_data();
     void partialStartAngle();
+    void threadsOfOneSlice_data();
+    void threadsOfOneSlice();
+    void panelLinkedToEngine();
     void saveRecords();
 };
 
@@ -271,9 +278,9 @@ void TestCtCalc2::accuracy()
     const double cor = p.axis();
     b.setup(nu - 4, projections);
     QVERIFY(b.run(cor, p.slice));
-    const int n = b.engine->n;
+    const int n = b.engine->n();
     QCOMPARE(n, reconstructionGridSize(nu, cor));
-    const Phantom::Error e = p.error(b.engine->fbp.result, n, cor);
+    const Phantom::Error e = p.error(b.engine->kernel().result, n, cor);
     std::printf("%s: relative RMSE %.4f, offset %.2e (%.1f %% of the largest value), "
                 "relative RMSE without the offset %.4f\n",
                 QTest::currentDataTag(), e.rmse, e.offset, 100 * e.offset / p.muMax(),
@@ -282,15 +289,8 @@ void TestCtCalc2::accuracy()
     // low everywhere; apart from that the values match the phantom's.
     QVERIFY2(std::abs(e.offset) < 0.08 * p.muMax(), qPrintable(QString::number(e.offset)));
     QVERIFY2(e.rmseWithoutOffset < maxRmse, qPrintable(QString::number(e.rmseWithoutOffset)));
-    // The panel followed: slice, region set to the whole result, picture.
-    QTRY_COMPARE(b.ui.ShowSliceNo->text(), QString::number(p.slice));
-    QTRY_COMPARE(b.ui.Crx1->text(), QString::number(n));
-    QTRY_COMPARE(b.ui.DispCt->image.width(), n);
-    QVERIFY(b.ui.EndT->text() != "0");
-    // The readout shows the engine's value at the pointer.
-    emit b.ui.DispCt->newPosInvY(n / 2, n / 2);
-    QCOMPARE(b.ui.DispCt->Val->text(),
-             QString::number(b.engine->fbp.result[size_t(n / 2) * n + n / 2], 'g', 6));
+    // The engine's result is the plain function's, bit for bit.
+    QCOMPARE(b.engine->kernel().result, reconstruct(p.set, cor, p.slice, range, projections));
 }
 
 void TestCtCalc2::corConventions()
@@ -343,7 +343,16 @@ void TestCtCalc2::corConventions()
     QVERIFY2(std::abs(bestCor - axis) < 0.15, qPrintable(QString::number(bestCor)));
 
     // The guess from a start some pixels away.
-    Bench b(&p.set, P, 360);
+    struct
+    {
+        ProcCtrl proc;
+        Sinogram sino;
+    } b;
+    b.proc.findChild<QRadioButton *>("RotAxV")->click();
+    b.proc.setDataSetRangeDeg(360);
+    b.proc.setDataSetImages(P);
+    b.sino.setImgDatas(&p.set);
+    b.sino.setProcCtrl(&b.proc);
     b.proc.setSliceNo(p.slice);
     b.proc.setCor(126);
     b.sino.GuessCor->click();
@@ -397,12 +406,14 @@ void TestCtCalc2::width1999()
     QVERIFY(fillSet(set, dir.path(), 2, 2048, 1, [](int, int, int) { return 500; }));
     Bench b(&set, 2, 180);
     b.setup(1998, 2);
+    QSignalSpy chosen(b.engine, &CtCalc2::calcRegionChosen);
     QVERIFY(b.run(1000, 0));
-    QCOMPARE(b.engine->hSgm.width, 1999);
-    QCOMPARE(b.engine->n, 1998);
-    QTRY_COMPARE(b.ui.Crx1->text(), QString("1998"));
-    QCOMPARE(b.ui.Crz1->text(), QString("1998"));
-    QVERIFY(b.ui.crSet);
+    QCOMPARE(b.engine->sinogram().width, 1999);
+    QCOMPARE(b.engine->n(), 1998);
+    // A region never set becomes the whole result, and the engine says so.
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.at(0), (QList<QVariant>{0.0, 0.0, 1998.0, 1998.0}));
+    QVERIFY(b.engine->calcRegion().set);
 }
 
 void TestCtCalc2::addressingAndBusy()
@@ -413,30 +424,34 @@ void TestCtCalc2::addressingAndBusy()
     Bench b(&set, 4, 180);
     b.setup(12, 4);
     CtCalc2 other;
-    // A request for another engine: no signal.
+    QList<int> started;
+    QObject context;
+    QObject::connect(b.engine, &CtCalc2::sliceStarted, &context,
+                     [&started](int slice) { started << slice; });
     QSignalSpy done(b.engine, &CtCalc2::calcFinished);
-    QMetaObject::invokeMethod(b.engine, "startCt", Qt::QueuedConnection,
-                              Q_ARG(CtCalc2 *, &other), Q_ARG(bool, true), Q_ARG(double, 7.5),
-                              Q_ARG(int, 1), Q_ARG(bool, true));
-    // A second request while busy (made from inside the slice) is dropped.
+    // A request for another engine: no signal.
+    b.request(&other, 7.5, 1);
+    // A second request made while busy (from inside the slice) is dropped.
     int reentered = 0;
     CtCalc2 *e = b.engine;
     QObject::connect(
         e, &CtCalc2::ctImage, e,
         [e, &reentered](int, QImage) {
-            ++reentered;
-            e->startCt(e, true, 7.5, 0);
+            if (++reentered == 1)
+                e->startCt(e, true, 7.5, 0);
         },
         Qt::DirectConnection);
-    QMetaObject::invokeMethod(b.engine, "startCt", Qt::QueuedConnection,
-                              Q_ARG(CtCalc2 *, b.engine), Q_ARG(bool, true), Q_ARG(double, 7.5),
-                              Q_ARG(int, 1), Q_ARG(bool, true));
+    b.request(b.engine, 7.5, 1);
     QVERIFY(QTest::qWaitFor([&done] { return done.count() > 0; }, 10000));
     QCOMPARE(reentered, 1);
-    // Nothing else is pending: a marker request finishes next.
-    QVERIFY(b.run(6.5, 0));
-    QCOMPARE(done.count(), 2);
-    QTRY_COMPARE(b.ui.ShowSliceNo->text(), QString("0"));
+    // Requests queued one after the other are each handled, in order, with
+    // one calcFinished each.
+    b.request(b.engine, 7.5, 0);
+    b.request(b.engine, 7.5, 1);
+    b.request(b.engine, 6.5, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 4, 10000);
+    QTRY_COMPARE(started, (QList<int>{1, 0, 1, 0}));
+    QVERIFY(!b.engine->isBusy());
 }
 
 void TestCtCalc2::narrowSinogramIsNoSinogram()
@@ -447,20 +462,35 @@ void TestCtCalc2::narrowSinogramIsNoSinogram()
     Bench b(&set, 4, 180);
     b.setup(12, 4);
     QVERIFY(b.run(7.5, 1));
-    const std::vector<double> before = b.engine->fbp.result;
-    QCOMPARE(b.engine->n, 12);
-    // CoR 1: one sample per row, n would be 0. Out of range: no rows.
+    const std::vector<double> before = b.engine->kernel().result;
+    QCOMPARE(b.engine->n(), 12);
+    // CoR 1: one sample per row, n would be 0. Out of range: no rows. Each
+    // still ends its slice.
+    QSignalSpy ended(b.engine, &CtCalc2::sliceEnded);
     QVERIFY(b.run(1.0, 1));
     QVERIFY(b.run(0.5, 1));
-    QCOMPARE(b.engine->n, 12);
-    QCOMPARE(b.engine->fbp.result, before);
-    QTRY_VERIFY(b.ui.EndT->text() != "0");
+    QCOMPARE(b.engine->n(), 12);
+    QCOMPARE(b.engine->kernel().result, before);
+    QCOMPARE(ended.count(), 2);
+}
+
+void TestCtCalc2::partialStartAngle_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("firstImage");
+    // 180 images over 180 degrees, 50 rows. The first row's angle belongs
+    // to the image the sinogram starts with; a start outside the images
+    // falls back to image 0 for both.
+    QTest::newRow("start 100") << 100 << 100;
+    QTest::newRow("start 0") << 0 << 0;
+    QTest::newRow("start past the images") << 200 << 0;
+    QTest::newRow("negative start") << -5 << 0;
 }
 
 void TestCtCalc2::partialStartAngle()
 {
-    // Start 100 of 180 images over 180 degrees, 50 rows: the first row is
-    // image 100 at 100 dTheta, as the plain kernel computes it.
+    QFETCH(int, start);
+    QFETCH(int, firstImage);
     const int C = 180;
     QTemporaryDir dir;
     ImgDatas set;
@@ -468,16 +498,16 @@ void TestCtCalc2::partialStartAngle()
         return 1000 * std::exp(-0.02 * std::abs(x - 10 - 5 * std::sin(k * kPi / C)));
     }));
     Bench b(&set, C, 180);
-    b.proc.setUsePartialDataSet(true);
-    b.proc.setDataSetStartImageNo(100);
-    b.proc.setDataSetUsingImages(50);
-    b.proc.setAngleOriginDeg(10);
-    b.proc.fillCalcConds(b.conds, false, true);
+    b.conds.usePartialDataSet = true;
+    b.conds.startImageNo = start;
+    b.conds.usingImages = 50;
+    b.conds.angleOrigin = 10;
     b.setup(28, C);
     QVERIFY(b.run(15, 0));
 
+    // The same slice from the plain kernel, rows and angles by hand.
     HSgm h;
-    QVERIFY(generateSinogram(h, set, true, 15, 0, {true, 100, 50}));
+    QVERIFY(generateSinogram(h, set, true, 15, 0, {true, firstImage, 50}));
     CtFbp fbp;
     fbp.setup(28, C);
     fbp.clearResult(28);
@@ -486,9 +516,96 @@ void TestCtCalc2::partialStartAngle()
     const double dTheta = kPi / C;
     for (int i = 0; i < 50; ++i) {
         fbp.filter(i);
-        fbp.backProject(i, 0, 28, 0, 28, 100 * dTheta + 10.0 / 180 * kPi, dTheta);
+        fbp.backProject(i, 0, 28, 0, 28, firstImage * dTheta + 10.0 / 180 * kPi, dTheta);
     }
-    QCOMPARE(b.engine->fbp.result, fbp.result);
+    QCOMPARE(b.engine->kernel().result, fbp.result);
+}
+
+void TestCtCalc2::threadsOfOneSlice_data()
+{
+    QTest::addColumn<bool>("autoExec");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("perSlice");
+    // "Threads" bounds the whole run: engines x threads per slice.
+    QTest::newRow("single slice, 8 threads") << false << 8 << 0 << 0 << 1 << 8;
+    QTest::newRow("single slice, 0 threads") << false << 0 << 0 << 0 << 1 << 1;
+    QTest::newRow("range of 2 on 8 threads") << true << 8 << 10 << 11 << 1 << 4;
+    QTest::newRow("range of 3 on 8 threads") << true << 8 << 10 << 12 << 1 << 2;
+    QTest::newRow("range of 100 on 8 threads") << true << 8 << 0 << 99 << 1 << 1;
+    QTest::newRow("downward range of 2") << true << 8 << 12 << 10 << -2 << 4;
+    QTest::newRow("one slice in range") << true << 2 << 5 << 5 << 1 << 2;
+}
+
+void TestCtCalc2::threadsOfOneSlice()
+{
+    QFETCH(bool, autoExec);
+    QFETCH(int, threads);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, step);
+    QFETCH(int, perSlice);
+    CalcConds c;
+    c.autoExec = autoExec;
+    c.threads = threads;
+    c.sliceFrom = from;
+    c.sliceTo = to;
+    c.sliceStep = step;
+    QCOMPARE(threadsPerSlice(c), perSlice);
+}
+
+void TestCtCalc2::panelLinkedToEngine()
+{
+    QTemporaryDir dir;
+    ImgDatas set;
+    QVERIFY(fillSet(set, dir.path(), 4, 16, 2, [](int k, int x, int) { return 100 + k + x; }));
+    Bench b(&set, 4, 180);
+    b.setup(12, 4);
+    CtCalc2Ui ui;
+    ui.setEngine(b.engine);
+
+    // What the engine did shows on the panel.
+    QVERIFY(b.run(7.5, 1));
+    QTRY_COMPARE(ui.DispCt->image.width(), 12);
+    QCOMPARE(ui.ShowSliceNo->text(), QString("1"));
+    QCOMPARE(ui.Crx1->text() + " " + ui.Crz1->text(), QString("12 12"));
+    QVERIFY(ui.EndT->text() != "0");
+    QVERIFY(ui.crSet);
+    const std::vector<double> whole = b.engine->kernel().result;
+    // The readout shows the value the engine computed at the pointer.
+    emit ui.DispCt->newPosInvY(6, 5);
+    QCOMPARE(ui.DispCt->Val->text(), QString::number(whole[5 * 12 + 6], 'g', 6));
+
+    // A region the user types reaches the engine and limits the next slice.
+    ui.Crx0->setText("6");
+    emit ui.Crx0->editingFinished();
+    CalcRegion r;
+    b.inEngine([&] { r = b.engine->calcRegion(); });
+    QCOMPARE(QList<double>({r.x0, r.z0, r.x1, r.z1}), QList<double>({6, 0, 12, 12}));
+    QVERIFY(r.set);
+    QVERIFY(b.run(7.5, 1));
+    const std::vector<double> &part = b.engine->kernel().result;
+    QCOMPARE(part[5 * 12 + 5], 0.0);
+    QCOMPARE(part[5 * 12 + 6], whole[5 * 12 + 6]);
+
+    // "Fix" and the limits of the colour bar reach the engine; a change of
+    // the bar rebuilds the picture with them.
+    ColorBar *bar = ui.DispCt->CBar;
+    bar->setMin(-1000);
+    bar->setMax(1000);
+    bar->ui.CFix->setChecked(true);
+    GreyLevel g;
+    b.inEngine([&] { g = b.engine->bar(); });
+    QCOMPARE(g.minV, -1000.0);
+    QCOMPARE(g.maxV, 1000.0);
+    QSignalSpy rebuilt(b.engine, &CtCalc2::resultReady);
+    emit ui.DispCt->newBar();
+    QTRY_COMPARE(rebuilt.count(), 1);
+    // Every value is small against +-1000: the picture is mid-grey.
+    QTRY_COMPARE(qGray(ui.DispCt->image.pixel(6, 5)), g.level(part[5 * 12 + 6]));
+    QCOMPARE(g.level(part[5 * 12 + 6]), 127);
 }
 
 void TestCtCalc2::saveRecords()

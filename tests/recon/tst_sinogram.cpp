@@ -8,9 +8,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
-#include <atomic>
 #include <cmath>
 
 // The panel with a processing panel and an image set whose image k holds
@@ -53,7 +51,6 @@ private slots:
     void readout_data();
     void readout();
     void readoutFollowsPointer();
-    void publishedPartialRaceFree();
 };
 
 void TestSinogram::objectsAndTexts()
@@ -170,24 +167,44 @@ void TestSinogram::readout_data()
 {
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
+    QTest::addColumn<int>("offsetY");
+    QTest::addColumn<bool>("alter");
+    QTest::addColumn<int>("partialStart");
     QTest::addColumn<QString>("shown");
-    // Width 13 (CoR 7.5 on 16 pixels: samples at 1.5 .. 13.5), 8 rows.
-    QTest::newRow("row 0 sample 0") << 0.0 << 0.0 << "1001.5";
-    QTest::newRow("row 3 sample 2") << 2.7 << 3.2 << "1033.5";
-    QTest::newRow("second half wraps") << 0.0 << 11.0 << "1031.5";
-    QTest::newRow("outside width") << 13.0 << 0.0 << "";
-    QTest::newRow("outside rows") << 0.0 << 16.0 << "";
-    QTest::newRow("negative") << -1.0 << 0.0 << "";
+    // 8 images over a half turn on 16 pixels, CoR 7.5: a 32 x 16 picture.
+    // Straight column j shows position 7.5 - 16 + j, mirrored column j
+    // position 7.5 + 16 - j; image k holds 1000 + 10 k + x.
+    QTest::newRow("straight, image 0") << 10.0 << 0.0 << 0 << false << -1 << "1001.5";
+    QTest::newRow("straight, image 3") << 12.7 << 3.2 << 0 << false << -1 << "1033.5";
+    QTest::newRow("mirrored, image 3") << 10.0 << 11.0 << 0 << false << -1 << "1043.5";
+    QTest::newRow("Y offset 2") << 10.0 << 0.0 << 2 << false << -1 << "1021.5";
+    QTest::newRow("alternate, odd row mirrored") << 10.0 << 1.0 << 0 << true << -1 << "1083.5";
+    QTest::newRow("alternate, even row straight") << 10.0 << 2.0 << 0 << true << -1 << "1011.5";
+    QTest::newRow("partial set from image 2") << 10.0 << 0.0 << 0 << false << 2 << "1021.5";
+    QTest::newRow("left of the detector") << 0.0 << 0.0 << 0 << false << -1 << "";
+    QTest::newRow("outside width") << 32.0 << 0.0 << 0 << false << -1 << "";
+    QTest::newRow("outside rows") << 10.0 << 16.0 << 0 << false << -1 << "";
+    QTest::newRow("negative") << -1.0 << 0.0 << 0 << false << -1 << "";
 }
 
 void TestSinogram::readout()
 {
     QFETCH(double, x);
     QFETCH(double, y);
+    QFETCH(int, offsetY);
+    QFETCH(bool, alter);
+    QFETCH(int, partialStart);
     QFETCH(QString, shown);
     Rig r(8, 180.0);
+    r.sino.ImageOffsetY->setText(QString::number(offsetY));
+    r.sino.AlterStack->setChecked(alter);
+    if (partialStart >= 0) {
+        r.proc.setUsePartialDataSet(true);
+        r.proc.setDataSetStartImageNo(partialStart);
+        r.proc.setDataSetUsingImages(8);
+    }
     r.sino.genSgmImage();
-    r.sino.DispSinogram->Val->clear();
+    r.sino.DispSinogram->Val->setText("stale");
     emit r.sino.DispSinogram->newPosInvY(x, y);
     QCOMPARE(r.sino.DispSinogram->Val->text(), shown);
 }
@@ -202,42 +219,10 @@ void TestSinogram::readoutFollowsPointer()
     QVERIFY(QTest::qWaitForWindowExposed(&r.sino));
     QWidget *surface = r.sino.DispSinogram->dispB;
     r.sino.DispSinogram->Val->clear();
-    QTest::mouseMove(surface, QPoint(surface->width() / 4, surface->height() / 4));
+    // Middle column of the upper half: the sample at the CoR.
+    QTest::mouseMove(surface, QPoint(surface->width() / 2, surface->height() / 4));
     QTRY_VERIFY(!r.sino.DispSinogram->Val->text().isEmpty());
     QVERIFY(r.sino.DispSinogram->Val->text().toDouble() > 1000);
-}
-
-void TestSinogram::publishedPartialRaceFree()
-{
-    // An engine thread generates while the GUI thread edits the partial
-    // data set; every sinogram must come from one consistent set of values.
-    Rig r(8, 180.0);
-    r.proc.setUsePartialDataSet(true);
-    std::atomic<bool> stop{false};
-    std::atomic<int> bad{0}, made{0};
-    QThread *worker = QThread::create([&] {
-        HSgm h;
-        while (!stop) {
-            r.sino.genSinogram0(&h, true, 7.5, 1);
-            // Either 3 rows from image 2 or 5 rows from image 4.
-            const bool ok = (h.height == 3 && h.rawRow(0)[0] == 1021.5)
-                || (h.height == 5 && h.rawRow(0)[0] == 1041.5) || h.height == 0;
-            bad += ok ? 0 : 1;
-            ++made;
-        }
-    });
-    worker->start();
-    for (int i = 0; i < 200 || made < 50; ++i) {
-        const bool odd = i % 2;
-        r.proc.setDataSetStartImageNo(odd ? 4 : 2);
-        r.proc.setDataSetUsingImages(odd ? 5 : 3);
-        r.sino.genSinogram();
-    }
-    stop = true;
-    worker->wait();
-    delete worker;
-    QCOMPARE(bad.load(), 0);
-    QVERIFY(made > 0);
 }
 
 QTEST_MAIN(TestSinogram)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMetaType>
 
 // The value-to-grey mapping of the colour bar, kept free of widgets so that
 // image builders (also in engine threads, on a copy) call it per pixel.
@@ -29,3 +30,5 @@ struct GreyLevel
 // An 8-bit grey picture of w x h values stored row after row; a null image
 // when the size is not positive or no data is given.
 QImage greyImage(const GreyLevel &g, const double *data, int w, int h);
+
+Q_DECLARE_METATYPE(GreyLevel)

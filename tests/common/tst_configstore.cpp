@@ -1,4 +1,4 @@
-#include "app/configstore.h"
+#include "common/configstore.h"
 
 #include <QDir>
 #include <QFile>

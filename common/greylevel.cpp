@@ -1,4 +1,4 @@
-#include "display/greylevel.h"
+#include "common/greylevel.h"
 
 QImage greyImage(const GreyLevel &g, const double *data, int w, int h)
 {

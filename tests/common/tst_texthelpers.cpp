@@ -1,4 +1,4 @@
-#include "app/texthelpers.h"
+#include "common/texthelpers.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "app/configstore.h"
+#include "common/configstore.h"
 
-#include "app/texthelpers.h"
+#include "common/texthelpers.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/dataroot.h"
+#include "common/dataroot.h"
 
 static QString &dataRootRef()
 {

@@ -1,0 +1,79 @@
+#include "recon/reconstruct.h"
+
+#include "imagedata/imgdatas.h"
+#include "recon/calcconds.h"
+#include "recon/ctfbp.h"
+#include "recon/hsgm.h"
+#include "recon/sinogramgen.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+
+PartialDataSet partialOf(const CalcConds &conds)
+{
+    return {conds.usePartialDataSet, conds.startImageNo, conds.usingImages};
+}
+} // namespace
+
+RowAngles rowAngles(const CalcConds &conds, int images)
+{
+    RowAngles a;
+    const int D = conds.dataSetImages;
+    if (D <= 0)
+        return a;
+    a.dTheta = (conds.dataSetRange / 180 * kPi) / D;
+    // The same first image as the sinogram: a start outside the set falls
+    // back to image 0 for both.
+    const int start = sinogramRows(partialOf(conds), images).start;
+    a.theta0 = start * a.dTheta + (conds.angleOrigin / 180 * kPi);
+    return a;
+}
+
+int threadsPerSlice(const CalcConds &conds)
+{
+    const int limit = std::max(1, conds.threads);
+    if (!conds.autoExec)
+        return limit;
+    const long long step = std::max(1LL, std::llabs(static_cast<long long>(conds.sliceStep)));
+    const long long span = std::llabs(static_cast<long long>(conds.sliceTo) - conds.sliceFrom);
+    const long long slices = span / step + 1;
+    const long long engines = std::min<long long>(limit, slices);
+    return int(std::max<long long>(1, limit / engines));
+}
+
+bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRequest &req,
+                      HSgm &hSgm, CtFbp &fbp, CalcRegion &region, int threads)
+{
+    if (!generateSinogram(hSgm, set, req.rotAxIsV, req.cor, req.slice, partialOf(conds)))
+        return false;
+    const int w = hSgm.width;
+    const int rows = hSgm.height;
+    if (qint64(w) * rows <= 0)
+        return false;
+    // Fewer than two samples have no ramp filter: treated as no sinogram.
+    const int n = w / 2 * 2;
+    if (n < 2)
+        return false;
+    if (conds.dataSetImages <= 0) {
+        qDebug() << "No projection angles: data set images" << conds.dataSetImages;
+        return false;
+    }
+
+    fbp.ensure(n, rows);
+    fbp.clearResult(n);
+    if (!region.set)
+        region = CalcRegion{0, 0, double(n), double(n), true};
+    const RowAngles a = rowAngles(conds, set.count());
+    for (int i = 0; i < rows; ++i)
+        fbp.forward(hSgm.sgmRow(i), i);
+    for (int i = 0; i < rows; ++i)
+        fbp.filter(i);
+    fbp.backProjectAll(rows, region.x0, region.x1, region.z0, region.z1, a.theta0, a.dTheta,
+                       threads);
+    return true;
+}

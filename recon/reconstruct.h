@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMetaType>
+
+class CtFbp;
+class ImgDatas;
+struct CalcConds;
+struct HSgm;
+
+// A calculation region in result pixels; x1 and z1 are exclusive. A region
+// never set by anybody stands for the whole result.
+struct CalcRegion
+{
+    double x0 = 0;
+    double z0 = 0;
+    double x1 = 2047;
+    double z1 = 2047;
+    bool set = false;
+};
+
+// One slice to reconstruct.
+struct SliceRequest
+{
+    bool rotAxIsV = false;
+    double cor = 0;
+    int slice = 0;
+};
+
+// Reconstructs one slice of a loaded set into fbp.result: the absorbance
+// sinogram with the set's I0/BG images into hSgm, the ramp filter on every
+// row, and the back-projection into `region` (set to the whole n x n result
+// when it was never set) with the angles of the run in `conds`.
+//
+// fbp is sized for the sinogram's rows and length when needed; its divisor
+// stays what the run's set-up gave it. Returns false, leaving the previous
+// result, when the request gives no usable sinogram. The set must not change
+// while this runs; several calls may run at once on their own hSgm and fbp.
+bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRequest &req,
+                      HSgm &hSgm, CtFbp &fbp, CalcRegion &region, int threads);
+
+// Threads one slice may use so that the engines of a run together stay
+// within the run's "Threads": all of them for a single slice, an equal share
+// when a slice range keeps several engines busy at once.
+int threadsPerSlice(const CalcConds &conds);
+
+// Angle of sinogram row 0 and the step between rows, in radians, for a set
+// of `images` images: row r is image (start + r) mod images, where start is
+// the first image the sinogram actually uses.
+struct RowAngles
+{
+    double theta0 = 0;
+    double dTheta = 0;
+};
+RowAngles rowAngles(const CalcConds &conds, int images);
+
+Q_DECLARE_METATYPE(CalcRegion)
