@@ -5,7 +5,9 @@
 #include "imagedata/imgdatas.h"
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"
+#include "recon/calcconds.h"
 #include "recon/parallelfor.h"
+#include "recon/reconstruct.h"
 #include "recon/sinogramgen.h"
 
 #include <QCoreApplication>
@@ -88,5 +90,22 @@ int main(int argc, char **argv)
                 set.count(), n, openS, sgmS, filterS, bpS,
                 int(std::max(1u, std::thread::hardware_concurrency())), sgmS + filterS + bpS,
                 peakMiB());
-    return 0;
+
+    // The same slice again through the function the engines call, with the
+    // files now in the page cache; it must give the same result.
+    CalcConds conds;
+    conds.dataSetImages = P;
+    conds.dataSetRange = 180;
+    conds.threads = hardwareThreads();
+    HSgm h2;
+    CtFbp fbp2;
+    fbp2.setup(n, P);
+    CalcRegion region;
+    t.restart();
+    const bool ok = reconstructSlice(set, conds, SliceRequest{vertical, cor, slice}, h2, fbp2,
+                                     region, threadsPerSlice(conds));
+    const double wholeS = t.nsecsElapsed() * 1e-9;
+    std::printf("reconstructSlice, warm: %.2f s, %s\n", wholeS,
+                ok && fbp2.result == fbp.result ? "same result" : "DIFFERENT RESULT");
+    return ok && fbp2.result == fbp.result ? 0 : 1;
 }

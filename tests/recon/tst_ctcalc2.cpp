@@ -616,10 +616,10 @@ void TestCtCalc2::saveRecords()
     Bench b(&set, 4, 180);
     b.setup(12, 4);
     b.conds.offset = 0;
-    QMetaObject::invokeMethod(b.engine, "setSaveData", Q_ARG(bool, true), Q_ARG(QString, "p"),
-                              Q_ARG(QString, "slice"), Q_ARG(QString, "E7100"));
-    QMetaObject::invokeMethod(b.engine, "setSaveImage", Q_ARG(bool, true), Q_ARG(QString, "q"),
-                              Q_ARG(QString, ""), Q_ARG(QString, "E7100"));
+    b.inEngine([&] {
+        b.engine->setSaveData(true, "p", "slice", "E7100");
+        b.engine->setSaveImage(true, "q", "", "E7100");
+    });
     // No saver attached: the engine keeps nothing and loses nothing (the
     // address sanitizer run checks the latter).
     QVERIFY(b.run(7.5, 1));
