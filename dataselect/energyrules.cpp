@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,7 +21,9 @@ QString energyField(const QString &name)
 {
     const qsizetype last = name.lastIndexOf(QLatin1Char('-'));
     const QString head = last < 0 ? name : name.left(last);
-    const qsizetype prev = head.lastIndexOf(QLatin1Char('-'));
+    // A field never reaches into the directory part of a path.
+    const qsizetype prev =
+        std::max(head.lastIndexOf(QLatin1Char('-')), head.lastIndexOf(QLatin1Char('/')));
     return prev < 0 ? head : head.mid(prev + 1);
 }
 

@@ -4,7 +4,9 @@
 
 // X-ray energies written into CT-XAFS file and directory names: the field
 // between the last two "-" of a name, "_" as decimal point, optional unit,
-// e.g. "sample-7_112keV-0001.img" is 7112 eV.
+// e.g. "sample-7_112keV-0001.img" is 7112 eV. A name with one "-" has its
+// energy before it ("7_2keV-0001.img" is 7200 eV); one without any is its
+// own field.
 
 QString energyField(const QString &name);
 double energyNumber(const QString &field);

@@ -30,6 +30,9 @@ void TestEnergyRules::rules_data()
     QTest::newRow("dashes in the directory") << "/beam-time/run-1/s-8keV-3.img" << "8keV" << 8.0
                                              << "keV" << 8000.0;
     QTest::newRow("one dash") << "sample-0001.img" << "sample" << 0.0 << "sample" << 0.0;
+    // With one "-" the energy is the part before it, never the number after.
+    QTest::newRow("one dash, energy before it")
+        << "/d/7_2keV-0001.img" << "7_2keV" << 7.2 << "keV" << 7200.0;
     QTest::newRow("no dash") << "7_5keV" << "7_5keV" << 7.5 << "keV" << 7500.0;
     QTest::newRow("no unit") << "s-7112-1.img" << "7112" << 7112.0 << "" << 7112.0;
     QTest::newRow("digits after letters") << "s-E7keV2-1.img" << "E7keV2" << 0.0 << "" << 0.0;
