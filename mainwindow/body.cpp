@@ -5,6 +5,7 @@
 #include "display/rawdisp.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
+#include "recon/calccontroller.h"
 #include "recon/ctcalc2.h"
 #include "recon/ctcalc2ui.h"
 #include "recon/sinogram.h"
@@ -13,11 +14,9 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFileDialog>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace {
 const QString kIdle = QStringLiteral("background-color: rgb(213, 245, 255);");
@@ -44,8 +43,6 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
 {
     // 1. Dialog, pens, queues, first-load flags, conditions, time stamps.
     m_setupDialog = std::make_unique<QFileDialog>();
-    m_calcConds.dataSetRange = 180.0;
-    m_calcConds.usingImages = 180;
     m_startTime = m_endTime = QDateTime::currentDateTime();
 
     // 2. Views and the image set.
@@ -101,15 +98,13 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
 
     // 10. Engines, one per hardware thread, each in its own thread. Only the
     // first gets a tab unless every one is asked for.
-    m_engineCount = engines > 0 ? engines : int(std::max(1u, std::thread::hardware_concurrency()));
+    m_calc = new CalcController(m_imgDatas, engines, this);
     const bool allEngineTabs =
         configStore().valueOfNoCase(QStringLiteral("show_all_ct2_images"), QStringLiteral("0")).toInt()
         == 1;
-    for (int k = 1; k <= m_engineCount; ++k) {
+    for (int k = 1; k <= m_calc->engineCount(); ++k) {
         auto *panel = new CtCalc2Ui;
-        auto *engine = new CtCalc2;
-        engine->setSources(m_imgDatas, &m_calcConds);
-        panel->setEngine(engine);
+        panel->setEngine(m_calc->engines().at(k - 1));
         if (allEngineTabs) {
             addImageTab(panel, tr("CT2 %1").arg(k), tr("CT Calc2 %1").arg(k));
         } else if (k == 1) {
@@ -119,17 +114,12 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
             panel->setParent(this);
             panel->hide();
         }
-        auto *thread = new QThread;
-        engine->moveToThread(thread);
-        thread->start(QThread::InheritPriority);
-        m_engines << engine;
         m_enginePanels << panel;
-        m_engineThreads << thread;
     }
 
     // 11. 80 % of the engines are used by default.
-    procCtrl->setMaxThreads(m_engineCount);
-    procCtrl->setThreads(int(0.8 * m_engineCount));
+    procCtrl->setMaxThreads(m_calc->engineCount());
+    procCtrl->setThreads(int(0.8 * m_calc->engineCount()));
 
     // 12. Engine kind.
     m_ctSelGroup = new QButtonGroup(this);
@@ -168,13 +158,9 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
 
 Body::~Body()
 {
-    // Engines finish the slice they are on, then their threads end.
-    for (QThread *t : m_engineThreads) {
-        t->quit();
-        t->wait();
-    }
-    qDeleteAll(m_engines);
-    qDeleteAll(m_engineThreads);
+    // Engines read the image set until their threads have ended.
+    delete m_calc;
+    m_calc = nullptr;
     delete m_imgDatas;
     m_imgDatas = nullptr;
     m_rawDisp->imgDatas = nullptr;
@@ -182,7 +168,17 @@ Body::~Body()
 
 QList<QThread *> Body::workerThreads() const
 {
-    return m_engineThreads;
+    return m_calc->threads();
+}
+
+int Body::engineCount() const
+{
+    return m_calc->engineCount();
+}
+
+QList<CtCalc2 *> Body::engines() const
+{
+    return m_calc->engines();
 }
 
 void Body::addImageTab(QWidget *content, const QString &tabText, const QString &popTitle, int index)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "recon/calcconds.h"
 #include "ui_body.h"
 
 #include <QAbstractButton>
@@ -12,6 +11,7 @@
 
 #include <memory>
 
+class CalcController;
 class CtCalc2;
 class CtCalc2Ui;
 class ImgDatas;
@@ -32,11 +32,11 @@ public:
     explicit Body(QWidget *parent = nullptr, int engines = 0);
     ~Body() override;
 
-    int engineCount() const { return m_engineCount; }
+    int engineCount() const;
     ImgDatas *imgDatas() const { return m_imgDatas; }
     RawDisp *rawDisp() const { return m_rawDisp; }
     Sinogram *sinogram() const { return m_sinogram; }
-    QList<CtCalc2 *> engines() const { return m_engines; }
+    QList<CtCalc2 *> engines() const;
     QList<CtCalc2Ui *> enginePanels() const { return m_enginePanels; }
     QTabWidget *imagesTab() const { return ImgsTab; }
     QList<QThread *> workerThreads() const;
@@ -100,17 +100,14 @@ private:
     // A loading chain is taking files from the queue; a new selection then
     // only replaces the queue, so the end of loading is announced once.
     bool m_loading = false;
-    CalcConds m_calcConds;
     QDateTime m_startTime;
     QDateTime m_endTime;
 
     RawDisp *m_rawDisp = nullptr;
     Sinogram *m_sinogram = nullptr;
-    QList<CtCalc2 *> m_engines;
     QList<CtCalc2Ui *> m_enginePanels;
-    QList<QThread *> m_engineThreads;
     ImgDatas *m_imgDatas = nullptr;
+    CalcController *m_calc = nullptr;
     QButtonGroup *m_ctSelGroup = nullptr;
-    int m_engineCount = 0;
     bool m_imagesPoppedOnce = false;
 };

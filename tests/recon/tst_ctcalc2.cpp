@@ -2,6 +2,7 @@
 
 #include "ctfixture.h"
 #include "imagedata/ctdatagen.h"
+#include "recon/calccontroller.h"
 #include "recon/calcconds.h"
 #include "recon/ctcalc2ui.h"
 #include "recon/procctrl.h"
@@ -10,6 +11,7 @@
 #include "recon/sinogram.h"
 #include "display/colorbar.h"
 
+#include <QPointer>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -208,6 +210,7 @@ private slots:
     void threadsOfOneSlice_data();
     void threadsOfOneSlice();
     void panelLinkedToEngine();
+    void controllerEngines();
     void saveRecords();
 };
 
@@ -606,6 +609,46 @@ void TestCtCalc2::panelLinkedToEngine()
     // Every value is small against +-1000: the picture is mid-grey.
     QTRY_COMPARE(qGray(ui.DispCt->image.pixel(6, 5)), g.level(part[5 * 12 + 6]));
     QCOMPARE(g.level(part[5 * 12 + 6]), 127);
+}
+
+// A request signal connected to every engine, as the dispatcher sends it.
+class Dispatcher : public QObject
+{
+    Q_OBJECT
+signals:
+    void startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool genAndDispImage);
+};
+
+void TestCtCalc2::controllerEngines()
+{
+    QTemporaryDir dir;
+    ImgDatas set;
+    QVERIFY(fillSet(set, dir.path(), 4, 16, 2, [](int k, int x, int) { return 100 + k + x; }));
+    auto c = std::make_unique<CalcController>(&set, 2);
+    QCOMPARE(c->engineCount(), 2);
+    c->conds().dataSetImages = 4;
+    c->conds().dataSetRange = 180;
+    QList<QPointer<QThread>> threads;
+    Dispatcher d;
+    QList<QSignalSpy *> finished;
+    for (CtCalc2 *e : c->engines()) {
+        QVERIFY(e->thread() != QThread::currentThread());
+        threads << e->thread();
+        QObject::connect(&d, &Dispatcher::startCt, e, &CtCalc2::startCt);
+        finished << new QSignalSpy(e, &CtCalc2::calcFinished);
+        QMetaObject::invokeMethod(e, [e] { e->setupFFT(12, 4); }, Qt::BlockingQueuedConnection);
+    }
+    QVERIFY(threads[0] != threads[1]);
+    // Only the engine addressed acts; it reads the controller's conditions.
+    emit d.startCt(c->engines().at(1), true, 7.5, 1, true);
+    QTRY_COMPARE(finished[1]->count(), 1);
+    QVERIFY(!finished[0]->wait(200));
+    QCOMPARE(c->engines().at(1)->n(), 12);
+    QCOMPARE(c->engines().at(0)->n(), 0);
+    qDeleteAll(finished);
+    c.reset();
+    for (const QPointer<QThread> &t : threads)
+        QVERIFY(t.isNull());
 }
 
 void TestCtCalc2::saveRecords()
