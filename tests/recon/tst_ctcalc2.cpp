@@ -1,18 +1,11 @@
 #include "recon/ctcalc2.h"
 
-#include "ctfixture.h"
-#include "imagedata/ctdatagen.h"
+#include "enginefixture.h"
 #include "recon/calccontroller.h"
-#include "recon/calcconds.h"
-#include "recon/ctcalc2ui.h"
-#include "recon/procctrl.h"
-#include "recon/reconstruct.h"
 #include "recon/savingrecords.h"
-#include "recon/sinogram.h"
-#include "display/colorbar.h"
+#include "recon/sinogramgen.h"
 
 #include <QPointer>
-#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,187 +14,14 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-constexpr double kPi = 3.141592653589793;
-
-// Generated phantom data loaded into an image set, axis vertical: the slice
-// is an image row; nu across the axis. The sample sits inside the field of
-// view with air around it, as on a beamline: the ramp filter works on rows
-// that are not padded, so a sample filling the whole view would be read
-// low by a good part of its value (about a third at 80 % of the view).
-struct Phantom
-{
-    Phantom(int nu, int projections, int range, double corOffset)
-    {
-        o.outDir = dir.path();
-        o.width = nu;
-        o.height = 4;
-        o.projections = projections;
-        o.rangeDegrees = range;
-        o.corOffset = corOffset;
-        o.pixelType = 4;
-        o.threads = 2;
-        const double r = nu / 2.0;
-        const double mu = 0.5 / r;
-        // Centres, semi-axes and attenuation in units of the half width.
-        o.parts = {
-            Ellipsoid{0.05 * r, 0, 0.02 * r, 0.40 * r, 10, 0.30 * r, 0.3, mu, 0},
-            Ellipsoid{0.15 * r, 0, 0.05 * r, 0.10 * r, 10, 0.08 * r, 0, 1.5 * mu, 0},
-            Ellipsoid{-0.20 * r, 0, -0.10 * r, 0.07 * r, 10, 0.07 * r, 0, -0.8 * mu, 0},
-            Ellipsoid{-0.05 * r, 0, 0.20 * r, 0.12 * r, 10, 0.05 * r, -0.4, 0.7 * mu, 0},
-        };
-        QString error;
-        ok = generateCtData(o, &error);
-        i0 = openImage(dir.filePath(QStringLiteral("I0-%1-0001.img").arg(energyFieldText(7.112))));
-        bg = openImage(dir.filePath("BG-0001.img"));
-        i0Slot = i0.get();
-        bgSlot = bg.get();
-        set.setRefSlots(&i0Slot, &bgSlot);
-        for (int k = 0; k < projections && ok; ++k)
-            ok = set.add(dir.filePath(projectionFileName(o, 7.112, k)), 0);
-        phantom.parts = o.parts;
-    }
-    double axis() const { return axisPosition(o); }
-    // Result / 2 against the true slice inside the circle, over the pixels
-    // whose 3 x 3 neighbourhood is uniform in the truth (a band-limited
-    // reconstruction cannot follow a step within a pixel or two): the
-    // relative RMSE, the mean offset, and the relative RMSE once that offset
-    // is taken away.
-    struct Error
-    {
-        double rmse = INFINITY, offset = INFINITY, rmseWithoutOffset = INFINITY;
-    };
-    Error error(const std::vector<double> &result, int n, double cor, bool edges = false) const
-    {
-        QList<double> truth;
-        if (phantom.trueSlice(slice, o.width, o.height, cor, 7112.0, truth) != n
-            || result.size() != size_t(n) * n)
-            return {};
-        const auto t = [&](int x, int z) { return truth[z * n + x]; };
-        std::vector<double> diffs, refs;
-        const double l = n / 2.0;
-        for (int z = 1; z + 1 < n; ++z)
-            for (int x = 1; x + 1 < n; ++x) {
-                if (std::hypot(x - l, z - l) >= l - 2)
-                    continue;
-                bool uniform = true;
-                for (int dz = -1; dz <= 1 && uniform && !edges; ++dz)
-                    for (int dx = -1; dx <= 1 && uniform; ++dx)
-                        uniform = t(x + dx, z + dz) == t(x, z);
-                if (uniform) {
-                    diffs.push_back(result[size_t(z) * n + x] / 2 - t(x, z));
-                    refs.push_back(t(x, z));
-                }
-            }
-        double sum = 0, err = 0, ref = 0, err0 = 0;
-        for (size_t i = 0; i < diffs.size(); ++i) {
-            sum += diffs[i];
-            err += diffs[i] * diffs[i];
-            ref += refs[i] * refs[i];
-        }
-        Error e;
-        e.offset = sum / diffs.size();
-        for (double d : diffs)
-            err0 += (d - e.offset) * (d - e.offset);
-        e.rmse = std::sqrt(err / ref);
-        e.rmseWithoutOffset = std::sqrt(err0 / ref);
-        return e;
-    }
-    double muMax() const { return 1.5 * 0.5 / (o.width / 2.0) + 0.5 / (o.width / 2.0); }
-    QTemporaryDir dir;
-    CtGenOptions o;
-    bool ok = false;
-    std::unique_ptr<ImgData> i0, bg;
-    ImgData *i0Slot = nullptr, *bgSlot = nullptr;
-    ImgDatas set;
-    CtPhantom phantom;
-    int slice = 2;
-};
-
-// One engine in its own thread, with no panel: it reads the set and the
-// conditions of the run.
-struct Bench
-{
-    Bench(ImgDatas *set, int images, double range)
-    {
-        conds.rotAxIsV = true;
-        conds.dataSetRange = range;
-        conds.dataSetImages = images;
-        conds.usingImages = images;
-        engine = new CtCalc2;
-        engine->setSources(set, &conds);
-        engine->moveToThread(&thread);
-        QObject::connect(&thread, &QThread::finished, engine, &QObject::deleteLater);
-        thread.start();
-    }
-    ~Bench()
-    {
-        thread.quit();
-        thread.wait();
-    }
-    void setup(int n, int projections)
-    {
-        CtCalc2 *e = engine;
-        QMetaObject::invokeMethod(e, [e, n, projections] { e->setupFFT(n, projections); });
-    }
-    // Queues a request to the engine and waits for its calcFinished.
-    bool run(double cor, int slice, CtCalc2 *target = nullptr)
-    {
-        // Counted in this thread: the spy's direct count could see the
-        // signal before its wait starts.
-        int finished = 0;
-        QObject context;
-        QObject::connect(engine, &CtCalc2::calcFinished, &context, [&finished] { ++finished; },
-                         Qt::QueuedConnection);
-        request(target ? target : engine, cor, slice);
-        return QTest::qWaitFor([&finished] { return finished > 0; }, 60000) && finished == 1;
-    }
-    void request(CtCalc2 *target, double cor, int slice)
-    {
-        CtCalc2 *e = engine;
-        QMetaObject::invokeMethod(
-            e, [e, target, cor, slice] { e->startCt(target, true, cor, slice, true); },
-            Qt::QueuedConnection);
-    }
-    // Runs f in the engine's thread and waits for it.
-    template<class F>
-    void inEngine(F f)
-    {
-        QMetaObject::invokeMethod(engine, f, Qt::BlockingQueuedConnection);
-    }
-    CalcConds conds;
-    CtCalc2 *engine = nullptr;
-    QThread thread;
-};
-
-// The plain reconstruction of a whole slice, axis vertical.
-std::vector<double> reconstruct(const ImgDatas &set, double cor, int slice, double range, int n0)
-{
-    CalcConds conds;
-    conds.dataSetRange = range;
-    conds.dataSetImages = n0;
-    HSgm h;
-    CtFbp fbp;
-    fbp.setup(2, n0);
-    CalcRegion region;
-    if (!reconstructSlice(set, conds, SliceRequest{true, cor, slice}, h, fbp, region, 2))
-        return {};
-    return fbp.result;
-}
-} // namespace
-
 class TestCtCalc2 : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void panelDefaults();
-    void regions_data();
-    void regions();
     void accuracy_data();
     void accuracy();
-    void corConventions();
     void width1999();
     void addressingAndBusy();
     void narrowSinogramIsNoSinogram();
@@ -209,7 +29,6 @@ private slots:
     void partialStartAngle();
     void threadsOfOneSlice_data();
     void threadsOfOneSlice();
-    void panelLinkedToEngine();
     void controllerEngines();
     void saveRecords();
 };
@@ -217,45 +36,6 @@ private slots:
 void TestCtCalc2::initTestCase()
 {
     qRegisterMetaType<CtCalc2 *>();
-}
-
-void TestCtCalc2::panelDefaults()
-{
-    CtCalc2Ui ui;
-    QCOMPARE(ui.windowTitle(), QString("CT Calc"));
-    QCOMPARE(ui.Crx0->text() + " " + ui.Crz0->text() + " " + ui.Crx1->text() + " " + ui.Crz1->text(),
-             QString("0 0 2047 2047"));
-    QVERIFY(!ui.crSet);
-    QCOMPARE(ui.SetCRegion->text(), QString("Set To C. Region"));
-    QCOMPARE(ui.StartCalc->text(), QString("Calc"));
-    QVERIFY(ui.CalcAtOnce->isChecked());
-    QCOMPARE(ui.SpentT->text(), QString("0"));
-    QVERIFY(ui.Drx0->isReadOnly() && !ui.Crx0->isReadOnly());
-}
-
-void TestCtCalc2::regions_data()
-{
-    QTest::addColumn<QList<double>>("cr");
-    QTest::addColumn<int>("emitted");
-    QTest::newRow("same values") << QList<double>{0, 0, 2047, 2047} << 0;
-    QTest::newRow("last value changed") << QList<double>{0, 0, 2047, 2000} << 1;
-}
-
-void TestCtCalc2::regions()
-{
-    QFETCH(QList<double>, cr);
-    QFETCH(int, emitted);
-    CtCalc2Ui ui;
-    QSignalSpy spy(&ui, &CtCalc2Ui::cRUpdated);
-    ui.setCR(cr[0], cr[1], cr[2], cr[3]);
-    QCOMPARE(spy.count(), emitted);
-    QCOMPARE(ui.crSet, emitted > 0);
-    // "Set To C. Region" rounds the display region outward.
-    ui.setDR(10.4, 20.6, 500.2, 600.9);
-    QSignalSpy cr2(&ui, &CtCalc2Ui::cRUpdated);
-    ui.SetCRegion->click();
-    QCOMPARE(cr2.count(), 1);
-    QCOMPARE(cr2.at(0), (QList<QVariant>{10.0, 20.0, 501.0, 601.0}));
 }
 
 void TestCtCalc2::accuracy_data()
@@ -294,111 +74,6 @@ void TestCtCalc2::accuracy()
     QVERIFY2(e.rmseWithoutOffset < maxRmse, qPrintable(QString::number(e.rmseWithoutOffset)));
     // The engine's result is the plain function's, bit for bit.
     QCOMPARE(b.engine->kernel().result, reconstruct(p.set, cor, p.slice, range, projections));
-}
-
-void TestCtCalc2::corConventions()
-{
-    // The axis lies at a known non-integer detector position; a full turn
-    // of 720 images, so that image 360 is image 0 seen from behind.
-    const int nu = 256, P = 720;
-    Phantom p(nu, P, 360, 3.3);
-    QVERIFY(p.ok);
-    const double axis = p.axis();
-    QCOMPARE(axis, 127.5 + 3.3);
-
-    // The CoR that reconstructs the phantom best: the vertex of a parabola
-    // fitted to the error over +-1 pixel. The error itself dips at whole
-    // pixels, where the rows need no interpolation and edges stay sharpest,
-    // so its smallest sample would favour integers.
-    double sxx[5] = {0, 0, 0, 0, 0}, sy[3] = {0, 0, 0};
-    for (int i = -10; i <= 10; ++i) {
-        const double c = 130.8 + 0.1 * i;
-        const std::vector<double> r = reconstruct(p.set, c, p.slice, 360, P);
-        // Edges included: a wrong CoR shows first as blurred, doubled edges.
-        const double e = p.error(r, reconstructionGridSize(nu, c), c, true).rmseWithoutOffset;
-        const double d = c - 130.8;
-        double pw = 1;
-        for (int k = 0; k < 5; ++k, pw *= d)
-            sxx[k] += pw;
-        sy[0] += e;
-        sy[1] += e * d;
-        sy[2] += e * d * d;
-    }
-    // Normal equations of e = a0 + a1 d + a2 d^2, solved by Cramer's rule.
-    const auto det3 = [](double m[3][3]) {
-        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
-               - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
-               + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    };
-    double m[3][3] = {{sxx[0], sxx[1], sxx[2]}, {sxx[1], sxx[2], sxx[3]}, {sxx[2], sxx[3], sxx[4]}};
-    const double dm = det3(m);
-    double a[3];
-    for (int col = 0; col < 3; ++col) {
-        double mc[3][3];
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k)
-                mc[r][k] = k == col ? sy[r] : m[r][k];
-        a[col] = det3(mc) / dm;
-    }
-    QVERIFY(a[2] > 0);
-    const double bestCor = 130.8 - a[1] / (2 * a[2]);
-    std::printf("true axis %.2f, best CoR %.2f\n", axis, bestCor);
-    QVERIFY2(std::abs(bestCor - axis) < 0.15, qPrintable(QString::number(bestCor)));
-
-    // The guess from a start some pixels away.
-    struct
-    {
-        ProcCtrl proc;
-        Sinogram sino;
-    } b;
-    b.proc.findChild<QRadioButton *>("RotAxV")->click();
-    b.proc.setDataSetRangeDeg(360);
-    b.proc.setDataSetImages(P);
-    b.sino.setImgDatas(&p.set);
-    b.sino.setProcCtrl(&b.proc);
-    b.proc.setSliceNo(p.slice);
-    b.proc.setCor(126);
-    b.sino.GuessCor->click();
-    const double guess = b.proc.cor();
-    std::printf("guess %.2f\n", guess);
-    QVERIFY2(std::abs(guess - bestCor) <= 0.3, qPrintable(QString::number(guess)));
-
-    // The mirrored picture: with the range set to a half turn every image
-    // is drawn straight in rows 0 .. P - 1 and mirrored in rows P .. 2P - 1,
-    // so row 360 (image 360, straight) and row 720 (image 0, mirrored) show
-    // the same projection when the mirror is right.
-    b.proc.setDataSetRangeDeg(180);
-    const auto jumpAt = [&](double cor) {
-        b.proc.setCor(cor);
-        b.sino.genImage();
-        const QImage &img = b.sino.DispSinogram->image;
-        if (img.height() != 2 * P)
-            return -1.0;
-        const uchar *straight = img.constScanLine(P / 2);
-        const uchar *mirrored = img.constScanLine(P);
-        // Only columns that both views see on the detector.
-        const int N = nu;
-        double sum = 0;
-        int count = 0;
-        for (int j = 0; j < img.width(); ++j) {
-            const double seen = cor - N + j, seenMirrored = cor + N - j;
-            if (seen < 1 || seen > N - 2 || seenMirrored < 1 || seenMirrored > N - 2)
-                continue;
-            sum += std::abs(straight[j] - mirrored[j]);
-            ++count;
-        }
-        return count > 0 ? sum / count : -1.0;
-    };
-    const double atAxis = jumpAt(bestCor);
-    const double halfBelow = jumpAt(bestCor - 0.5);
-    const double halfAbove = jumpAt(bestCor + 0.5);
-    std::printf("mean grey difference of the two views: %.3f at the axis, %.3f / %.3f half a "
-                "pixel off\n",
-                atAxis, halfBelow, halfAbove);
-    QVERIFY(atAxis >= 0);
-    // Half a pixel off is where a mirror about c - 0.5 would put the seam.
-    QVERIFY(atAxis < 0.7 * halfBelow);
-    QVERIFY(atAxis < 0.7 * halfAbove);
 }
 
 void TestCtCalc2::width1999()
@@ -559,58 +234,6 @@ void TestCtCalc2::threadsOfOneSlice()
     QCOMPARE(threadsPerSlice(c), perSlice);
 }
 
-void TestCtCalc2::panelLinkedToEngine()
-{
-    QTemporaryDir dir;
-    ImgDatas set;
-    QVERIFY(fillSet(set, dir.path(), 4, 16, 2, [](int k, int x, int) { return 100 + k + x; }));
-    Bench b(&set, 4, 180);
-    b.setup(12, 4);
-    CtCalc2Ui ui;
-    ui.setEngine(b.engine);
-
-    // What the engine did shows on the panel.
-    QVERIFY(b.run(7.5, 1));
-    QTRY_COMPARE(ui.DispCt->image.width(), 12);
-    QCOMPARE(ui.ShowSliceNo->text(), QString("1"));
-    QCOMPARE(ui.Crx1->text() + " " + ui.Crz1->text(), QString("12 12"));
-    QVERIFY(ui.EndT->text() != "0");
-    QVERIFY(ui.crSet);
-    const std::vector<double> whole = b.engine->kernel().result;
-    // The readout shows the value the engine computed at the pointer.
-    emit ui.DispCt->newPosInvY(6, 5);
-    QCOMPARE(ui.DispCt->Val->text(), QString::number(whole[5 * 12 + 6], 'g', 6));
-
-    // A region the user types reaches the engine and limits the next slice.
-    ui.Crx0->setText("6");
-    emit ui.Crx0->editingFinished();
-    CalcRegion r;
-    b.inEngine([&] { r = b.engine->calcRegion(); });
-    QCOMPARE(QList<double>({r.x0, r.z0, r.x1, r.z1}), QList<double>({6, 0, 12, 12}));
-    QVERIFY(r.set);
-    QVERIFY(b.run(7.5, 1));
-    const std::vector<double> &part = b.engine->kernel().result;
-    QCOMPARE(part[5 * 12 + 5], 0.0);
-    QCOMPARE(part[5 * 12 + 6], whole[5 * 12 + 6]);
-
-    // "Fix" and the limits of the colour bar reach the engine; a change of
-    // the bar rebuilds the picture with them.
-    ColorBar *bar = ui.DispCt->CBar;
-    bar->setMin(-1000);
-    bar->setMax(1000);
-    bar->ui.CFix->setChecked(true);
-    GreyLevel g;
-    b.inEngine([&] { g = b.engine->bar(); });
-    QCOMPARE(g.minV, -1000.0);
-    QCOMPARE(g.maxV, 1000.0);
-    QSignalSpy rebuilt(b.engine, &CtCalc2::resultReady);
-    emit ui.DispCt->newBar();
-    QTRY_COMPARE(rebuilt.count(), 1);
-    // Every value is small against +-1000: the picture is mid-grey.
-    QTRY_COMPARE(qGray(ui.DispCt->image.pixel(6, 5)), g.level(part[5 * 12 + 6]));
-    QCOMPARE(g.level(part[5 * 12 + 6]), 127);
-}
-
 // A request signal connected to every engine, as the dispatcher sends it.
 class Dispatcher : public QObject
 {
@@ -689,5 +312,5 @@ void TestCtCalc2::saveRecords()
     QCOMPARE(i->image.size(), QSize(12, 12));
 }
 
-QTEST_MAIN(TestCtCalc2)
+QTEST_GUILESS_MAIN(TestCtCalc2)
 #include "tst_ctcalc2.moc"

@@ -1,0 +1,183 @@
+#pragma once
+
+// Generated phantom data sets and an engine in its own thread with no
+// panel, shared by the engine and panel tests.
+#include "ctfixture.h"
+#include "imagedata/ctdatagen.h"
+#include "recon/calcconds.h"
+#include "recon/ctcalc2.h"
+#include "recon/reconstruct.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cmath>
+
+inline constexpr double kPi = 3.141592653589793;
+
+// Generated phantom data loaded into an image set, axis vertical: the slice
+// is an image row; nu across the axis. The sample sits inside the field of
+// view with air around it, as on a beamline: the ramp filter works on rows
+// that are not padded, so a sample filling the whole view would be read
+// low by a good part of its value (about a third at 80 % of the view).
+struct Phantom
+{
+    Phantom(int nu, int projections, int range, double corOffset)
+    {
+        o.outDir = dir.path();
+        o.width = nu;
+        o.height = 4;
+        o.projections = projections;
+        o.rangeDegrees = range;
+        o.corOffset = corOffset;
+        o.pixelType = 4;
+        o.threads = 2;
+        const double r = nu / 2.0;
+        const double mu = 0.5 / r;
+        // Centres, semi-axes and attenuation in units of the half width.
+        o.parts = {
+            Ellipsoid{0.05 * r, 0, 0.02 * r, 0.40 * r, 10, 0.30 * r, 0.3, mu, 0},
+            Ellipsoid{0.15 * r, 0, 0.05 * r, 0.10 * r, 10, 0.08 * r, 0, 1.5 * mu, 0},
+            Ellipsoid{-0.20 * r, 0, -0.10 * r, 0.07 * r, 10, 0.07 * r, 0, -0.8 * mu, 0},
+            Ellipsoid{-0.05 * r, 0, 0.20 * r, 0.12 * r, 10, 0.05 * r, -0.4, 0.7 * mu, 0},
+        };
+        QString error;
+        ok = generateCtData(o, &error);
+        i0 = openImage(dir.filePath(QStringLiteral("I0-%1-0001.img").arg(energyFieldText(7.112))));
+        bg = openImage(dir.filePath("BG-0001.img"));
+        i0Slot = i0.get();
+        bgSlot = bg.get();
+        set.setRefSlots(&i0Slot, &bgSlot);
+        for (int k = 0; k < projections && ok; ++k)
+            ok = set.add(dir.filePath(projectionFileName(o, 7.112, k)), 0);
+        phantom.parts = o.parts;
+    }
+    double axis() const { return axisPosition(o); }
+    // Result / 2 against the true slice inside the circle, over the pixels
+    // whose 3 x 3 neighbourhood is uniform in the truth (a band-limited
+    // reconstruction cannot follow a step within a pixel or two): the
+    // relative RMSE, the mean offset, and the relative RMSE once that offset
+    // is taken away.
+    struct Error
+    {
+        double rmse = INFINITY, offset = INFINITY, rmseWithoutOffset = INFINITY;
+    };
+    Error error(const std::vector<double> &result, int n, double cor, bool edges = false) const
+    {
+        QList<double> truth;
+        if (phantom.trueSlice(slice, o.width, o.height, cor, 7112.0, truth) != n
+            || result.size() != size_t(n) * n)
+            return {};
+        const auto t = [&](int x, int z) { return truth[z * n + x]; };
+        std::vector<double> diffs, refs;
+        const double l = n / 2.0;
+        for (int z = 1; z + 1 < n; ++z)
+            for (int x = 1; x + 1 < n; ++x) {
+                if (std::hypot(x - l, z - l) >= l - 2)
+                    continue;
+                bool uniform = true;
+                for (int dz = -1; dz <= 1 && uniform && !edges; ++dz)
+                    for (int dx = -1; dx <= 1 && uniform; ++dx)
+                        uniform = t(x + dx, z + dz) == t(x, z);
+                if (uniform) {
+                    diffs.push_back(result[size_t(z) * n + x] / 2 - t(x, z));
+                    refs.push_back(t(x, z));
+                }
+            }
+        double sum = 0, err = 0, ref = 0, err0 = 0;
+        for (size_t i = 0; i < diffs.size(); ++i) {
+            sum += diffs[i];
+            err += diffs[i] * diffs[i];
+            ref += refs[i] * refs[i];
+        }
+        Error e;
+        e.offset = sum / diffs.size();
+        for (double d : diffs)
+            err0 += (d - e.offset) * (d - e.offset);
+        e.rmse = std::sqrt(err / ref);
+        e.rmseWithoutOffset = std::sqrt(err0 / ref);
+        return e;
+    }
+    double muMax() const { return 1.5 * 0.5 / (o.width / 2.0) + 0.5 / (o.width / 2.0); }
+    QTemporaryDir dir;
+    CtGenOptions o;
+    bool ok = false;
+    std::unique_ptr<ImgData> i0, bg;
+    ImgData *i0Slot = nullptr, *bgSlot = nullptr;
+    ImgDatas set;
+    CtPhantom phantom;
+    int slice = 2;
+};
+
+// One engine in its own thread, with no panel: it reads the set and the
+// conditions of the run.
+struct Bench
+{
+    Bench(ImgDatas *set, int images, double range)
+    {
+        conds.rotAxIsV = true;
+        conds.dataSetRange = range;
+        conds.dataSetImages = images;
+        conds.usingImages = images;
+        engine = new CtCalc2;
+        engine->setSources(set, &conds);
+        engine->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, engine, &QObject::deleteLater);
+        thread.start();
+    }
+    ~Bench()
+    {
+        thread.quit();
+        thread.wait();
+    }
+    void setup(int n, int projections)
+    {
+        CtCalc2 *e = engine;
+        QMetaObject::invokeMethod(e, [e, n, projections] { e->setupFFT(n, projections); });
+    }
+    // Queues a request to the engine and waits for its calcFinished.
+    bool run(double cor, int slice, CtCalc2 *target = nullptr)
+    {
+        // Counted in this thread: the spy's direct count could see the
+        // signal before its wait starts.
+        int finished = 0;
+        QObject context;
+        QObject::connect(engine, &CtCalc2::calcFinished, &context, [&finished] { ++finished; },
+                         Qt::QueuedConnection);
+        request(target ? target : engine, cor, slice);
+        return QTest::qWaitFor([&finished] { return finished > 0; }, 60000) && finished == 1;
+    }
+    void request(CtCalc2 *target, double cor, int slice)
+    {
+        CtCalc2 *e = engine;
+        QMetaObject::invokeMethod(
+            e, [e, target, cor, slice] { e->startCt(target, true, cor, slice, true); },
+            Qt::QueuedConnection);
+    }
+    // Runs f in the engine's thread and waits for it.
+    template<class F>
+    void inEngine(F f)
+    {
+        QMetaObject::invokeMethod(engine, f, Qt::BlockingQueuedConnection);
+    }
+    CalcConds conds;
+    CtCalc2 *engine = nullptr;
+    QThread thread;
+};
+
+// The plain reconstruction of a whole slice, axis vertical.
+inline std::vector<double> reconstruct(const ImgDatas &set, double cor, int slice, double range, int n0)
+{
+    CalcConds conds;
+    conds.dataSetRange = range;
+    conds.dataSetImages = n0;
+    HSgm h;
+    CtFbp fbp;
+    fbp.setup(2, n0);
+    CalcRegion region;
+    if (!reconstructSlice(set, conds, SliceRequest{true, cor, slice}, h, fbp, region, 2))
+        return {};
+    return fbp.result;
+}
