@@ -1,5 +1,6 @@
 #include "display/imgdisp.h"
 
+#include "common/atomicfile.h"
 #include "display/chcoord.h"
 
 #include <QDebug>
@@ -51,6 +52,12 @@ void ImgDisp::draw(QPainter *p)
     // Only the visible source rectangle is read and scaled; QPainter clips a
     // window that reaches beyond the image.
     p->drawImage(QRectF(0, 0, dispB->width(), dispB->height()), image, view);
+    if (!m_saveMessage.isEmpty()) {
+        const QRect box = p->fontMetrics().boundingRect(m_saveMessage).adjusted(-4, -2, 4, 2);
+        p->fillRect(box.translated(4 - box.left(), 4 - box.top()), QColor(255, 255, 200));
+        p->setPen(QColor(200, 0, 0));
+        p->drawText(QPoint(8, 6 - box.top()), m_saveMessage);
+    }
 }
 
 void ImgDisp::newImage()
@@ -76,8 +83,15 @@ void ImgDisp::saveImage(QString fname)
 {
     const QRect part(truncCoord(view.x()), truncCoord(view.y()), truncCoord(view.width()),
                      truncCoord(view.height()));
-    const QImage visible = image.copy(part);
-    if (visible.isNull() || !visible.save(fname)) qDebug() << "Cannot save the image" << fname;
+    QString error;
+    if (saveImageAtomically(image.copy(part), fname, &error)) {
+        m_saveMessage.clear();
+    } else {
+        qDebug().noquote() << "Cannot save the image:" << error;
+        m_saveMessage = tr("Not saved: %1").arg(error);
+        emit saveFailed(m_saveMessage);
+    }
+    dispB->update();
 }
 
 void ImgDisp::onWheelMoved()

@@ -31,10 +31,15 @@ public:
     bool mouseOn = true;
     bool wheelOn = true;
 
+    // Why the last "Save" failed, shown over the picture until a save
+    // succeeds; empty when it did.
+    QString saveMessage() const { return m_saveMessage; }
+
 signals:
     void newPos(int ix, int iy);
     void newS(QRectF s);
     void selectedAPoint(double x, double y, MouseC::MStat s);
+    void saveFailed(QString message);
 
 private slots:
     void onWheelMoved();
@@ -51,4 +56,6 @@ public slots:
 private:
     void syncWorld();
     QPointF imagePoint(const QPoint &sp) const;
+
+    QString m_saveMessage;
 };

@@ -274,6 +274,23 @@ void Body::setAutoSaveData(bool f)
     AutoSaveData->setChecked(f);
 }
 
+void Body::setupSaveConds()
+{
+    SaveConds c;
+    c.saveImage = AutoSaveImage->isChecked();
+    c.imagePath = SelectImageSaveDir->path();
+    c.imageName = SelectImageSaveDir->name();
+    c.imageTag = SelectImageSaveDir->tag();
+    c.saveData = AutoSaveData->isChecked();
+    c.dataPath = SelectDataSaveDir->path();
+    c.dataName = SelectDataSaveDir->name();
+    c.dataTag = SelectDataSaveDir->tag();
+    c.subDirs = SaveInSubFolders->isChecked();
+    c.ofEnergy = SubOfEnergy->isChecked();
+    c.ofSlice = SubOfSlice->isChecked();
+    m_calc->setSaveConds(c);
+}
+
 int Body::sliceCount() const
 {
     return procCtrl->rotAxIsV() ? m_imgDatas->height : m_imgDatas->width;

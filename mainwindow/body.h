@@ -37,6 +37,7 @@ public:
     RawDisp *rawDisp() const { return m_rawDisp; }
     Sinogram *sinogram() const { return m_sinogram; }
     QList<CtCalc2 *> engines() const;
+    CalcController *calcController() const { return m_calc; }
     QList<CtCalc2Ui *> enginePanels() const { return m_enginePanels; }
     QTabWidget *imagesTab() const { return ImgsTab; }
     QList<QThread *> workerThreads() const;
@@ -76,6 +77,9 @@ public slots:
     void setColorMax(double v);
     void setAutoSaveImage(bool f);
     void setAutoSaveData(bool f);
+    // Hands the auto-save boxes, the save directories with their names and
+    // tags, and the sub-folder boxes to the engines and the saver.
+    void setupSaveConds();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

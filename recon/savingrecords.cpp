@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QTextStream>
 
+#include <charconv>
 #include <cmath>
 
 QString sliceNumberText(int slice)
@@ -17,6 +18,24 @@ qint64 loopCount(double start, double end)
 {
     const double first = std::trunc(start);
     return end > first ? qint64(std::ceil(end - first)) : 0;
+}
+
+// A value as the text stream writes it by default (6 significant digits,
+// the shorter of fixed and exponent form), without a QString per value.
+// The stream writes no sign on zero or NaN.
+char *appendNumber(char *p, char *end, double v)
+{
+    if (std::isnan(v)) {
+        *p++ = 'n';
+        *p++ = 'a';
+        *p++ = 'n';
+        return p;
+    }
+    if (v == 0) {
+        *p++ = '0';
+        return p;
+    }
+    return std::to_chars(p, end, v, std::chars_format::general, 6).ptr;
 }
 } // namespace
 
@@ -38,23 +57,36 @@ QByteArray ctDataText(const double *result, int rows, int cols, double x0, doubl
         return {};
     }
     QByteArray bytes;
-    QTextStream out(&bytes, QIODevice::WriteOnly);
-    out << "#QORM-CTImg\n";
-    out << "# Range_X0       : " << x0 << "\n";
-    out << "# Range_Y0       : " << z0 << "\n";
-    out << "# Range_X1       : " << x1 - 1 << "\n";
-    out << "# Range_Y1       : " << z1 - 1 << "\n";
-    out << "# sx,sy, ex,ey   : " << x0 << "\t" << z0 << "\t" << x1 - 1 << "\t" << z1 - 1 << "\n";
+    {
+        QTextStream out(&bytes, QIODevice::WriteOnly);
+        out << "#QORM-CTImg\n";
+        out << "# Range_X0       : " << x0 << "\n";
+        out << "# Range_Y0       : " << z0 << "\n";
+        out << "# Range_X1       : " << x1 - 1 << "\n";
+        out << "# Range_Y1       : " << z1 - 1 << "\n";
+        out << "# sx,sy, ex,ey   : " << x0 << "\t" << z0 << "\t" << x1 - 1 << "\t" << z1 - 1
+            << "\n";
+    }
     const bool haveResult = result && rows > 0 && cols > 0;
+    // A line holds two integers of at most 20 characters, a number of at
+    // most 13 ("-1.23457e-308") and three separators.
+    constexpr int kInt = 20, kNumber = 16;
+    char line[2 * kInt + kNumber + 8];
+    bytes.reserve(bytes.size() + qsizetype(nx) * nz * 16);
     for (qint64 z = qint64(std::trunc(z0)); double(z) < z1; ++z) {
         for (qint64 x = qint64(std::trunc(x0)); double(x) < x1; ++x) {
             const bool inside = haveResult && z >= 0 && z < rows && x >= 0 && x < cols;
             const double b = inside ? result[z * cols + x] : 0.0;
             double v = (b >= lower && b <= upper) || std::isnan(b) ? b : 0.0;
             v += offset;
-            out << x << "\t" << z << "\t" << v << "\n";
+            char *p = std::to_chars(line, line + kInt, x).ptr;
+            *p++ = '\t';
+            p = std::to_chars(p, p + kInt, z).ptr;
+            *p++ = '\t';
+            p = appendNumber(p, p + kNumber, v);
+            *p++ = '\n';
+            bytes.append(line, p - line);
         }
     }
-    out.flush();
     return bytes;
 }

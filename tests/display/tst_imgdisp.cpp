@@ -3,6 +3,7 @@
 #include "display/imgdisp.h"
 #include "display/imgdispwpv.h"
 #include "display/rawdisp.h"
+#include "tests/filesizelimit.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -330,9 +331,35 @@ void TestImgDisp::saveVisiblePart()
     QCOMPARE(qGray(back.pixel(0, 0)), 10);
     QCOMPARE(qGray(back.pixel(29, 39)), 39);
 
-    // An unwritable name is reported on the debug output, nothing more.
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Cannot save the image"));
+    QVERIFY(d->saveMessage().isEmpty());
+
+    // A failure is reported and shown over the picture, in red.
+    QSignalSpy failed(d, &ImgDisp::saveFailed);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Cannot save the image.*no/such/dir/x.png"));
     d->saveImage(dir.filePath("no/such/dir/x.png"));
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(d->saveMessage().contains("no/such/dir/x.png"));
+    const QImage shown = d->dispB->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < 20 && !red; ++y)
+        for (int x = 0; x < 60 && !red; ++x)
+            red = qRed(shown.pixel(x, y)) > 150 && qGreen(shown.pixel(x, y)) < 60;
+    QVERIFY(red);
+
+    // A full disk leaves the good file whole, under its name.
+    d->view = QRectF(0, 0, 200, 100);
+    {
+        FileSizeLimit limit(64);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Cannot save the image.*part.png"));
+        d->saveImage(name);
+    }
+    QCOMPARE(failed.count(), 2);
+    QCOMPARE(QImage(name).size(), QSize(30, 40));
+
+    // The next save that works clears the message.
+    d->saveImage(name);
+    QVERIFY(d->saveMessage().isEmpty());
+    QCOMPARE(QImage(name).size(), QSize(200, 100));
 }
 
 void TestImgDisp::readoutAndScaleReset()

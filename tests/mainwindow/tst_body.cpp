@@ -1,3 +1,4 @@
+#include "dataselect/selectafile.h"
 #include "dataselect/selectaimgfile.h"
 #include "dataselect/selectdatafiles.h"
 #include "display/rawdisp.h"
@@ -10,11 +11,14 @@
 #include "recon/ctcalc2.h"
 #include "recon/ctcalc2ui.h"
 #include "recon/sinogram.h"
+#include "recon/calccontroller.h"
 #include "recon/procctrl.h"
 #include "recon/reconstruct.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -53,6 +57,7 @@ private slots:
     void threadsJoinedOnDestruction();
     void threeFilesFourTurns();
     void heldSetNotChanged();
+    void autoSaveLandsOnDisk();
     void multiFrameFile();
     void otherSizeRefused();
     void keepConditions();
@@ -235,7 +240,8 @@ void TestBody::threadsJoinedOnDestruction()
         QVERIFY(t->isRunning());
         threads << t;
     }
-    QCOMPARE(threads.size(), body->engineCount());
+    // The engines' threads and the saver's.
+    QCOMPARE(threads.size(), body->engineCount() + 1);
     for (CtCalc2 *engine : body->engines())
         QVERIFY(threads.contains(engine->thread()));
     // The image set stays with the thread that changes it.
@@ -274,6 +280,52 @@ void TestBody::threeFilesFourTurns()
         QVERIFY(r.set);
     }
     QCOMPARE(child<SeekCtrl>(body, "seekCtrl")->Seek->maximum(), 2);
+}
+
+void TestBody::autoSaveLandsOnDisk()
+{
+    const QStringList files = makeSet("autosave", 40, 30, 8);
+    Body body(nullptr, 2);
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles(files);
+    QVERIFY(finished.wait(5000));
+
+    // The boxes and save selectors of the window, as a user fills them.
+    QTemporaryDir out;
+    auto *dataDir = child<SelectAFile>(body, "SelectDataSaveDir");
+    dataDir->setPath(out.path());
+    child<QLineEdit>(*dataDir, "Name")->setText("slice");
+    child<QLineEdit>(*dataDir, "AddTag")->setText("E7100");
+    auto *imageDir = child<SelectAFile>(body, "SelectImageSaveDir");
+    imageDir->setPath(out.path());
+    child<QLineEdit>(*imageDir, "AddTag")->setText("E7100");
+    child<QCheckBox>(body, "AutoSaveData")->setChecked(true);
+    child<QCheckBox>(body, "AutoSaveImage")->setChecked(true);
+    child<QCheckBox>(body, "SaveInSubFolders")->setChecked(true);
+    child<QCheckBox>(body, "SubOfEnergy")->setChecked(true);
+    body.setupSaveConds();
+
+    // One slice on the second engine, as a run hands it out.
+    CalcController *calc = body.calcController();
+    calc->conds().dataSetImages = 8;
+    calc->conds().dataSetRange = 180;
+    CtCalc2 *engine = body.engines().at(1);
+    QSignalSpy done(engine, &CtCalc2::calcFinished);
+    QMetaObject::invokeMethod(engine, [engine] {
+        engine->setupFFT(26, 8);
+        engine->startCt(engine, false, 14.5, 20, true);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+    // The saver writes after the engine; both files appear under the tag.
+    const QString dat = out.filePath("E7100/slice-E7100-00020.dat");
+    const QString png = out.filePath("E7100/E7100-00020.png");
+    QTRY_VERIFY(QFile::exists(dat) && QFile::exists(png));
+    QFile f(dat);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readLine().startsWith("#QORM-CTImg"));
+    // 30 detector pixels with the CoR at 14.5 keep 13 on either side: 27
+    // samples, a 26 x 26 slice.
+    QCOMPARE(QImage(png).size(), QSize(26, 26));
 }
 
 void TestBody::heldSetNotChanged()

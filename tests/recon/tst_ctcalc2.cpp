@@ -266,6 +266,7 @@ void TestCtCalc2::controllerEngines()
     emit d.startCt(c->engines().at(1), true, 7.5, 1, true);
     QTRY_COMPARE(finished[1]->count(), 1);
     QVERIFY(!finished[0]->wait(200));
+    QCOMPARE(finished[0]->count(), 0);
     QCOMPARE(c->engines().at(1)->n(), 12);
     QCOMPARE(c->engines().at(0)->n(), 0);
     qDeleteAll(finished);

@@ -2,8 +2,10 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextStream>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 class TestSavingRecords : public QObject
@@ -18,6 +20,9 @@ private slots:
     void unusableRegion_data();
     void unusableRegion();
     void wholeResultLineCount();
+    void numbers_data();
+    void numbers();
+    void numbersAsTheTextStreamWrites();
 };
 
 void TestSavingRecords::number_data()
@@ -123,6 +128,58 @@ void TestSavingRecords::wholeResultLineCount()
     QCOMPARE(got.count('\n'), qsizetype(6 + 2048 * 2048));
     QVERIFY(got.endsWith("2047\t2047\t10\n"));
     QVERIFY(got.contains("\n1997\t0\t11\n1998\t0\t10\n"));
+}
+
+namespace {
+// The value written for a one-pixel region holding v, limits wide open.
+QByteArray writtenValue(double v)
+{
+    const QByteArray text = ctDataText(&v, 1, 1, 0, 0, 1, 1, INFINITY, -INFINITY, 0);
+    const qsizetype tab = text.lastIndexOf('\t');
+    return text.mid(tab + 1).chopped(1);
+}
+} // namespace
+
+void TestSavingRecords::numbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QByteArray>("text");
+    // Six significant digits, the shorter of fixed and exponent form.
+    QTest::newRow("integer") << 1997.0 << QByteArray("1997");
+    QTest::newRow("six digits") << 123456.0 << QByteArray("123456");
+    QTest::newRow("seven digits") << 1234567.0 << QByteArray("1.23457e+06");
+    QTest::newRow("million") << 1e6 << QByteArray("1e+06");
+    QTest::newRow("rounds up to a million") << 999999.5 << QByteArray("1e+06");
+    QTest::newRow("small fixed") << 0.0001 << QByteArray("0.0001");
+    QTest::newRow("small exponent") << 0.00001 << QByteArray("1e-05");
+    QTest::newRow("two-digit exponent") << 1.5e-7 << QByteArray("1.5e-07");
+    QTest::newRow("three-digit exponent") << -1.234567e-300 << QByteArray("-1.23457e-300");
+    QTest::newRow("negative zero") << -0.0 << QByteArray("0");
+    QTest::newRow("nan") << std::nan("") << QByteArray("nan");
+    QTest::newRow("negative nan") << -std::nan("") << QByteArray("nan");
+    QTest::newRow("infinity") << double(INFINITY) << QByteArray("inf");
+    QTest::newRow("minus infinity") << -double(INFINITY) << QByteArray("-inf");
+}
+
+void TestSavingRecords::numbers()
+{
+    QFETCH(double, value);
+    QFETCH(QByteArray, text);
+    QCOMPARE(writtenValue(value), text);
+}
+
+void TestSavingRecords::numbersAsTheTextStreamWrites()
+{
+    // Values over many magnitudes against the text stream's own writing.
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(-1, 1);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = mantissa(random) * std::pow(10.0, exponent(random));
+        QByteArray expected;
+        QTextStream(&expected) << v;
+        QCOMPARE(writtenValue(v), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSavingRecords)
