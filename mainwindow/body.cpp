@@ -7,6 +7,7 @@
 #include "imagedata/imgdatas.h"
 #include "recon/calccontroller.h"
 #include "recon/ctcalc2.h"
+#include "recon/datasaver.h"
 #include "recon/ctcalc2ui.h"
 #include "recon/sinogram.h"
 
@@ -118,6 +119,8 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     }
 
     // 11. 80 % of the engines are used by default.
+    connect(m_calc->saver(), &DataSaver::saveFailed, this, &Body::resultNotSaved);
+    SaveMessage->hide();
     procCtrl->setMaxThreads(m_calc->engineCount());
     procCtrl->setThreads(int(0.8 * m_calc->engineCount()));
 
@@ -289,6 +292,23 @@ void Body::setupSaveConds()
     c.ofEnergy = SubOfEnergy->isChecked();
     c.ofSlice = SubOfSlice->isChecked();
     m_calc->setSaveConds(c);
+    // What the data files write: values outside the limits become 0, then
+    // the offset is added.
+    CalcConds &conds = m_calc->conds();
+    conds.upperLimit = DataUpperLimit->text().toDouble();
+    conds.lowerLimit = DataLowerLimit->text().toDouble();
+    conds.offset = DataOffset->text().toDouble();
+    m_unsaved = 0;
+    SaveMessage->clear();
+    SaveMessage->hide();
+}
+
+void Body::resultNotSaved(QString message)
+{
+    ++m_unsaved;
+    SaveMessage->setText(tr("%n result file(s) not saved; last: %1", nullptr, m_unsaved)
+                             .arg(message));
+    SaveMessage->show();
 }
 
 int Body::sliceCount() const

@@ -68,6 +68,7 @@ private slots:
     double colorMin() const;
     double colorMax() const;
     void i0FilesSelected(QStringList files, bool clear);
+    void resultNotSaved(QString message);
 
 public slots:
     void batchLoad(QString fname);
@@ -104,6 +105,7 @@ private:
     // A loading chain is taking files from the queue; a new selection then
     // only replaces the queue, so the end of loading is announced once.
     bool m_loading = false;
+    int m_unsaved = 0; // files the saver could not write since the run began
     QDateTime m_startTime;
     QDateTime m_endTime;
 

@@ -326,6 +326,19 @@ void TestBody::autoSaveLandsOnDisk()
     // 30 detector pixels with the CoR at 14.5 keep 13 on either side: 27
     // samples, a 26 x 26 slice.
     QCOMPARE(QImage(png).size(), QSize(26, 26));
+    auto *message = child<QLabel>(body, "SaveMessage");
+    QVERIFY(message->isHidden());
+
+    // A file that cannot be written is shown in the window.
+    QVERIFY(QDir(out.path()).mkpath("E7100/slice-E7100-00021.dat"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("slice-E7100-00021.dat"));
+    QMetaObject::invokeMethod(engine, [engine] { engine->startCt(engine, false, 14.5, 21, true); });
+    QTRY_VERIFY_WITH_TIMEOUT(!message->isHidden(), 10000);
+    QVERIFY(message->text().startsWith("1 result file(s) not saved; last: "));
+    QVERIFY(message->text().contains("slice-E7100-00021.dat"));
+    // The next run starts with a clean slate.
+    body.setupSaveConds();
+    QVERIFY(message->isHidden());
 }
 
 void TestBody::heldSetNotChanged()
