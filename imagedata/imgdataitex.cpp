@@ -212,8 +212,6 @@ bool ImgDataITEX::openData()
     const qint64 stride = kHeaderBytes + frameBytes;
 
     m_view.kind = kindOfPixelType(pixelType);
-    m_view.width = width;
-    m_view.height = height;
     if (bytesPerPixel == 0) {
         // Unknown pixel type: every pixel reads 0.0, nothing to load.
         file.close();
@@ -252,24 +250,5 @@ bool ImgDataITEX::openData()
     }
     m_view.data = frameData;
     m_view.available = got / bytesPerPixel;
-    const qint64 pixels = qint64(width) * height;
-    if (m_view.available < pixels)
-        qDebug().noquote() << QStringLiteral("ITEX frame %1 has %2 of %3 pixels; the rest read as 0")
-                                  .arg(frameIndex)
-                                  .arg(m_view.available)
-                                  .arg(pixels)
-                           << filePath;
     return true;
-}
-
-double *ImgDataITEX::readRow(int y, double *out) const
-{
-    m_view.readRow(y, out);
-    return out;
-}
-
-double *ImgDataITEX::readColumn(int x, double *out) const
-{
-    m_view.readColumn(x, out);
-    return out;
 }

@@ -307,10 +307,12 @@ void TestItexReader::missingPixels()
     const QString p = writeFile(path("short.img"),
                                 itexBytes(int(comment.size()), headerSide, headerSide, 2, 1,
                                           comment, u16Ramp(8, 8).left(pixelBytes)));
-    QTest::ignoreMessage(QtDebugMsg,
-                         QRegularExpression(QStringLiteral("has %1 of %2 pixels; the rest read as 0")
-                                                .arg(present)
-                                                .arg(propSide * propSide)));
+    const QString message =
+        QStringLiteral("ITEX frame 0 has %1 of %2 pixels; the rest read as 0 %3")
+            .arg(present)
+            .arg(propSide * propSide)
+            .arg(p);
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
     auto img = openItex(p);
     QVERIFY(img);
     std::vector<double> row(static_cast<size_t>(propSide)), col(static_cast<size_t>(propSide));
