@@ -64,6 +64,9 @@ protected:
 
     // The opened frame's pixels; what it lacks reads as 0.
     PixelView m_view;
+    // Set by openData when a message of its own already told of the
+    // missing pixels, so `open` does not tell again.
+    bool m_shortfallReported = false;
 };
 
 // ITEX ".img" and multi-frame ".his" files. The frame is memory-mapped, so
