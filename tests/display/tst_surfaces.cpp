@@ -9,16 +9,17 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "tests/numeric.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
 
 namespace {
 
-bool near(double a, double b)
-{
-    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
-}
+// Tolerance of the coordinate checks: 5e-10 relative plus 5e-10 absolute
+// stays within 1e-9 x max(1, |a|, |b|).
+constexpr double kTol = 5e-10;
 
 // Moves go straight to the widget: a move to the position of the previous
 // test row would otherwise be dropped as no move at all.
@@ -131,8 +132,8 @@ void TestSurfaces::dispADragPans()
     QTest::mousePress(&d, Qt::LeftButton, Qt::KeyboardModifiers(mods), QPoint(50, 50));
     // From world (2.5, 5) to (4.5, 7): the range moves by (-2, -2).
     sendMove(&d, QPoint(90, 30), Qt::LeftButton, Qt::NoModifier);
-    QVERIFY(near(d.coord.wx0, shift) && near(d.coord.wx1, 10 + shift));
-    QVERIFY(near(d.coord.wy0, shift) && near(d.coord.wy1, 10 + shift));
+    QVERIFY(near(d.coord.wx0, shift, kTol, kTol) && near(d.coord.wx1, 10 + shift, kTol, kTol));
+    QVERIFY(near(d.coord.wy0, shift, kTol, kTol) && near(d.coord.wy1, 10 + shift, kTol, kTol));
     QTest::mouseRelease(&d, Qt::LeftButton, Qt::KeyboardModifiers(mods), QPoint(90, 30));
     QVERIFY(!d.mouse.pressed);
     QVERIFY(upd.count() >= 2); // press and release at least
@@ -144,8 +145,8 @@ void TestSurfaces::dispARightDragZooms()
     showDispA(d);
     QTest::mousePress(&d, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseRelease(&d, Qt::RightButton, Qt::NoModifier, QPoint(110, 60));
-    QVERIFY(near(d.coord.wx0, 0.5) && near(d.coord.wx1, 5.5));
-    QVERIFY(near(d.coord.wy0, 4.0) && near(d.coord.wy1, 9.0));
+    QVERIFY(near(d.coord.wx0, 0.5, kTol, kTol) && near(d.coord.wx1, 5.5, kTol, kTol));
+    QVERIFY(near(d.coord.wy0, 4.0, kTol, kTol) && near(d.coord.wy1, 9.0, kTol, kTol));
 }
 
 void TestSurfaces::dispAWheelBands_data()
@@ -183,8 +184,10 @@ void TestSurfaces::dispAHalfNotch()
     QCOMPARE(steps.count(), 1);
     QCOMPARE(steps.at(0).at(0).toInt(), 0);
     // Zoomed in by 1/1.1 about world (5, 5).
-    QVERIFY(near(d.coord.wx0, 5 - 5 / 1.1) && near(d.coord.wx1, 5 + 5 / 1.1));
-    QVERIFY(near(d.coord.wy0, 5 - 5 / 1.1) && near(d.coord.wy1, 5 + 5 / 1.1));
+    QVERIFY(near(d.coord.wx0, 5 - 5 / 1.1, kTol, kTol) &&
+            near(d.coord.wx1, 5 + 5 / 1.1, kTol, kTol));
+    QVERIFY(near(d.coord.wy0, 5 - 5 / 1.1, kTol, kTol) &&
+            near(d.coord.wy1, 5 + 5 / 1.1, kTol, kTol));
 }
 
 void TestSurfaces::dispAEnterLeave()
@@ -229,7 +232,7 @@ void TestSurfaces::dispBWheel()
     QCOMPARE(wheel.count(), 1);
     QCOMPARE(mw.count(), 0); // the wheel bypasses the mouse state
     QCOMPARE(d.wheelStep, step);
-    QVERIFY(near(d.wheelFactor, factor));
+    QVERIFY(near(d.wheelFactor, factor, kTol, kTol));
 }
 
 void TestSurfaces::dispBAltMoveIgnored()
