@@ -1,8 +1,7 @@
 #include "display/dispa.h"
 
-#include <QMouseEvent>
+#include <QEvent>
 #include <QPainter>
-#include <QWheelEvent>
 
 DispA::DispA(QWidget *parent) : QFrame(parent)
 {
@@ -21,46 +20,15 @@ void DispA::paintEvent(QPaintEvent *)
     emit drawImage2(&p);
 }
 
-void DispA::mouseMoveEvent(QMouseEvent *event)
+bool DispA::event(QEvent *event)
 {
     // Alt held at the previous event freezes the pointer for the owners.
-    if (mouse.modifiers & Qt::AltModifier) return;
-    mouse.move(event);
-    update();
-}
-
-void DispA::mousePressEvent(QMouseEvent *event)
-{
-    mouse.press(event);
-    update();
-}
-
-void DispA::mouseReleaseEvent(QMouseEvent *event)
-{
-    mouse.release(event);
-    update();
-}
-
-void DispA::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    mouse.dClick(event);
-    update();
-}
-
-void DispA::wheelEvent(QWheelEvent *event)
-{
-    mouse.wheel(event);
-    update();
-}
-
-void DispA::enterEvent(QEnterEvent *)
-{
-    mouse.enter();
-    update();
-}
-
-void DispA::leaveEvent(QEvent *)
-{
-    mouse.leave();
-    update();
+    const bool frozen = event->type() == QEvent::MouseMove && (mouse.modifiers & Qt::AltModifier);
+    if (!frozen && mouse.forward(*this, event))
+        update();
+    // Pointer input ends here, accepted, rather than in QWidget's handlers,
+    // which would pass it on to the parent; enter and leave go on as usual.
+    if (MouseC::isPointerInput(event) && isEnabled())
+        return true;
+    return QFrame::event(event);
 }

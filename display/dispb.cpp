@@ -23,26 +23,26 @@ void DispB::paintEvent(QPaintEvent *)
 void DispB::mouseMoveEvent(QMouseEvent *event)
 {
     if (event->modifiers() & Qt::AltModifier) return;
-    mouse.move(event);
+    mouse.forward(*this, event);
     emit mouseMoved0();
     update();
 }
 
 void DispB::mousePressEvent(QMouseEvent *event)
 {
-    mouse.press(event);
+    mouse.forward(*this, event);
     emit mousePressed0();
 }
 
 void DispB::mouseReleaseEvent(QMouseEvent *event)
 {
-    mouse.release(event);
+    mouse.forward(*this, event);
     emit mouseReleased0();
 }
 
 void DispB::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    mouse.dClick(event);
+    mouse.forward(*this, event);
     emit mouseDoubleClicked0();
 }
 

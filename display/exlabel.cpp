@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWheelEvent>
 
 ExLabel::ExLabel(QWidget *parent) : QLabel(parent)
 {
@@ -22,51 +21,15 @@ void ExLabel::paintEvent(QPaintEvent *event)
     emit draw(&p);
 }
 
-void ExLabel::mouseMoveEvent(QMouseEvent *event)
+bool ExLabel::event(QEvent *event)
 {
-    mouse.move(event);
-    update();
-    QLabel::mouseMoveEvent(event);
-}
-
-void ExLabel::mousePressEvent(QMouseEvent *event)
-{
-    mouse.press(event);
-    update();
-    QLabel::mousePressEvent(event);
-}
-
-void ExLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    mouse.release(event);
-    update();
-    QLabel::mouseReleaseEvent(event);
-}
-
-void ExLabel::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    mouse.dClick(event);
-    update();
-    QLabel::mouseDoubleClickEvent(event);
-}
-
-void ExLabel::wheelEvent(QWheelEvent *event)
-{
-    mouse.wheel(event);
-    update();
-    QWidget::wheelEvent(event);
-}
-
-void ExLabel::enterEvent(QEnterEvent *event)
-{
-    mouse.enter();
-    update();
-    QWidget::enterEvent(event);
-}
-
-void ExLabel::leaveEvent(QEvent *event)
-{
-    mouse.leave();
-    update();
-    QWidget::leaveEvent(event);
+    // Unlike the surfaces, the label records moves with Alt held too, and
+    // every event goes on to QLabel afterwards.
+    if (mouse.forward(*this, event))
+        update();
+    // QLabel passes a double click on as a press (QWidget's default), and the
+    // label has always recorded that press as well.
+    if (event->type() == QEvent::MouseButtonDblClick && isEnabled())
+        mouse.press(static_cast<const QMouseEvent *>(event));
+    return QLabel::event(event);
 }

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QWidget>
 
 #include <cmath>
 #include <limits>
@@ -132,4 +133,33 @@ void MouseC::leave()
     inside = false;
     emit mLeaved();
     emit mEnterLeave(inside);
+}
+
+bool MouseC::isPointerInput(const QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel: return true;
+    default: return false;
+    }
+}
+
+bool MouseC::forward(const QWidget &host, const QEvent *e)
+{
+    if (isPointerInput(e) && !host.isEnabled())
+        return false;
+    switch (e->type()) {
+    case QEvent::MouseMove: move(static_cast<const QMouseEvent *>(e)); break;
+    case QEvent::MouseButtonPress: press(static_cast<const QMouseEvent *>(e)); break;
+    case QEvent::MouseButtonRelease: release(static_cast<const QMouseEvent *>(e)); break;
+    case QEvent::MouseButtonDblClick: dClick(static_cast<const QMouseEvent *>(e)); break;
+    case QEvent::Wheel: wheel(static_cast<const QWheelEvent *>(e)); break;
+    case QEvent::Enter: enter(); break;
+    case QEvent::Leave: leave(); break;
+    default: return false;
+    }
+    return true;
 }

@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QPoint>
 
+class QEvent;
 class QMouseEvent;
 class QWheelEvent;
+class QWidget;
 
 // Mouse state of one drawing surface, fed by the host's event handlers.
 // Positions are host widget pixels truncated toward zero. GUI thread only.
@@ -50,6 +52,14 @@ public:
     void wheel(const QWheelEvent *e);
     void enter();
     void leave();
+
+    // Records an event of `host` by the call above that fits it: mouse move,
+    // press, release, double click, wheel, enter or leave. Returns false,
+    // recording nothing, for other events, and for input to a disabled host,
+    // which QWidget would not hand to its handlers either.
+    bool forward(const QWidget &host, const QEvent *e);
+    // A mouse move, press, release, double click or wheel event.
+    static bool isPointerInput(const QEvent *e);
 
     // Wheel notches of an angle delta (120 per standard notch), truncated.
     static int wheelSteps(int angleDeltaY) { return int(angleDeltaY * 0.125 / 15); }

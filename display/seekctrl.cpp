@@ -1,9 +1,13 @@
 #include "display/seekctrl.h"
 
+#include <QSignalBlocker>
+
 SeekCtrl::SeekCtrl(QWidget *parent) : QFrame(parent)
 {
     setupUi(this);
-    connect(Seek, &QSlider::sliderMoved, this, &SeekCtrl::sliderMoved);
+    // Every change of the slider counts: a drag, a key, a click on the track,
+    // a step button or a new maximum.
+    connect(Seek, &QSlider::valueChanged, this, &SeekCtrl::sliderMoved);
     connect(Index, &QSpinBox::valueChanged, this, &SeekCtrl::indexChanged);
     connect(Inc, &QToolButton::clicked, this, &SeekCtrl::inc);
     connect(Dec, &QToolButton::clicked, this, &SeekCtrl::dec);
@@ -20,33 +24,29 @@ int SeekCtrl::index() const
     return Seek->value();
 }
 
+// Each side follows the other silently, so one change reports one index.
 void SeekCtrl::sliderMoved(int val)
 {
+    const QSignalBlocker quiet(Index);
     Index->setValue(val);
     emit newIndex(val);
 }
 
 void SeekCtrl::indexChanged(int val)
 {
+    const QSignalBlocker quiet(Seek);
     Seek->setValue(val);
     emit newIndex(val);
 }
 
-void SeekCtrl::step(int a)
-{
-    if (a == Seek->value()) return;
-    Seek->setValue(a);
-    Index->setValue(a);
-    emit newIndex(a);
-}
-
+// The steps report through sliderMoved, and only when the value changes.
 void SeekCtrl::inc()
 {
-    step(qMin(Seek->value() + 10, Seek->maximum()));
+    Seek->setValue(qMin(Seek->value() + 10, Seek->maximum()));
 }
 
 void SeekCtrl::dec()
 {
     const int v = Seek->value();
-    step(v <= 10 ? 0 : v - 10);
+    Seek->setValue(v <= 10 ? 0 : v - 10);
 }

@@ -24,7 +24,4 @@ private slots:
     void indexChanged(int val);
     void inc();
     void dec();
-
-private:
-    void step(int a);
 };

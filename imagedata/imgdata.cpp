@@ -31,13 +31,37 @@ bool ImgData::open(int frame)
     minimum = std::numeric_limits<double>::max();
     maximum = -std::numeric_limits<double>::max();
     frameIndex = frame;
+    m_shortfallReported = false;
     if (!openData()) {
         qDebug().noquote() << "Can not open ImgData" << filePath;
         return false;
     }
+    m_view.width = width;
+    m_view.height = height;
+    // A view of no sample kind reads 0 by design, not for want of pixels.
+    const qint64 pixels = qint64(width) * height;
+    if (m_view.kind != PixelKind::None && m_view.available < pixels && !m_shortfallReported)
+        qDebug().noquote() << QStringLiteral("%1 %2 has %3 of %4 pixels; the rest read as 0")
+                                  .arg(frameLabel())
+                                  .arg(frameIndex)
+                                  .arg(m_view.available)
+                                  .arg(pixels)
+                           << filePath;
     rowBuffer.assign(size_t(width), 0.0);
     ready = true;
     return true;
+}
+
+double *ImgData::readRow(int y, double *out) const
+{
+    m_view.readRow(y, out);
+    return out;
+}
+
+double *ImgData::readColumn(int x, double *out) const
+{
+    m_view.readColumn(x, out);
+    return out;
 }
 
 void ImgData::updateMinMax()

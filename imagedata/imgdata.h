@@ -26,9 +26,11 @@ public:
 
     virtual void init() {}
     virtual bool readProps(const QString &path, int &w, int &h) = 0;
+    // Makes frame `frameIndex` readable: points `m_view` at its samples
+    // (data, available, kind); `open` adds the size from `width` x `height`.
     virtual bool openData() = 0;
-    virtual double *readRow(int y, double *out) const = 0;
-    virtual double *readColumn(int x, double *out) const = 0;
+    virtual double *readRow(int y, double *out) const;
+    virtual double *readColumn(int x, double *out) const;
 
     bool open(int frame);
 
@@ -55,6 +57,16 @@ public:
     double maximum = -std::numeric_limits<double>::max();
     bool minMaxValid = false;
     std::vector<double> rowBuffer;
+
+protected:
+    // Names one frame of this kind in messages, such as "ITEX frame".
+    virtual QString frameLabel() const = 0;
+
+    // The opened frame's pixels; what it lacks reads as 0.
+    PixelView m_view;
+    // Set by openData when a message of its own already told of the
+    // missing pixels, so `open` does not tell again.
+    bool m_shortfallReported = false;
 };
 
 // ITEX ".img" and multi-frame ".his" files. The frame is memory-mapped, so
@@ -69,8 +81,6 @@ public:
     void init() override;
     bool readProps(const QString &path, int &w, int &h) override;
     bool openData() override;
-    double *readRow(int y, double *out) const override;
-    double *readColumn(int x, double *out) const override;
 
     QFile file;
     int dataOffset = 0;
@@ -86,12 +96,14 @@ public:
     qint64 frameBytes = 0;
     const uchar *frameData = nullptr;
 
+protected:
+    QString frameLabel() const override { return QStringLiteral("ITEX frame"); }
+
 private:
     void releaseFrame();
 
     uchar *m_mapped = nullptr;
     QByteArray m_frameCopy; // used only where the file cannot be mapped
-    PixelView m_view;
 };
 
 // TIFF files decoded with libtiff: one-sample grey pages of 8, 16 or 32-bit
@@ -107,13 +119,14 @@ public:
     void init() override;
     bool readProps(const QString &path, int &w, int &h) override;
     bool openData() override;
-    double *readRow(int y, double *out) const override;
-    double *readColumn(int x, double *out) const override;
 
     // Number of pages (directories) of a TIFF file; 0 when it is unreadable.
     static int pageCount(const QString &path);
 
     bool mapped() const { return m_mapped != nullptr; }
+
+protected:
+    QString frameLabel() const override { return QStringLiteral("TIFF page"); }
 
 private:
     void releaseFrame();
@@ -121,7 +134,6 @@ private:
     QFile m_file;
     uchar *m_mapped = nullptr;
     QByteArray m_decoded;
-    PixelView m_view;
 };
 
 bool isItexFile(const QString &path);

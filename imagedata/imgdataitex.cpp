@@ -45,6 +45,13 @@ double firstNumber(const QStringList &items)
     return ok ? v : 0.0;
 }
 
+// Frames of `stride` bytes from byte `first` on that have at least their
+// first `need` bytes inside a file of `size` bytes.
+qint64 framesWith(qint64 size, qint64 first, qint64 stride, qint64 need)
+{
+    return size - first < need ? 0 : (size - first - need) / stride + 1;
+}
+
 int clampedDifference(int a, int b)
 {
     const qint64 d = qint64(b) - qint64(a);
@@ -212,28 +219,49 @@ bool ImgDataITEX::openData()
     const qint64 stride = kHeaderBytes + frameBytes;
 
     m_view.kind = kindOfPixelType(pixelType);
-    m_view.width = width;
-    m_view.height = height;
     if (bytesPerPixel == 0) {
         // Unknown pixel type: every pixel reads 0.0, nothing to load.
         file.close();
         return true;
     }
 
-    bool beyondEnd = frameIndex < 0;
-    if (!beyondEnd) {
-        // Checked, because frameIndex x stride can pass 2^63.
-        beyondEnd = qint64(frameIndex) > (fileSize - dataOffset) / stride;
-        if (!beyondEnd)
-            frameOffset = dataOffset + qint64(frameIndex) * stride;
-    }
     // Pixels are read from the header's frame only, never from what follows.
     const qint64 wanted = std::min(frameBytes, qint64(width) * height * bytesPerPixel);
-    const qint64 have = beyondEnd ? 0 : std::clamp<qint64>(fileSize - frameOffset, 0, wanted);
-    if (have < bytesPerPixel) {
+    const qint64 held =
+        wanted < bytesPerPixel ? 0 : framesWith(fileSize, dataOffset, stride, bytesPerPixel);
+    // A cut multi-frame file keeps the frame count of its header, so the
+    // angle step stays right; frames past the end read as 0. A header that
+    // announces more than twice the frames its file holds is taken as
+    // corrupt instead: its count would only add empty images.
+    const bool keepsCount = held > 0 && qint64(frameCount) <= 2 * held;
+    const bool announced = frameIndex >= 0 && frameIndex < frameCount && keepsCount;
+    // Checked, because frameIndex x stride can pass 2^63; an announced index
+    // is below 2^16 and cannot.
+    const bool reachable =
+        frameIndex >= 0 && (announced || qint64(frameIndex) <= (fileSize - dataOffset) / stride);
+    if (reachable)
+        frameOffset = dataOffset + qint64(frameIndex) * stride;
+    const qint64 have = reachable ? std::clamp<qint64>(fileSize - frameOffset, 0, wanted) : 0;
+    if (have < bytesPerPixel && !announced) {
         qDebug().noquote() << "ITEX frame holds no pixel data" << filePath;
         file.close();
         return false;
+    }
+    if (announced && frameCount > 1) {
+        // Told once per file, with its first frame, rather than per frame.
+        const qint64 whole = framesWith(fileSize, dataOffset, stride, wanted);
+        if (frameIndex == 0 && whole < frameCount)
+            qDebug().noquote() << QStringLiteral(
+                                      "ITEX file lacks %1 of its %2 frames, wholly or in part; the "
+                                      "missing pixels read as 0")
+                                      .arg(frameCount - whole)
+                                      .arg(frameCount)
+                               << filePath;
+        m_shortfallReported = have < wanted;
+    }
+    if (have < bytesPerPixel) {
+        file.close();
+        return true; // the view stays empty: every pixel reads 0
     }
 
     m_mapped = file.map(frameOffset, have);
@@ -252,24 +280,5 @@ bool ImgDataITEX::openData()
     }
     m_view.data = frameData;
     m_view.available = got / bytesPerPixel;
-    const qint64 pixels = qint64(width) * height;
-    if (m_view.available < pixels)
-        qDebug().noquote() << QStringLiteral("ITEX frame %1 has %2 of %3 pixels; the rest read as 0")
-                                  .arg(frameIndex)
-                                  .arg(m_view.available)
-                                  .arg(pixels)
-                           << filePath;
     return true;
-}
-
-double *ImgDataITEX::readRow(int y, double *out) const
-{
-    m_view.readRow(y, out);
-    return out;
-}
-
-double *ImgDataITEX::readColumn(int x, double *out) const
-{
-    m_view.readColumn(x, out);
-    return out;
 }

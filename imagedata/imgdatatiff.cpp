@@ -206,8 +206,6 @@ bool ImgDataTiff::openData()
     const qint64 rowBytes = qint64(width) * bps;
     const qint64 pixels = qint64(width) * height;
     m_view.kind = l.kind;
-    m_view.width = width;
-    m_view.height = height;
 
     // Fast path for detector files: uncompressed strips lying back to back
     // in the host's byte order are used straight from the page cache.
@@ -303,23 +301,5 @@ bool ImgDataTiff::openData()
         releaseFrame();
         return false;
     }
-    if (m_view.available < pixels)
-        qDebug().noquote() << QStringLiteral("TIFF page %1 has %2 of %3 pixels; the rest read as 0")
-                                  .arg(frameIndex)
-                                  .arg(m_view.available)
-                                  .arg(pixels)
-                           << filePath;
     return true;
-}
-
-double *ImgDataTiff::readRow(int y, double *out) const
-{
-    m_view.readRow(y, out);
-    return out;
-}
-
-double *ImgDataTiff::readColumn(int x, double *out) const
-{
-    m_view.readColumn(x, out);
-    return out;
 }

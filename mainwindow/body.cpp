@@ -334,6 +334,8 @@ void Body::dataFilesSelected(QStringList files, bool clear)
         seekCtrl->Seek->setValue(0);
         seekCtrl->Index->setValue(0);
         m_rawDisp->scaleSet = false;
+        // The rest of a multi-frame file being listed belongs to the old set.
+        m_currentFrames = 0;
     }
     m_pendingFiles = files;
     qDebug() << "data file selected";
@@ -351,7 +353,8 @@ void Body::loadNextDataFile()
         return;
     }
     m_currentFile = m_pendingFiles.takeFirst();
-    if (itexFrames(m_currentFile) > 1) {
+    m_currentFrames = itexFrames(m_currentFile);
+    if (m_currentFrames > 1) {
         emit askLoadNextMultiData(0);
         return;
     }
@@ -362,14 +365,13 @@ void Body::loadNextDataFile()
 
 void Body::loadNextMultiData(int idx)
 {
-    for (;; ++idx) {
-        if (!isItexFile(m_currentFile) || idx >= itexFrames(m_currentFile)) {
-            emit askLoadNextDataFile();
-            return;
-        }
-        if (m_imgDatas->add(m_currentFile, idx))
-            CTFiles->addFileName(QStringLiteral("%1(%2)").arg(m_currentFile).arg(idx));
+    if (idx < 0 || idx >= m_currentFrames) {
+        emit askLoadNextDataFile();
+        return;
     }
+    if (m_imgDatas->add(m_currentFile, idx))
+        CTFiles->addFileName(QStringLiteral("%1(%2)").arg(m_currentFile).arg(idx));
+    emit askLoadNextMultiData(idx + 1);
 }
 
 void Body::finishedLoadDataFiles()

@@ -97,6 +97,9 @@ private:
     QPen m_crossPen, m_slicePen, m_sliceRangePen, m_corPen, m_selectingPen, m_selectedPen;
     QStringList m_pendingFiles;
     QString m_currentFile;
+    // Frames of the current file from its header, read once when the file is
+    // taken from the queue; above 1 for a multi-frame file.
+    int m_currentFrames = 0;
     QList<double> m_i0Energies;
     bool m_resetRegion = true;
     bool m_resetLastSlice = true;

@@ -16,6 +16,8 @@ private slots:
     void seekSteps_data();
     void seekSteps();
     void seekSliderAndSpin();
+    void seekByKeyAndTrack_data();
+    void seekByKeyAndTrack();
     void popAndDock();
     void closeDocks();
     void setPoppedTwice();
@@ -74,10 +76,8 @@ void TestControls::seekSteps()
     if (result == start) {
         QCOMPARE(idx.count(), 0);
     } else {
-        // Setting the spin box reports the same index once more.
-        QVERIFY(idx.count() >= 1);
-        for (const auto &args : idx)
-            QCOMPARE(args.at(0).toInt(), result);
+        QCOMPARE(idx.count(), 1);
+        QCOMPARE(idx.at(0).at(0).toInt(), result);
     }
 }
 
@@ -92,10 +92,52 @@ void TestControls::seekSliderAndSpin()
     QCOMPARE(idx.at(0).at(0).toInt(), 33);
 
     idx.clear();
-    emit s.Seek->sliderMoved(12); // as a drag of the handle reports it
+    // A drag of the handle, as the slider reports it.
+    s.Seek->setSliderDown(true);
+    s.Seek->setSliderPosition(12);
+    s.Seek->setSliderDown(false);
     QCOMPARE(s.Index->value(), 12);
-    QVERIFY(idx.count() >= 1);
-    QCOMPARE(idx.last().at(0).toInt(), 12);
+    QCOMPARE(idx.count(), 1);
+    QCOMPARE(idx.at(0).at(0).toInt(), 12);
+}
+
+void TestControls::seekByKeyAndTrack_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key"); // 0: a page step, as a click on the track
+    QTest::addColumn<int>("result");
+
+    // The slider's default steps: 1 for an arrow key, 10 for a page.
+    QTest::newRow("right arrow") << 20 << int(Qt::Key_Right) << 21;
+    QTest::newRow("left arrow") << 20 << int(Qt::Key_Left) << 19;
+    QTest::newRow("right arrow at the end") << 50 << int(Qt::Key_Right) << 50;
+    QTest::newRow("page step") << 20 << 0 << 30;
+    QTest::newRow("page step stops at the end") << 45 << 0 << 50;
+}
+
+void TestControls::seekByKeyAndTrack()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, result);
+
+    SeekCtrl s;
+    s.setMaximum(50);
+    s.Index->setValue(start);
+    QCOMPARE(s.index(), start);
+    QSignalSpy idx(&s, &SeekCtrl::newIndex);
+    if (key)
+        QTest::keyClick(s.Seek, Qt::Key(key));
+    else
+        s.Seek->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(s.index(), result);
+    QCOMPARE(s.Index->value(), result);
+    if (result == start) {
+        QCOMPARE(idx.count(), 0);
+    } else {
+        QCOMPARE(idx.count(), 1);
+        QCOMPARE(idx.at(0).at(0).toInt(), result);
+    }
 }
 
 void TestControls::popAndDock()

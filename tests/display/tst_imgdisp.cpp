@@ -14,20 +14,21 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "tests/numeric.h"
+
 #include <cmath>
 #include <vector>
 
 namespace {
 
-bool near(double a, double b)
-{
-    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
-}
+// Tolerance of the coordinate checks: 5e-10 relative plus 5e-10 absolute
+// stays within 1e-9 x max(1, |a|, |b|).
+constexpr double kTol = 5e-10;
 
 bool nearRect(const QRectF &a, const QRectF &b)
 {
-    return near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) &&
-           near(a.height(), b.height());
+    return near(a.x(), b.x(), kTol, kTol) && near(a.y(), b.y(), kTol, kTol) &&
+           near(a.width(), b.width(), kTol, kTol) && near(a.height(), b.height(), kTol, kTol);
 }
 
 QString rectText(const QRectF &r)

@@ -5,18 +5,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/numeric.h"
+
 #include <cmath>
-
-namespace {
-
-// Relative and absolute tolerance; NaN equals NaN.
-bool near(double a, double b, double rel = 1e-12, double abs = 1e-12)
-{
-    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-    return std::fabs(a - b) <= abs + rel * std::max(std::fabs(a), std::fabs(b));
-}
-
-} // namespace
+#include <limits>
 
 // The coordinate mapping, the press codes and the grey level are plain
 // computation: tested here without any widget. A MouseC is driven by
@@ -26,6 +18,8 @@ class TestMapping : public QObject
     Q_OBJECT
 
 private slots:
+    void nearTolerances_data();
+    void nearTolerances();
     void mStat_data();
     void mStat();
     void wheelSteps_data();
@@ -46,6 +40,43 @@ private slots:
     void greyImageRows();
     void greyImageBadInput();
 };
+
+void TestMapping::nearTolerances_data()
+{
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("rel");
+    QTest::addColumn<double>("abs");
+    QTest::addColumn<bool>("isNear");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("NaN, NaN") << nan << nan << 1e-12 << 1e-12 << true;
+    QTest::newRow("NaN, 1") << nan << 1.0 << 1e-12 << 1e-12 << false;
+    QTest::newRow("inf, inf") << inf << inf << 1e-12 << 1e-12 << true;
+    QTest::newRow("inf, -inf") << inf << -inf << 1e-12 << 1e-12 << false;
+    QTest::newRow("inf, largest") << inf << std::numeric_limits<double>::max() << 1e-12 << 1e-12
+                                  << false;
+    // 1e-13 <= 1e-12 + 1e-12 x 1e-13; 3e-12 is not.
+    QTest::newRow("0, 1e-13") << 0.0 << 1e-13 << 1e-12 << 1e-12 << true;
+    QTest::newRow("0, 3e-12") << 0.0 << 3e-12 << 1e-12 << 1e-12 << false;
+    // Around 1e6 the relative part allows about 1e-6.
+    QTest::newRow("1e6, 1e6 + 5e-7") << 1e6 << 1e6 + 5e-7 << 1e-12 << 1e-12 << true;
+    QTest::newRow("1e6, 1e6 + 1e-5") << 1e6 << 1e6 + 1e-5 << 1e-12 << 1e-12 << false;
+    QTest::newRow("1, 1.05 within 10 %") << 1.0 << 1.05 << 0.1 << 0.0 << true;
+    QTest::newRow("1, 1.05 within 1 %") << 1.0 << 1.05 << 0.01 << 0.0 << false;
+}
+
+void TestMapping::nearTolerances()
+{
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, rel);
+    QFETCH(double, abs);
+    QFETCH(bool, isNear);
+    QCOMPARE(near(a, b, rel, abs), isNear);
+    QCOMPARE(near(b, a, rel, abs), isNear);
+}
 
 void TestMapping::mStat_data()
 {

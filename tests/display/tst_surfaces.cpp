@@ -9,14 +9,17 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "tests/numeric.h"
+
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
-bool near(double a, double b)
-{
-    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
-}
+// Tolerance of the coordinate checks: 5e-10 relative plus 5e-10 absolute
+// stays within 1e-9 x max(1, |a|, |b|).
+constexpr double kTol = 5e-10;
 
 // Moves go straight to the widget: a move to the position of the previous
 // test row would otherwise be dropped as no move at all.
@@ -32,6 +35,20 @@ void sendWheel(QWidget *w, QPoint p, int deltaY)
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
 }
+
+// Counts the presses that reach the object it watches.
+class PressCounter : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        presses += e->type() == QEvent::MouseButtonPress;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -55,6 +72,10 @@ private slots:
     void dispBPressCodes();
     void dispAWLayoutForwards();
     void exLabelLayerAndMouse();
+    void forwardByEvent_data();
+    void forwardByEvent();
+    void pressLeftToParent_data();
+    void pressLeftToParent();
 };
 
 // DispA of 201 x 101 pixels: its screen is (0, 100) .. (200, 0).
@@ -111,8 +132,8 @@ void TestSurfaces::dispADragPans()
     QTest::mousePress(&d, Qt::LeftButton, Qt::KeyboardModifiers(mods), QPoint(50, 50));
     // From world (2.5, 5) to (4.5, 7): the range moves by (-2, -2).
     sendMove(&d, QPoint(90, 30), Qt::LeftButton, Qt::NoModifier);
-    QVERIFY(near(d.coord.wx0, shift) && near(d.coord.wx1, 10 + shift));
-    QVERIFY(near(d.coord.wy0, shift) && near(d.coord.wy1, 10 + shift));
+    QVERIFY(near(d.coord.wx0, shift, kTol, kTol) && near(d.coord.wx1, 10 + shift, kTol, kTol));
+    QVERIFY(near(d.coord.wy0, shift, kTol, kTol) && near(d.coord.wy1, 10 + shift, kTol, kTol));
     QTest::mouseRelease(&d, Qt::LeftButton, Qt::KeyboardModifiers(mods), QPoint(90, 30));
     QVERIFY(!d.mouse.pressed);
     QVERIFY(upd.count() >= 2); // press and release at least
@@ -124,8 +145,8 @@ void TestSurfaces::dispARightDragZooms()
     showDispA(d);
     QTest::mousePress(&d, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseRelease(&d, Qt::RightButton, Qt::NoModifier, QPoint(110, 60));
-    QVERIFY(near(d.coord.wx0, 0.5) && near(d.coord.wx1, 5.5));
-    QVERIFY(near(d.coord.wy0, 4.0) && near(d.coord.wy1, 9.0));
+    QVERIFY(near(d.coord.wx0, 0.5, kTol, kTol) && near(d.coord.wx1, 5.5, kTol, kTol));
+    QVERIFY(near(d.coord.wy0, 4.0, kTol, kTol) && near(d.coord.wy1, 9.0, kTol, kTol));
 }
 
 void TestSurfaces::dispAWheelBands_data()
@@ -163,8 +184,10 @@ void TestSurfaces::dispAHalfNotch()
     QCOMPARE(steps.count(), 1);
     QCOMPARE(steps.at(0).at(0).toInt(), 0);
     // Zoomed in by 1/1.1 about world (5, 5).
-    QVERIFY(near(d.coord.wx0, 5 - 5 / 1.1) && near(d.coord.wx1, 5 + 5 / 1.1));
-    QVERIFY(near(d.coord.wy0, 5 - 5 / 1.1) && near(d.coord.wy1, 5 + 5 / 1.1));
+    QVERIFY(near(d.coord.wx0, 5 - 5 / 1.1, kTol, kTol) &&
+            near(d.coord.wx1, 5 + 5 / 1.1, kTol, kTol));
+    QVERIFY(near(d.coord.wy0, 5 - 5 / 1.1, kTol, kTol) &&
+            near(d.coord.wy1, 5 + 5 / 1.1, kTol, kTol));
 }
 
 void TestSurfaces::dispAEnterLeave()
@@ -209,7 +232,7 @@ void TestSurfaces::dispBWheel()
     QCOMPARE(wheel.count(), 1);
     QCOMPARE(mw.count(), 0); // the wheel bypasses the mouse state
     QCOMPARE(d.wheelStep, step);
-    QVERIFY(near(d.wheelFactor, factor));
+    QVERIFY(near(d.wheelFactor, factor, kTol, kTol));
 }
 
 void TestSurfaces::dispBAltMoveIgnored()
@@ -331,6 +354,114 @@ void TestSurfaces::exLabelLayerAndMouse()
     sendWheel(&l, QPoint(9, 9), -240);
     QCOMPARE(steps.count(), 1);
     QCOMPARE(steps.at(0).at(0).toInt(), -2);
+
+    // QLabel takes a double click for a press too, and so does the record.
+    QSignalSpy pressed(&l.mouse, &MouseC::mPressed);
+    QSignalSpy dclicked(&l.mouse, &MouseC::mDClicked);
+    const QPointF at(11, 12);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, l.mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&l, &dbl);
+    QCOMPARE(dclicked.count(), 1);
+    QCOMPARE(l.mouse.dClickPos, QPoint(11, 12));
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(l.mouse.pressPos, QPoint(11, 12));
+}
+
+void TestSurfaces::forwardByEvent_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("signal"); // empty: nothing recorded
+
+    QTest::newRow("move") << int(QEvent::MouseMove) << true << "mMoved";
+    QTest::newRow("press") << int(QEvent::MouseButtonPress) << true << "mPressed";
+    QTest::newRow("release") << int(QEvent::MouseButtonRelease) << true << "mReleased";
+    QTest::newRow("double click") << int(QEvent::MouseButtonDblClick) << true << "mDClicked";
+    QTest::newRow("wheel") << int(QEvent::Wheel) << true << "wMoved";
+    QTest::newRow("enter") << int(QEvent::Enter) << true << "mEntered";
+    QTest::newRow("leave") << int(QEvent::Leave) << true << "mLeaved";
+    QTest::newRow("key") << int(QEvent::KeyPress) << true << "";
+    // A disabled widget gets no input, but the pointer still crosses it.
+    QTest::newRow("press, disabled") << int(QEvent::MouseButtonPress) << false << "";
+    QTest::newRow("wheel, disabled") << int(QEvent::Wheel) << false << "";
+    QTest::newRow("enter, disabled") << int(QEvent::Enter) << false << "mEntered";
+}
+
+void TestSurfaces::forwardByEvent()
+{
+    QFETCH(int, type);
+    QFETCH(bool, enabled);
+    QFETCH(QString, signal);
+
+    QWidget host;
+    host.setEnabled(enabled);
+    MouseC mouse;
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+    auto watch = [&](const char *name, auto which) {
+        spies.emplace_back(name, std::make_unique<QSignalSpy>(&mouse, which));
+    };
+    watch("mMoved", &MouseC::mMoved);
+    watch("mPressed", &MouseC::mPressed);
+    watch("mReleased", &MouseC::mReleased);
+    watch("mDClicked", &MouseC::mDClicked);
+    watch("wMoved", &MouseC::wMoved);
+    watch("mEntered", &MouseC::mEntered);
+    watch("mLeaved", &MouseC::mLeaved);
+
+    const QPointF at(3, 4);
+    std::unique_ptr<QEvent> e;
+    const auto t = QEvent::Type(type);
+    if (t == QEvent::Wheel)
+        e = std::make_unique<QWheelEvent>(at, at, QPoint(), QPoint(0, 120), Qt::NoButton,
+                                          Qt::NoModifier, Qt::NoScrollPhase, false);
+    else if (t == QEvent::Enter)
+        e = std::make_unique<QEnterEvent>(at, at, at);
+    else if (t == QEvent::Leave)
+        e = std::make_unique<QEvent>(t);
+    else if (t == QEvent::KeyPress)
+        e = std::make_unique<QKeyEvent>(t, Qt::Key_A, Qt::NoModifier);
+    else
+        e = std::make_unique<QMouseEvent>(t, at, at, Qt::LeftButton, Qt::LeftButton,
+                                          Qt::NoModifier);
+
+    QCOMPARE(mouse.forward(host, e.get()), !signal.isEmpty());
+    for (const auto &[name, spy] : spies)
+        QCOMPARE(spy->count(), name == signal ? 1 : 0);
+}
+
+void TestSurfaces::pressLeftToParent_data()
+{
+    QTest::addColumn<QString>("surface");
+    QTest::addColumn<int>("parentPresses");
+    // The surfaces keep their presses; the label lets QLabel pass them on.
+    QTest::newRow("DispA") << "DispA" << 0;
+    QTest::newRow("DispB") << "DispB" << 0;
+    QTest::newRow("ExLabel") << "ExLabel" << 1;
+}
+
+void TestSurfaces::pressLeftToParent()
+{
+    QFETCH(QString, surface);
+    QFETCH(int, parentPresses);
+
+    QWidget parent;
+    parent.resize(100, 100);
+    QWidget *child = nullptr;
+    if (surface == "DispA")
+        child = new DispA(&parent);
+    else if (surface == "DispB")
+        child = new DispB(&parent);
+    else
+        child = new ExLabel(&parent);
+    child->setGeometry(10, 10, 50, 50);
+    PressCounter counter;
+    parent.installEventFilter(&counter);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QTest::mousePress(child, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(child, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(counter.presses, parentPresses);
 }
 
 QTEST_MAIN(TestSurfaces)

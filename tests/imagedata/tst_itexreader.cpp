@@ -3,12 +3,42 @@
 #include "itexfixture.h"
 
 #include <QDir>
-#include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <thread>
+
+namespace {
+
+// Collects the messages written while it lives instead of printing them.
+class MessageLog
+{
+public:
+    explicit MessageLog(QStringList &lines) : m_previous(qInstallMessageHandler(record))
+    {
+        s_lines = &lines;
+    }
+    ~MessageLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    MessageLog(const MessageLog &) = delete;
+    MessageLog &operator=(const MessageLog &) = delete;
+
+private:
+    static void record(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
+        if (s_lines)
+            s_lines->append(text);
+    }
+    static inline QStringList *s_lines = nullptr;
+    QtMessageHandler m_previous;
+};
+
+} // namespace
 
 class TestItexReader : public QObject
 {
@@ -36,6 +66,8 @@ private slots:
     void missingPixels();
     void refusedFrames_data();
     void refusedFrames();
+    void cutMultiFrameFile_data();
+    void cutMultiFrameFile();
     void toImageRange();
     void toImageFixedBar();
     void concurrentReads();
@@ -307,10 +339,12 @@ void TestItexReader::missingPixels()
     const QString p = writeFile(path("short.img"),
                                 itexBytes(int(comment.size()), headerSide, headerSide, 2, 1,
                                           comment, u16Ramp(8, 8).left(pixelBytes)));
-    QTest::ignoreMessage(QtDebugMsg,
-                         QRegularExpression(QStringLiteral("has %1 of %2 pixels; the rest read as 0")
-                                                .arg(present)
-                                                .arg(propSide * propSide)));
+    const QString message =
+        QStringLiteral("ITEX frame 0 has %1 of %2 pixels; the rest read as 0 %3")
+            .arg(present)
+            .arg(propSide * propSide)
+            .arg(p);
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
     auto img = openItex(p);
     QVERIFY(img);
     std::vector<double> row(static_cast<size_t>(propSide)), col(static_cast<size_t>(propSide));
@@ -345,6 +379,8 @@ void TestItexReader::refusedFrames_data()
     QTest::newRow("negative frame") << 1 << 8 << -1;
     QTest::newRow("no pixel bytes") << 1 << 0 << 0;
     QTest::newRow("one stray byte") << 1 << 1 << 0;
+    // Three frames announced, one held: a corrupt count, not a cut file.
+    QTest::newRow("count absurd for the file") << 3 << 8 << 2;
 }
 
 void TestItexReader::refusedFrames()
@@ -362,6 +398,73 @@ void TestItexReader::refusedFrames()
     img->filePath = p;
     QVERIFY(!img->open(frame));
     QVERIFY(!img->ready);
+}
+
+void TestItexReader::cutMultiFrameFile_data()
+{
+    QTest::addColumn<int>("frames");     // announced by the header
+    QTest::addColumn<int>("pixelBytes"); // bytes after the comment
+    QTest::addColumn<int>("lacking");    // frames the file's message names
+
+    // 4 x 2 pixels of type 2: frame k's 16 pixel bytes start at k x 80,
+    // behind the 64-byte header that every frame but the first carries.
+    QTest::newRow("cut in frame 2") << 4 << 2 * 80 + 8 << 2;
+    QTest::newRow("cut in the header of frame 2") << 4 << 80 + 16 + 30 << 2;
+    QTest::newRow("cut in frame 0") << 2 << 6 << 2;
+    QTest::newRow("one stray byte of frame 3") << 4 << 3 * 80 + 1 << 1;
+    QTest::newRow("whole") << 4 << 3 * 80 + 16 << 0;
+}
+
+void TestItexReader::cutMultiFrameFile()
+{
+    QFETCH(int, frames);
+    QFETCH(int, pixelBytes);
+    QFETCH(int, lacking);
+    const int w = 4, h = 2;
+    const QByteArray comment = sizeComment(w, h);
+    QByteArray pixels = u16Ramp(w, h);
+    for (int k = 1; k < frames; ++k)
+        pixels += QByteArray(64, '\xAA') + u16Ramp(w, h, 100 * k);
+    const QString p = writeFile(path("cut.his"), itexBytes(int(comment.size()), w, h, 2, frames,
+                                                           comment, pixels.left(pixelBytes)));
+
+    std::vector<std::unique_ptr<ImgData>> images;
+    QStringList messages;
+    {
+        MessageLog log(messages);
+        for (int k = 0; k < frames; ++k)
+            images.push_back(openItex(p, k));
+    }
+    QStringList expected;
+    if (lacking > 0)
+        expected << QStringLiteral("ITEX file lacks %1 of its %2 frames, wholly or in part; the "
+                                   "missing pixels read as 0 %3")
+                        .arg(lacking)
+                        .arg(frames)
+                        .arg(p);
+    QCOMPARE(messages, expected);
+
+    std::vector<double> row(w), col(h);
+    for (int k = 0; k < frames; ++k) {
+        QVERIFY(images[size_t(k)]);
+        const ImgData &img = *images[size_t(k)];
+        QCOMPARE(img.frameIndex, k);
+        auto expect = [&](int x, int y) {
+            const int i = y * w + x;
+            const bool present = k * 80 + 2 * i + 2 <= pixelBytes;
+            return present ? double(i * 7 + 100 * k) : 0.0;
+        };
+        for (int y = 0; y < h; ++y) {
+            img.readRow(y, row.data());
+            for (int x = 0; x < w; ++x)
+                QCOMPARE(row[size_t(x)], expect(x, y));
+        }
+        for (int x = 0; x < w; ++x) {
+            img.readColumn(x, col.data());
+            for (int y = 0; y < h; ++y)
+                QCOMPARE(col[size_t(y)], expect(x, y));
+        }
+    }
 }
 
 void TestItexReader::toImageRange()

@@ -4,6 +4,7 @@
 #include "display/rawdisp.h"
 #include "display/seekctrl.h"
 #include "imagedata/ctdatagen.h"
+#include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "imagedata/itexwriter.h"
 #include "common/configstore.h"
@@ -58,7 +59,10 @@ private slots:
     void threeFilesFourTurns();
     void heldSetNotChanged();
     void autoSaveLandsOnDisk();
+    void multiFrameFile_data();
     void multiFrameFile();
+    void multiFrameOnePerTurn();
+    void newSelectionInMultiFrameFile();
     void otherSizeRefused();
     void keepConditions();
     void newSelectionWhileLoading();
@@ -374,9 +378,30 @@ void TestBody::heldSetNotChanged()
     QCOMPARE(body.imgDatas()->count(), 3);
 }
 
+void TestBody::multiFrameFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("whole") << "his" << false;
+    // The file ends inside frame 2: the header's 4 frames stay listed.
+    QTest::newRow("cut in frame 2") << "hiscut" << true;
+}
+
 void TestBody::multiFrameFile()
 {
-    const QString his = makeHis("his", 4);
+    QFETCH(QString, name);
+    QFETCH(bool, cut);
+    const QString his = makeHis(name, 4);
+    if (cut) {
+        ImgDataITEX probe;
+        int w = 0, h = 0;
+        QVERIFY(probe.readProps(his, w, h));
+        QFile f(his);
+        QVERIFY(f.resize(probe.dataOffset + 2 * (64 + probe.frameBytes) + probe.frameBytes / 2));
+        const QString told = "ITEX file lacks 2 of its 4 frames, wholly or in part; the missing "
+                             "pixels read as 0 " + his;
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(told));
+    }
     Body body;
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
     child<SelectDataFiles>(body, "CTFiles")->selectFile(his);
@@ -386,7 +411,53 @@ void TestBody::multiFrameFile()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(list->fileName(i), QString("%1(%2)").arg(his).arg(i));
     QCOMPARE(body.imgDatas()->count(), 4);
-    QCOMPARE(body.imgDatas()->image(3)->frameIndex, 3);
+    ImgData *last = body.imgDatas()->image(3);
+    QCOMPARE(last->frameIndex, 3);
+    last->updateMinMax();
+    // The projections of the phantom are not all 0; a frame past the end is.
+    QCOMPARE(last->maximum == 0.0, cut);
+}
+
+void TestBody::multiFrameOnePerTurn()
+{
+    const QString his = makeHis("hisTurns", 4);
+    Body body;
+    auto *list = child<SelectDataFiles>(body, "CTFiles");
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    list->selectFile(his);
+    // Each call delivers the steps posted so far: one turn of the chain.
+    auto turn = [&body] { QCoreApplication::sendPostedEvents(&body, QEvent::MetaCall); };
+    turn(); // the file is taken from the queue
+    QCOMPARE(list->count(), 0);
+    for (int i = 1; i <= 4; ++i) {
+        turn();
+        QCOMPARE(list->count(), i);
+        QCOMPARE(body.imgDatas()->count(), i);
+    }
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(list->count(), 4);
+}
+
+void TestBody::newSelectionInMultiFrameFile()
+{
+    const QString his = makeHis("hisBreak", 4);
+    const QStringList set = makeSet("afterHis", 32, 24, 2);
+    Body body;
+    auto *list = child<SelectDataFiles>(body, "CTFiles");
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    // After the first frame of the file, the user picks another set.
+    connect(&body, &Body::askLoadNextMultiData, this, [&](int idx) {
+        if (idx == 1)
+            list->selectFiles(set);
+    });
+    list->selectFile(his);
+    QVERIFY(finished.wait(5000));
+    QVERIFY(!finished.wait(300));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->fileName(0), set[0]);
+    QCOMPARE(list->fileName(1), set[1]);
+    QCOMPARE(body.imgDatas()->count(), 2);
 }
 
 void TestBody::otherSizeRefused()
