@@ -1,11 +1,14 @@
-#include "view3d/slicedata.h"
+#include "view3d/slicedatas.h"
 
 #include "recon/savingrecords.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cfloat>
 #include <cmath>
@@ -84,12 +87,16 @@ void collectMessage(QtMsgType, const QMessageLogContext &, const QString &text)
 }
 
 using Cells = QList<QList<double>>; // {x, y, value}
+using Bins = QMap<int, int>;        // bin -> count
 
 } // namespace
 
 class TestSliceDatas : public QObject
 {
     Q_OBJECT
+
+signals:
+    void selectFiles(QStringList files);
 
 private slots:
     void textSlice_data();
@@ -100,6 +107,12 @@ private slots:
     void roundTrip();
     void imageSlice_data();
     void imageSlice();
+    void filesSelected_data();
+    void filesSelected();
+    void histogram_data();
+    void histogram();
+    void histImage();
+    void workerThread();
     void damagedFiles_data();
     void damagedFiles();
 };
@@ -366,6 +379,229 @@ void TestSliceDatas::imageSlice()
     }
     QCOMPARE(s.value(-1, 0), 0.0);
     QCOMPARE(s.value(0, s.ny), 0.0);
+}
+
+void TestSliceDatas::filesSelected_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<QByteArray>>("contents");
+    QTest::addColumn<QStringList>("accepted");
+    QTest::addColumn<int>("nx");
+    QTest::addColumn<int>("ny");
+    QTest::addColumn<QList<double>>("cornerOfZ");
+    QTest::addColumn<double>("dMin");
+    QTest::addColumn<double>("dMax");
+
+    const QByteArray a = ctGrid(4, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    QList<double> wideValues(15, 2.0);
+    wideValues[4] = -6;
+    const QByteArray wide = ctGrid(5, 3, wideValues);
+    const QByteArray flatWide = ctGrid(5, 3, QList<double>(15, 3.0));
+    const QByteArray c = "## 240301\n# X-NUM 5\n# Y-NUM 4\n0 0 7\n3 2 -20\n";
+    const QByteArray png = pngBytes(greyImage(4, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 99}));
+    const QByteArray flat = pngBytes(greyImage(4, 3, QList<int>(12, 5)));
+    const double big = DBL_MAX;
+
+    QTest::newRow("second of three has another size")
+        << QStringList{"a.dat", "wide.dat", "c.txt"} << QList<QByteArray>{a, wide, c}
+        << QStringList{"a.dat", "c.txt"} << 4 << 3 << QList<double>{1, 7} << -20.0 << 12.0;
+    QTest::newRow("constant first slice still fixes the size")
+        << QStringList{"flat.dat", "a.dat", "wide.dat"} << QList<QByteArray>{flatWide, a, wide}
+        << QStringList{"wide.dat"} << 5 << 3 << QList<double>{2} << -6.0 << 2.0;
+    QTest::newRow("unreadable files fix nothing")
+        << QStringList{"missing.dat", "junk.bin", "wide.dat", "a.dat"}
+        << QList<QByteArray>{QByteArray(), garbage(3000, 5), wide, a} << QStringList{"wide.dat"}
+        << 5 << 3 << QList<double>{2} << -6.0 << 2.0;
+    QTest::newRow("image and text slices")
+        << QStringList{"p.png", "a.dat"} << QList<QByteArray>{png, a}
+        << QStringList{"p.png", "a.dat"} << 4 << 3 << QList<double>{0, 1} << 0.0 << 99.0;
+    QTest::newRow("constant PNG refused")
+        << QStringList{"flat.png"} << QList<QByteArray>{flat} << QStringList() << 4 << 3
+        << QList<double>() << big << -big;
+    QTest::newRow("garbage only") << QStringList{"junk.bin", "trunc.png"}
+                                  << QList<QByteArray>{garbage(3000, 9), png.left(50)}
+                                  << QStringList() << 0 << 0 << QList<double>() << big << -big;
+    QTest::newRow("no files") << QStringList() << QList<QByteArray>() << QStringList() << 0 << 0
+                              << QList<double>() << big << -big;
+}
+
+void TestSliceDatas::filesSelected()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QList<QByteArray>, contents);
+    QFETCH(QStringList, accepted);
+    QFETCH(int, nx);
+    QFETCH(int, ny);
+    QFETCH(QList<double>, cornerOfZ);
+    QFETCH(double, dMin);
+    QFETCH(double, dMax);
+
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < names.size(); ++i) {
+        // An empty content stands for a file that does not exist.
+        files << (contents[i].isEmpty() ? dir.filePath(names[i])
+                                        : writeFile(dir, names[i], contents[i]));
+    }
+
+    // A stack loaded before must be replaced entirely.
+    SliceDatas datas;
+    datas.filesSelected({writeFile(dir, "old.dat", ctGrid(2, 2, {-100, 0, 0, 500}))});
+    QVERIFY(datas.loaded);
+    QVERIFY(datas.histReady);
+
+    QStringList events;
+    connect(&datas, &SliceDatas::cleared, this, [&] { events << "cleared"; });
+    connect(&datas, &SliceDatas::loadedNewFile, this,
+            [&](const QString &f) { events << QFileInfo(f).fileName(); });
+    connect(&datas, &SliceDatas::loadFilesFinished, this, [&] { events << "finished"; });
+    QSignalSpy clearedSpy(&datas, &SliceDatas::cleared);
+    QSignalSpy newSpy(&datas, &SliceDatas::loadedNewFile);
+    QSignalSpy finishedSpy(&datas, &SliceDatas::loadFilesFinished);
+
+    datas.filesSelected(files);
+
+    QCOMPARE(clearedSpy.count(), 1);
+    QCOMPARE(finishedSpy.count(), 1);
+    QCOMPARE(newSpy.count(), accepted.size());
+    for (int i = 0; i < accepted.size(); ++i)
+        QCOMPARE(newSpy.at(i).at(0).toString(), dir.filePath(accepted[i]));
+    QCOMPARE(events, QStringList{"cleared"} + accepted + QStringList{"finished"});
+
+    QCOMPARE(datas.nx, nx);
+    QCOMPARE(datas.ny, ny);
+    QCOMPARE(datas.slices.size(), size_t(accepted.size()));
+    for (int z = 0; z < cornerOfZ.size(); ++z)
+        QCOMPARE(datas.slices[size_t(z)]->value(0, 0), cornerOfZ[z]);
+    QCOMPARE(datas.dMin, dMin);
+    QCOMPARE(datas.dMax, dMax);
+    const bool any = !accepted.isEmpty();
+    QCOMPARE(datas.loaded.load(), any);
+    QCOMPARE(datas.histReady.load(), any);
+    if (any) {
+        QCOMPARE(datas.wMin, dMin);
+        QCOMPARE(datas.wMax, dMax);
+        QCOMPARE(datas.histImage.size(), QSize(50, 100));
+    } else {
+        // The panel shows these as the range.
+        QCOMPARE(QString::number(datas.dMin), QString("1.79769e+308"));
+        QCOMPARE(QString::number(datas.dMax), QString("-1.79769e+308"));
+        QCOMPARE(datas.wMin, 0.0);
+        QCOMPARE(datas.wMax, 1.0);
+        QVERIFY(datas.counts.isEmpty());
+        QVERIFY(datas.histImage.isNull());
+    }
+}
+
+void TestSliceDatas::histogram_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<QByteArray>>("contents");
+    QTest::addColumn<Bins>("bins");
+    QTest::addColumn<double>("binW");
+    QTest::addColumn<double>("maxCount");
+
+    QTest::newRow("bin edges, range 0..49")
+        << QStringList{"e.dat"} << QList<QByteArray>{ctGrid(2, 2, {0, 0.49, 0.5, 49})}
+        << Bins{{0, 2}, {1, 1}, {49, 1}} << 1.0 << 2.0;
+    QTest::newRow("negative range -49..0")
+        << QStringList{"n.dat"} << QList<QByteArray>{ctGrid(2, 2, {-49, -0.5, -0.51, 0})}
+        << Bins{{0, 1}, {48, 1}, {49, 2}} << 1.0 << 2.0;
+    // bin of v = trunc((v + 1) / 2) with dMin 0, dMax 98
+    QTest::newRow("two text slices")
+        << QStringList{"a.dat", "b.dat"}
+        << QList<QByteArray>{ctGrid(2, 2, {0, 10, 10, 20}), ctGrid(2, 2, {10, 10, 21, 98})}
+        << Bins{{0, 1}, {5, 4}, {10, 1}, {11, 1}, {49, 1}} << 2.0 << 4.0;
+    QTest::newRow("image and text slice")
+        << QStringList{"a.png", "b.dat"}
+        << QList<QByteArray>{pngBytes(greyImage(2, 2, {0, 98, 10, 10})),
+                             ctGrid(2, 2, {10, 20, 21, 10})}
+        << Bins{{0, 1}, {5, 4}, {10, 1}, {11, 1}, {49, 1}} << 2.0 << 4.0;
+}
+
+void TestSliceDatas::histogram()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QList<QByteArray>, contents);
+    QFETCH(Bins, bins);
+    QFETCH(double, binW);
+    QFETCH(double, maxCount);
+
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < names.size(); ++i)
+        files << writeFile(dir, names[i], contents[i]);
+    SliceDatas datas;
+    datas.filesSelected(files);
+    QVERIFY(datas.histReady);
+    QList<int> expected(50, 0);
+    for (auto it = bins.cbegin(); it != bins.cend(); ++it)
+        expected[it.key()] = it.value();
+    QCOMPARE(datas.counts, expected);
+    QCOMPARE(datas.binW, binW);
+    QCOMPARE(datas.maxCount, maxCount);
+}
+
+void TestSliceDatas::histImage()
+{
+    QTemporaryDir dir;
+    SliceDatas datas;
+    datas.filesSelected({writeFile(dir, "a.dat", ctGrid(2, 2, {0, 10, 10, 20})),
+                         writeFile(dir, "b.dat", ctGrid(2, 2, {10, 10, 20, 40})),
+                         writeFile(dir, "c.dat", ctGrid(2, 2, {20, 40, 21, 98}))});
+    QVERIFY(datas.histReady);
+    const QImage &img = datas.histImage;
+    QCOMPARE(img.size(), QSize(50, 100));
+    QCOMPARE(img.format(), QImage::Format_RGB32);
+
+    // Range 0..98, bin of v = trunc((v + 1) / 2): bin 5 holds 4 (the
+    // tallest), bin 10 holds 3, bin 20 holds 2, bins 0, 11 and 49 hold 1.
+    // A bar of count c starts at row trunc(99 - c / 4 * 99): 0, trunc(24.75)
+    // = 24, trunc(49.5) = 49, trunc(74.25) = 74, and 99 (below the shown
+    // part) for none.
+    const QRgb bar = qRgb(0, 220, 160), white = qRgb(255, 255, 255);
+    QList<int> top(50, 99);
+    top[5] = 0;
+    top[10] = 24;
+    top[20] = 49;
+    top[0] = top[11] = top[49] = 74;
+    for (int x = 0; x < 49; ++x) {
+        for (int y = 0; y < 99; ++y) {
+            const QRgb want = y >= top[x] ? bar : white;
+            if (img.pixel(x, y) != want)
+                QFAIL(qPrintable(
+                    QString("pixel %1,%2 is %3").arg(x).arg(y).arg(img.pixel(x, y), 8, 16)));
+        }
+    }
+    // The bars reach the last row, and the last bin's bar lies in the last
+    // column, outside the shown part.
+    QCOMPARE(img.pixel(5, 99), bar);
+    QCOMPARE(img.pixel(1, 99), bar);
+    QCOMPARE(img.pixel(49, 73), qRgb(0, 0, 0));
+    QCOMPARE(img.pixel(49, 74), bar);
+}
+
+void TestSliceDatas::workerThread()
+{
+    QTemporaryDir dir;
+    const QStringList files{writeFile(dir, "a.dat", ctGrid(2, 2, {0, 1, 2, 3})),
+                            writeFile(dir, "b.dat", ctGrid(2, 2, {4, 5, 6, 7}))};
+    QThread thread;
+    auto *datas = new SliceDatas;
+    datas->moveToThread(&thread);
+    connect(&thread, &QThread::finished, datas, &QObject::deleteLater);
+    connect(this, &TestSliceDatas::selectFiles, datas, &SliceDatas::filesSelected);
+    QSignalSpy finished(datas, &SliceDatas::loadFilesFinished);
+    QSignalSpy added(datas, &SliceDatas::loadedNewFile);
+    thread.start();
+    emit selectFiles(files);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(added.count(), 2);
+    QVERIFY(datas->loaded);
+    QVERIFY(datas->histReady);
+    QCOMPARE(datas->dMax, 7.0);
+    thread.quit();
+    QVERIFY(thread.wait(10000));
 }
 
 void TestSliceDatas::damagedFiles_data()
