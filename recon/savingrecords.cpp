@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 QString sliceNumberText(int slice)
 {
@@ -69,24 +70,33 @@ QByteArray ctDataText(const double *result, int rows, int cols, double x0, doubl
     }
     const bool haveResult = result && rows > 0 && cols > 0;
     // A line holds two integers of at most 20 characters, a number of at
-    // most 13 ("-1.23457e-308") and three separators.
-    constexpr int kInt = 20, kNumber = 16;
-    char line[2 * kInt + kNumber + 8];
-    bytes.reserve(bytes.size() + qsizetype(nx) * nz * 16);
+    // most 13 ("-1.23457e-308") and three separators. Lines are made in a
+    // block and appended a block at a time.
+    constexpr int kInt = 20, kNumber = 16, kLine = 2 * kInt + kNumber + 8;
+    constexpr int kBlock = 1 << 16;
+    std::vector<char> block(kBlock);
+    char *const blockEnd = block.data() + kBlock - kLine;
+    char *p = block.data();
+    // Typical lines are about 20 characters long.
+    bytes.reserve(bytes.size() + qsizetype(nx) * nz * 22);
     for (qint64 z = qint64(std::trunc(z0)); double(z) < z1; ++z) {
         for (qint64 x = qint64(std::trunc(x0)); double(x) < x1; ++x) {
             const bool inside = haveResult && z >= 0 && z < rows && x >= 0 && x < cols;
             const double b = inside ? result[z * cols + x] : 0.0;
             double v = (b >= lower && b <= upper) || std::isnan(b) ? b : 0.0;
             v += offset;
-            char *p = std::to_chars(line, line + kInt, x).ptr;
+            p = std::to_chars(p, p + kInt, x).ptr;
             *p++ = '\t';
             p = std::to_chars(p, p + kInt, z).ptr;
             *p++ = '\t';
             p = appendNumber(p, p + kNumber, v);
             *p++ = '\n';
-            bytes.append(line, p - line);
+            if (p >= blockEnd) {
+                bytes.append(block.data(), p - block.data());
+                p = block.data();
+            }
         }
     }
+    bytes.append(block.data(), p - block.data());
     return bytes;
 }
