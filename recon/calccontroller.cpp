@@ -1,13 +1,19 @@
 #include "recon/calccontroller.h"
 
+#include "imagedata/imgdatas.h"
 #include "recon/ctcalc2.h"
 #include "recon/datasaver.h"
 #include "recon/parallelfor.h"
+#include "recon/sinogramgen.h"
 
 #include <QThread>
 
-CalcController::CalcController(const ImgDatas *set, int engines, QObject *parent)
-    : QObject(parent)
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+CalcController::CalcController(ImgDatas *set, int engines, QObject *parent)
+    : QObject(parent), m_set(set)
 {
     m_conds.dataSetRange = 180.0;
     m_conds.usingImages = 180;
@@ -20,6 +26,10 @@ CalcController::CalcController(const ImgDatas *set, int engines, QObject *parent
     for (int k = 0; k < count; ++k) {
         auto *engine = new CtCalc2;
         engine->setSources(set, &m_conds);
+        engine->setCancelFlag(&m_cancel);
+        connect(this, &CalcController::startCt, engine, &CtCalc2::startCt);
+        connect(this, &CalcController::setupKernels, engine, &CtCalc2::setupFFT);
+        connect(engine, &CtCalc2::calcFinished, this, &CalcController::engineFinished);
         connect(engine, &CtCalc2::saveDataWDiscard, m_saver, &DataSaver::saveDataWDiscard);
         connect(engine, &CtCalc2::saveImgWDiscard, m_saver, &DataSaver::saveImgWDiscard);
         connect(this, &CalcController::saveImageSettings, engine, &CtCalc2::setSaveImage);
@@ -29,11 +39,13 @@ CalcController::CalcController(const ImgDatas *set, int engines, QObject *parent
         thread->start(QThread::InheritPriority);
         m_engines << engine;
         m_threads << thread;
+        m_busy << false;
     }
 }
 
 CalcController::~CalcController()
 {
+    m_cancel = true;
     for (QThread *t : std::as_const(m_threads)) {
         t->quit();
         t->wait();
@@ -61,4 +73,143 @@ void CalcController::setSaveConds(const SaveConds &s)
     m_saver->ofSlice = s.ofSlice;
     emit saveImageSettings(s.saveImage, s.imagePath, s.imageName, s.imageTag);
     emit saveDataSettings(s.saveData, s.dataPath, s.dataName, s.dataTag);
+}
+
+int CalcController::busyEngines() const
+{
+    return int(std::count(m_busy.cbegin(), m_busy.cend(), true));
+}
+
+int CalcController::firstEngines() const
+{
+    return std::clamp(m_conds.threads, 1, engineCount());
+}
+
+void CalcController::beginRun()
+{
+    m_conds.calculating = true;
+    m_cancel = false;
+    m_progress = 0;
+    m_clock.start();
+    if (m_set && !m_holding) {
+        m_set->hold();
+        m_holding = true;
+    }
+}
+
+double CalcController::filterCor() const
+{
+    const CalcConds &c = m_conds;
+    if (c.recordedSlice1 >= 0 && c.recordedSlice2 >= 0 && c.recordedSlice1 != c.recordedSlice2)
+        return c.recordedCor1
+               + (c.recordedCor2 - c.recordedCor1) * (c.currentSlice - c.recordedSlice1)
+                     / double(c.recordedSlice2 - c.recordedSlice1);
+    return c.cor;
+}
+
+int CalcController::filterLength() const
+{
+    if (!m_set)
+        return 0;
+    const SinogramGeometry g = sinogramGeometry(filterCor(), lineLength(*m_set, m_conds.rotAxIsV));
+    return g.valid ? g.width / 2 * 2 : 0;
+}
+
+void CalcController::setupFFT()
+{
+    emit setupKernels(filterLength(), m_set ? m_set->count() : 0);
+}
+
+void CalcController::execSingle(bool showResult)
+{
+    m_showResult = showResult;
+    if (m_conds.calcCt1)
+        emit singleEngineRequested();
+    if (m_conds.calcCt2 && !m_engines.isEmpty()) {
+        m_busy[0] = true;
+        emit startCt(m_engines.first(), m_conds.rotAxIsV, m_conds.cor, m_conds.sliceNo,
+                     showResult);
+    }
+}
+
+bool CalcController::inRange(int slice) const
+{
+    const int lo = std::min(m_conds.sliceFrom, m_conds.sliceTo);
+    const int hi = std::max(m_conds.sliceFrom, m_conds.sliceTo);
+    return slice >= lo && slice <= hi;
+}
+
+void CalcController::execMulti(bool showResult)
+{
+    m_showResult = showResult;
+    if (!m_conds.calculating)
+        return;
+    if (!m_conds.autoExec) {
+        stop();
+        return;
+    }
+    if (!m_conds.calcCt2)
+        return;
+    CalcConds &c = m_conds;
+    // A step of 0 would hand out one slice for ever.
+    const int step = c.sliceStep != 0 ? c.sliceStep : (c.sliceTo < c.sliceFrom ? -1 : 1);
+    const int T = firstEngines();
+    for (int k = 0; k < T; ++k) {
+        if (!inRange(c.currentSlice) || m_busy[k])
+            continue;
+        emit startCt(m_engines[k], c.rotAxIsV, c.cor, c.currentSlice, showResult);
+        m_busy[k] = true;
+        c.currentSlice += step;
+    }
+    int busy = 0;
+    for (int k = 0; k < T; ++k)
+        busy += m_busy[k] ? 1 : 0;
+    // Slices handed out, counted one ahead, over the slices of the range;
+    // by magnitude, so that a downward range counts up too.
+    const int s = std::abs(step) >= 2 ? std::abs(step) : 1;
+    const long long done = std::llabs(static_cast<long long>(c.currentSlice) - c.sliceFrom) / s;
+    const long long total = std::llabs(static_cast<long long>(c.sliceTo) - c.sliceFrom) / s + 1;
+    const double p = std::trunc(double(done - busy + 1) / double(total) * 1000) / 10;
+    m_progress = std::clamp(p, 0.0, 100.0);
+    emit progressUpdated(m_progress);
+    if (!inRange(c.currentSlice) && busy == 0)
+        stop();
+}
+
+void CalcController::stop()
+{
+    m_conds.calculating = false;
+    m_cancel = true;
+    m_spentMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+    releaseWhenIdle();
+    emit runStopped();
+    if (m_conds.startedByBatch) {
+        m_conds.startedByBatch = false;
+        emit batchCalcFinished();
+    }
+    emit calcFinished();
+}
+
+void CalcController::releaseWhenIdle()
+{
+    if (m_holding && !m_conds.calculating && !anyEngineBusy()) {
+        m_set->release();
+        m_holding = false;
+    }
+}
+
+void CalcController::engineFinished()
+{
+    const int k = int(m_engines.indexOf(qobject_cast<CtCalc2 *>(sender())));
+    if (k >= 0)
+        m_busy[k] = false;
+    releaseWhenIdle();
+    if (m_conds.calculating)
+        execMulti(m_showResult);
+}
+
+void CalcController::ctCalcFinished()
+{
+    if (m_conds.calculating && !m_conds.calcCt2)
+        stop();
 }

@@ -2,8 +2,11 @@
 
 #include "recon/calcconds.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
+
+#include <atomic>
 #include <QObject>
 
 class CtCalc2;
@@ -24,9 +27,15 @@ struct SaveConds
 };
 
 // Owns the reconstruction engines, each in a thread of its own, the result
-// saver in its thread, and the conditions of the run the engines read.
-// Lives in the GUI thread; the main window wires its panels to it. The
-// dispatch of slice ranges joins it.
+// saver in its thread, and the conditions of the run the engines read, and
+// runs a calculation: one slice on the single-engine panel or the first
+// engine, or a slice range handed out one slice per idle engine. Lives in
+// the GUI thread; the main window wires buttons and panels to it.
+//
+// While a run is active (and until the last engine of a stopped run has
+// reported) the image set is held, so it cannot change under the engines.
+// Stopping a run makes the engines abandon their slices at the next row or
+// tile.
 class CalcController : public QObject
 {
     Q_OBJECT
@@ -34,7 +43,7 @@ class CalcController : public QObject
 public:
     // engines: how many, 0 for one per hardware thread. The set must outlive
     // the controller.
-    explicit CalcController(const ImgDatas *set, int engines = 0, QObject *parent = nullptr);
+    explicit CalcController(ImgDatas *set, int engines = 0, QObject *parent = nullptr);
     // Engines finish the slice they are on, the saver writes every request
     // they made, then all threads end.
     ~CalcController() override;
@@ -54,11 +63,66 @@ public:
     CalcConds &conds() { return m_conds; }
     const CalcConds &conds() const { return m_conds; }
 
+    bool isCalculating() const { return m_conds.calculating; }
+    // Engines of the run given a slice and not yet reported back.
+    bool isEngineBusy(int k) const { return m_busy.value(k); }
+    int busyEngines() const;
+    bool anyEngineBusy() const { return busyEngines() > 0; }
+    int currentSlice() const { return m_conds.currentSlice; }
+    // Percentage of the slice range done, 0 .. 100.
+    double progress() const { return m_progress; }
+    qint64 spentMs() const { return m_spentMs; }
+
+    // A run, step by step as the window drives it: begin (holds the set),
+    // the conditions filled by the owner, the filters sized, the save
+    // settings handed out, then one slice or a range.
+    void beginRun();
+    // Sizes every engine's filters for the run: the CoR interpolated between
+    // the recorded pairs at the current slice when there are two different
+    // ones, else the run's CoR; the width is the sinogram's for that CoR.
+    void setupFFT();
+    // The CoR setupFFT sizes the filters for, and the length it gives them.
+    double filterCor() const;
+    int filterLength() const;
+    void execSingle(bool showResult);
+    void execMulti(bool showResult);
+    // Ends the run: engines get no new slice and abandon the ones they are
+    // on. Emits the end of a batch-started run, then calcFinished.
+    void stop();
+
 signals:
+    // To every engine; only the one addressed acts.
+    void startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool genAndDispImage);
+    void setupKernels(int length, int projections);
+    // The single-engine panel is to calculate its slice.
+    void singleEngineRequested();
+    void progressUpdated(double percent);
+    void runStopped();
+    void calcFinished();
+    void batchCalcFinished();
+
     void saveImageSettings(bool f, QString path, QString name, QString tag);
     void saveDataSettings(bool f, QString path, QString name, QString tag);
 
+public slots:
+    // An engine reported the end of its slice; the single-engine panel ends
+    // a run through ctCalcFinished.
+    void engineFinished();
+    void ctCalcFinished();
+
 private:
+    void releaseWhenIdle();
+    int firstEngines() const;
+    bool inRange(int slice) const;
+
+    ImgDatas *m_set = nullptr;
+    bool m_holding = false;
+    std::atomic<bool> m_cancel{false};
+    QList<bool> m_busy;
+    bool m_showResult = true;
+    double m_progress = 0;
+    QElapsedTimer m_clock;
+    qint64 m_spentMs = 0;
     CalcConds m_conds;
     DataSaver *m_saver = nullptr;
     QThread *m_saverThread = nullptr;

@@ -44,6 +44,9 @@ public:
     // Owner, before the engine's thread starts. Both are read during every
     // slice and must stay unchanged while a run is active.
     void setSources(const ImgDatas *set, const CalcConds *conds);
+    // Owner, before the thread starts: while the flag is set, a slice is
+    // abandoned (no picture, no save) and new ones end at once.
+    void setCancelFlag(const std::atomic<bool> *cancel) { m_cancel = cancel; }
 
     // Any thread.
     bool isBusy() const { return m_busy.load(); }
@@ -88,6 +91,7 @@ private:
     // Set by the owner before the thread starts, then only read.
     const ImgDatas *m_set = nullptr;
     const CalcConds *m_conds = nullptr;
+    const std::atomic<bool> *m_cancel = nullptr;
 
     // Written by the engine thread, read by anybody.
     std::atomic<bool> m_busy{false};

@@ -304,7 +304,7 @@ void circleSpan(int z, int n, int xFrom, double x1, int &first, int &last)
 } // namespace
 
 void CtFbp::backProjectAll(int rows, double x0, double x1, double z0, double z1, double theta0,
-                           double dTheta, int threads)
+                           double dTheta, int threads, const std::atomic<bool> *cancel)
 {
     rows = std::min(rows, int(m_filtered.size()));
     if (rows <= 0 || n <= 0 || result.size() != size_t(n) * size_t(n))
@@ -331,6 +331,8 @@ void CtFbp::backProjectAll(int rows, double x0, double x1, double z0, double z1,
         filtered[size_t(i)] = m_filtered[size_t(i)].data();
     const bool avx2 = hasAvx2();
     parallelFor(tiles.count(), threads, [&](int tile) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return;
         if (avx2)
             backProjectTileAvx2(tiles, tile, filtered.data(), result.data());
         else

@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <atomic>
 #include <limits>
 #include <vector>
 
@@ -34,8 +35,9 @@ public:
     // threads. Every pixel sums the rows in the same order as calling
     // backProject for i = 0, 1, ..., so the result does not depend on the
     // thread count.
+    // A set `cancel` flag skips the tiles not yet started.
     void backProjectAll(int rows, double x0, double x1, double z0, double z1, double theta0,
-                        double dTheta, int threads);
+                        double dTheta, int threads, const std::atomic<bool> *cancel = nullptr);
     void minMax();
 
     // The vector path is used where the processor has it; tests switch it

@@ -47,9 +47,11 @@ int threadsPerSlice(const CalcConds &conds)
 }
 
 bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRequest &req,
-                      HSgm &hSgm, CtFbp &fbp, CalcRegion &region, int threads)
+                      HSgm &hSgm, CtFbp &fbp, CalcRegion &region, int threads,
+                      const std::atomic<bool> *cancel)
 {
-    if (!generateSinogram(hSgm, set, req.rotAxIsV, req.cor, req.slice, partialOf(conds)))
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    if (!generateSinogram(hSgm, set, req.rotAxIsV, req.cor, req.slice, partialOf(conds), cancel))
         return false;
     const int w = hSgm.width;
     const int rows = hSgm.height;
@@ -69,11 +71,11 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
     if (!region.set)
         region = CalcRegion{0, 0, double(n), double(n), true};
     const RowAngles a = rowAngles(conds, set.count());
-    for (int i = 0; i < rows; ++i)
+    for (int i = 0; i < rows && !cancelled(); ++i)
         fbp.forward(hSgm.sgmRow(i), i);
-    for (int i = 0; i < rows; ++i)
+    for (int i = 0; i < rows && !cancelled(); ++i)
         fbp.filter(i);
     fbp.backProjectAll(rows, region.x0, region.x1, region.z0, region.z1, a.theta0, a.dTheta,
-                       threads);
-    return true;
+                       threads, cancel);
+    return !cancelled();
 }

@@ -2,6 +2,8 @@
 
 #include <QMetaType>
 
+#include <atomic>
+
 class CtFbp;
 class ImgDatas;
 struct CalcConds;
@@ -33,10 +35,13 @@ struct SliceRequest
 //
 // fbp is sized for the sinogram's rows and length when needed; its divisor
 // stays what the run's set-up gave it. Returns false, leaving the previous
-// result, when the request gives no usable sinogram. The set must not change
-// while this runs; several calls may run at once on their own hSgm and fbp.
+// result, when the request gives no usable sinogram. A set `cancel` flag
+// abandons the slice within a row or a tile (false; the result is partial).
+// The set must not change while this runs; several calls may run at once on
+// their own hSgm and fbp.
 bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRequest &req,
-                      HSgm &hSgm, CtFbp &fbp, CalcRegion &region, int threads);
+                      HSgm &hSgm, CtFbp &fbp, CalcRegion &region, int threads,
+                      const std::atomic<bool> *cancel = nullptr);
 
 // Threads one slice may use so that the engines of a run together stay
 // within the run's "Threads": all of them for a single slice, an equal share

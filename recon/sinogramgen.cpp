@@ -87,7 +87,7 @@ void readLine(const ImgData &img, bool rotAxIsV, int slice, double *out)
 }
 
 bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, int slice,
-                      const PartialDataSet &partial)
+                      const PartialDataSet &partial, const std::atomic<bool> *cancel)
 {
     const int n = lineLength(set, rotAxIsV);
     const SinogramGeometry g = sinogramGeometry(cor, n);
@@ -124,6 +124,9 @@ bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, i
         resample(bg.data());
     }
     for (int r = 0; r < rows.count; ++r) {
+        // A column of a file costs a page per pixel: look often.
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return false;
         const ImgData *img = set.image(int((qint64(rows.start) + r) % images));
         readLine(*img, rotAxIsV, slice, line.data());
         double *raw = h.raw.data() + size_t(r) * size_t(g.width);

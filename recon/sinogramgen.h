@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <vector>
 
 class ImgData;
@@ -51,8 +52,9 @@ void readLine(const ImgData &img, bool rotAxIsV, int slice, double *out);
 // Fills hSgm with the absorbance sinogram of `slice`; leaves it unchanged
 // and returns false when the CoR gives no rows. Safe to call from several
 // threads at once on different records while the image set stays unchanged.
+// A set `cancel` flag ends the work between two rows, returning false.
 bool generateSinogram(HSgm &hSgm, const ImgDatas &set, bool rotAxIsV, double cor, int slice,
-                      const PartialDataSet &partial);
+                      const PartialDataSet &partial, const std::atomic<bool> *cancel = nullptr);
 
 // The image the guess compares with image `start`: half a turn later, the
 // last image when that is one past the end; -1 when undefined.

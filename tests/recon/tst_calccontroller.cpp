@@ -1,0 +1,241 @@
+#include "recon/calccontroller.h"
+
+#include "ctfixture.h"
+#include "recon/ctcalc2.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+// Slices handed out, in order, from a spy on startCt.
+QList<int> slicesOf(const QSignalSpy &spy)
+{
+    QList<int> out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(3).toInt();
+    return out;
+}
+
+// A set of `count` images of `width` pixels, `height` lines (slices).
+struct SmallSet
+{
+    SmallSet(int count, int width, int height = 1)
+    {
+        ok = fillSet(set, dir.path(), count, width, height, [width](int k, int x, int) {
+            return 1000.0 - 400.0 * std::exp(-std::pow((x - width / 2.0 - 5 * std::sin(k * 0.1)) / 30, 2));
+        });
+    }
+    QTemporaryDir dir;
+    ImgDatas set;
+    bool ok = false;
+};
+
+void fillRun(CalcConds &c, int images, int from, int to, int step, int threads)
+{
+    c.calcCt2 = true;
+    c.autoExec = true;
+    c.rotAxIsV = true;
+    c.cor = 15.5;
+    c.sliceNo = 0;
+    c.dataSetImages = images;
+    c.dataSetRange = 180;
+    c.sliceFrom = from;
+    c.sliceTo = to;
+    c.sliceStep = step;
+    c.threads = threads;
+}
+} // namespace
+
+class TestCalcController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void dispatch_data();
+    void dispatch();
+    void singleSlice();
+    void filterCor_data();
+    void filterCor();
+    void stopAbandonsSlices();
+};
+
+void TestCalcController::initTestCase()
+{
+    qRegisterMetaType<CtCalc2 *>();
+}
+
+void TestCalcController::dispatch_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<QList<int>>("slices");
+    QTest::addColumn<double>("firstProgress");
+    // The slice is an image row and every image has only row 0: the slices
+    // are handed out all the same, the engines find no sinogram and report
+    // at once.
+    QTest::newRow("0 to 9 on 4") << 0 << 9 << 1 << 4 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}
+                                 << 10.0;
+    QTest::newRow("9 down to 0 on 4") << 9 << 0 << -1 << 4
+                                      << QList<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0} << 10.0;
+    QTest::newRow("step 3 on 2") << 0 << 9 << 3 << 2 << QList<int>{0, 3, 6, 9} << 25.0;
+    QTest::newRow("step 0 counts as 1") << 2 << 4 << 0 << 8 << QList<int>{2, 3, 4} << 33.3;
+    QTest::newRow("threads beyond the engines") << 0 << 5 << 1 << 99
+                                                << QList<int>{0, 1, 2, 3, 4, 5} << 16.6;
+}
+
+void TestCalcController::dispatch()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, step);
+    QFETCH(int, threads);
+    QFETCH(QList<int>, slices);
+    QFETCH(double, firstProgress);
+    SmallSet s(8, 32);
+    QVERIFY(s.ok);
+    CalcController c(&s.set, 4);
+    fillRun(c.conds(), 8, from, to, step, threads);
+    QSignalSpy started(&c, &CalcController::startCt);
+    QSignalSpy progress(&c, &CalcController::progressUpdated);
+    QSignalSpy finished(&c, &CalcController::calcFinished);
+
+    c.beginRun();
+    QVERIFY(s.set.isHeld());
+    c.conds().currentSlice = from;
+    c.execMulti(true);
+    // The first engines get a slice each at once, in order.
+    const int first = std::min<int>(std::min(threads, 4), slices.size());
+    QCOMPARE(slicesOf(started), slices.mid(0, first));
+    QCOMPARE(progress.at(0).at(0).toDouble(), firstProgress);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(slicesOf(started), slices);
+    for (const QList<QVariant> &p : progress)
+        QVERIFY(p.at(0).toDouble() <= 100.0);
+    QCOMPARE(progress.last().at(0).toDouble(), 100.0);
+    QVERIFY(!c.isCalculating());
+    QVERIFY(!c.anyEngineBusy());
+    QVERIFY(!s.set.isHeld());
+    // Only the first `threads` engines were used.
+    for (const QList<QVariant> &args : started)
+        QVERIFY(c.engines().indexOf(args.at(0).value<CtCalc2 *>()) < std::min(threads, 4));
+}
+
+void TestCalcController::singleSlice()
+{
+    SmallSet s(8, 32);
+    QVERIFY(s.ok);
+    CalcController c(&s.set, 2);
+    fillRun(c.conds(), 8, 0, 0, 1, 2);
+    c.conds().autoExec = false;
+    c.conds().sliceNo = 0;
+    c.conds().startedByBatch = true;
+    QSignalSpy started(&c, &CalcController::startCt);
+    QSignalSpy batch(&c, &CalcController::batchCalcFinished);
+    QSignalSpy finished(&c, &CalcController::calcFinished);
+    QSignalSpy picture(c.engines().first(), &CtCalc2::ctImage);
+    c.beginRun();
+    c.setupFFT();
+    c.execSingle(true);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.at(0).at(0).value<CtCalc2 *>(), c.engines().first());
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(batch.count(), 1);
+    QCOMPARE(picture.count(), 1);
+    QCOMPARE(c.engines().first()->n(), c.filterLength());
+
+    // The single-engine panel instead: the run waits for it.
+    c.conds().calcCt1 = true;
+    c.conds().calcCt2 = false;
+    QSignalSpy single(&c, &CalcController::singleEngineRequested);
+    c.beginRun();
+    c.execSingle(true);
+    QCOMPARE(single.count(), 1);
+    QCOMPARE(started.count(), 1);
+    QVERIFY(c.isCalculating());
+    c.ctCalcFinished();
+    QCOMPARE(finished.count(), 2);
+    QCOMPARE(batch.count(), 1);
+}
+
+void TestCalcController::filterCor_data()
+{
+    QTest::addColumn<int>("slice1");
+    QTest::addColumn<int>("slice2");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<double>("cor");
+    QTest::addColumn<int>("length");
+    // 101-pixel lines. Recorded 100.0 at slice 0 and 110.0 at slice 100.
+    QTest::newRow("interpolated at 50") << 0 << 100 << 50 << 105.0 << 0;
+    QTest::newRow("extrapolated at -200") << 0 << 100 << -200 << 80.0 << 38;
+    QTest::newRow("one recorded pair only") << 0 << -1 << 50 << 30.25 << 58;
+    QTest::newRow("equal recorded slices") << 7 << 7 << 50 << 30.25 << 58;
+}
+
+void TestCalcController::filterCor()
+{
+    QFETCH(int, slice1);
+    QFETCH(int, slice2);
+    QFETCH(int, current);
+    QFETCH(double, cor);
+    QFETCH(int, length);
+    SmallSet s(2, 101);
+    QVERIFY(s.ok);
+    CalcController c(&s.set, 1);
+    CalcConds &k = c.conds();
+    k.rotAxIsV = true;
+    k.cor = 30.25;
+    k.recordedSlice1 = slice1;
+    k.recordedCor1 = 100.0;
+    k.recordedSlice2 = slice2;
+    k.recordedCor2 = 110.0;
+    k.currentSlice = current;
+    QCOMPARE(c.filterCor(), cor);
+    // 2 floor(min(c, 100 - c)) - 2: no room at 105, 2 x 20 - 2 at 80, 2 x 30 - 2 at 30.25.
+    QCOMPARE(c.filterLength(), length);
+}
+
+void TestCalcController::stopAbandonsSlices()
+{
+    // Two slices that take seconds each on one thread.
+    SmallSet s(600, 2048, 2);
+    QVERIFY(s.ok);
+    CalcController c(&s.set, 2);
+    fillRun(c.conds(), 600, 0, 1, 1, 2);
+    c.conds().cor = 1023.5;
+    QList<QSignalSpy *> pictures;
+    for (CtCalc2 *e : c.engines())
+        pictures << new QSignalSpy(e, &CtCalc2::ctImage);
+    QSignalSpy finished(&c, &CalcController::calcFinished);
+    QSignalSpy started(&c, &CalcController::startCt);
+    c.beginRun();
+    c.setupFFT();
+    c.conds().currentSlice = 0;
+    c.execMulti(false);
+    QCOMPARE(started.count(), 2);
+    QTest::qWait(100);
+    QElapsedTimer t;
+    t.start();
+    c.stop();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(s.set.isHeld());
+    // The engines give up their slices and report; no slice is handed out
+    // after the stop, none makes a picture, and the set is free again.
+    QTRY_VERIFY_WITH_TIMEOUT(!c.anyEngineBusy(), 20000);
+    std::printf("engines idle %lld ms after the stop\n", static_cast<long long>(t.elapsed()));
+    QVERIFY(!s.set.isHeld());
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(finished.count(), 1);
+    for (QSignalSpy *p : pictures)
+        QCOMPARE(p->count(), 0);
+    qDeleteAll(pictures);
+}
+
+QTEST_GUILESS_MAIN(TestCalcController)
+#include "tst_calccontroller.moc"
