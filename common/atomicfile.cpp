@@ -1,5 +1,6 @@
 #include "common/atomicfile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -55,17 +56,14 @@ bool saveImageAtomically(const QImage &image, const QString &path, QString *erro
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format))
         return fail(error, QStringLiteral("Unknown picture format : %1").arg(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("Can not open file for writing : %1 (%2)")
-                               .arg(path, file.errorString()));
-    QImageWriter writer(&file, format);
-    if (!writer.write(image)) {
-        const QString why = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                 : writer.errorString();
-        file.cancelWriting();
-        file.commit();
-        return fail(error, QStringLiteral("Can not write file : %1 (%2)").arg(path, why));
-    }
-    return finish(file, path, error);
+    // Encoded in memory first, so the encoder never meets a failing disk
+    // (the PNG encoder leaks when a write fails under it).
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        return fail(error, QStringLiteral("Can not encode picture : %1 (%2)")
+                               .arg(path, writer.errorString()));
+    return writeFileAtomically(path, bytes, error);
 }
