@@ -2,19 +2,14 @@
 
 #include "common/greylevel.h"
 #include "recon/ctcalc2.h"
-#include "ui_ctcalc.h"
+#include "recon/ctcalcpanel.h"
 
-#include <QDateTime>
-#include <QFrame>
 #include <QImage>
-#include <QRectF>
-
-#include <memory>
-#include <vector>
+#include <QString>
 
 // The panel of one engine: its picture, times, slice number, display and
 // calculation regions. Lives in the GUI thread.
-class CtCalc2Ui : public QFrame, public Ui_CtCalc
+class CtCalc2Ui : public CtCalcPanel
 {
     Q_OBJECT
 
@@ -31,36 +26,25 @@ public:
     int resultSize() const { return m_resultN; }
 
     CtCalc2 *engine = nullptr;
-    QDateTime startTime;
-    QDateTime endTime;
-    bool crSet = false;
 
 signals:
-    void dRUpdated(double rx0, double rz0, double rx1, double rz1);
-    void cRUpdated(double rx0, double rz0, double rx1, double rz1);
     // To the engine: the calculation region and whether it was ever set,
     // and the colour bar with its "Fix" state.
     void calcRegionForEngine(double x0, double z0, double x1, double z1, bool set);
     void barForEngine(GreyLevel bar, bool fixed);
 
 private slots:
-    void noticedNewPos(double x, double z);
-    void noticedNewS(QRectF s);
-    void setCRegion();
     void engineStarted(int slice);
     void engineEnded();
 
 public slots:
-    void showStartTime();
-    void showEndTime();
-    void showSpentT();
-    void showSliceNo(int no);
     void newImage();
     void saveImage(QString fname);
-    void setCR(double rx0, double rz0, double rx1, double rz1);
-    void setDR(double rx0, double rz0, double rx1, double rz1);
-    void setFixColorScale(bool f);
-    void setCBarMinMaxForced(double min, double max);
+
+protected:
+    const double *readoutValues(int &n) const override;
+    void calcRegionChanged() override { publishRegion(); }
+    void barChanged() override { publishBar(); }
 
 private:
     void publishRegion();

@@ -88,17 +88,18 @@ int Sinogram::imagesPerHalfTurn() const
     return ::imagesPerHalfTurn(m_procCtrl->dataSetRangeDeg(), m_imgDatas->count());
 }
 
-void Sinogram::genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice)
+bool Sinogram::genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice)
 {
-    if (hSgm && m_imgDatas)
-        generateSinogram(*hSgm, *m_imgDatas, rotAxIsV, cor, slice, partialDataSet());
+    return hSgm && m_imgDatas
+           && generateSinogram(*hSgm, *m_imgDatas, rotAxIsV, cor, slice, partialDataSet());
 }
 
-void Sinogram::genSinogram()
+bool Sinogram::genSinogram()
 {
     if (!m_procCtrl)
-        return;
-    genSinogram0(&m_hSgm, m_procCtrl->rotAxIsV(), m_procCtrl->cor(), m_procCtrl->sliceNo());
+        return false;
+    return genSinogram0(&m_hSgm, m_procCtrl->rotAxIsV(), m_procCtrl->cor(),
+                        m_procCtrl->sliceNo());
 }
 
 void Sinogram::genImage()

@@ -24,6 +24,7 @@ public:
 
     void setProcCtrl(ProcCtrl *p);
     void setImgDatas(ImgDatas *d);
+    ImgDatas *imgDatas() const { return m_imgDatas; }
 
     // The processing panel's partial data set.
     PartialDataSet partialDataSet() const;
@@ -51,9 +52,10 @@ private slots:
 
 public slots:
     // Generates into a caller-owned record with the processing panel's
-    // partial data set.
-    void genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice);
-    void genSinogram();
+    // partial data set. Both return false when no sinogram was made, the
+    // record then keeps what it held.
+    bool genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice);
+    bool genSinogram();
     void genImage();
     void genImage2();
     void genSgmImage();

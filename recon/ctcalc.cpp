@@ -1,0 +1,182 @@
+#include "recon/ctcalc.h"
+
+#include "common/greylevel.h"
+#include "display/colorbar.h"
+#include "imagedata/imgdatas.h"
+#include "recon/calcconds.h"
+#include "recon/ctprogress.h"
+#include "recon/sinogram.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+
+CtCalc::CtCalc(QWidget *parent) : CtCalcPanel(parent)
+{
+    progressThread = new QThread(this);
+    progress = new CtProgress;
+    progress->moveToThread(progressThread);
+
+    connect(StartCalc, &QPushButton::clicked, this, &CtCalc::askToStartCalc);
+    connect(DispCt, &ImgDispWCBar::newBar, this, &CtCalc::genResImage);
+    connect(this, &CtCalc::startCalcAll, progress, &CtProgress::startCalcAll,
+            Qt::QueuedConnection);
+    connect(progress, &CtProgress::calcAll, this, &CtCalc::calcAll, Qt::QueuedConnection);
+    connect(this, &CtCalc::startCalcOneByOne, progress, &CtProgress::startCalcOneByOne,
+            Qt::QueuedConnection);
+    connect(progress, &CtProgress::calcOne, this, &CtCalc::calcOne, Qt::QueuedConnection);
+    connect(this, &CtCalc::finishedCalcOne, progress, &CtProgress::calcNext,
+            Qt::QueuedConnection);
+    connect(progress, &CtProgress::finishedCalcOneByOne, this, &CtCalc::endCt,
+            Qt::QueuedConnection);
+}
+
+CtCalc::~CtCalc()
+{
+    progressThread->quit();
+    progressThread->wait();
+    delete progress;
+}
+
+void CtCalc::calcCt()
+{
+    if (running)
+        endCt();
+    else
+        startCt();
+}
+
+void CtCalc::stopCt()
+{
+    endCt();
+}
+
+void CtCalc::startCt()
+{
+    if (!sinogram || !conds)
+        return;
+    showStartTime();
+    const bool made = sinogram->genSinogram();
+    const HSgm &h = sinogram->ownSinogram();
+    const ImgDatas *set = sinogram->imgDatas();
+    // Rows shorter than two samples have no ramp filter, and without images
+    // in the run's conditions there are no angles: no sinogram either way.
+    if (!made || !set || qint64(h.width) * h.height <= 0 || h.width / 2 * 2 < 2
+        || conds->dataSetImages <= 0)
+        return;
+
+    m_hSgm = h;
+    showSliceNo(m_hSgm.slice);
+    m_rows = m_hSgm.height;
+    const int n = m_hSgm.width / 2 * 2;
+    // This panel divides by the rows it has, not by the run's image count.
+    if (n != m_fbp.n || m_rows != m_fbp.projections)
+        m_fbp.setup(n, m_rows);
+    m_angles = rowAngles(*conds, set->count());
+    if (!crSet)
+        setCR(0, 0, n, n);
+    m_fbp.clearResult(n);
+    QImage picture(n, n, QImage::Format_Grayscale8);
+    picture.fill(0);
+    DispCt->image = picture;
+
+    progressThread->start();
+    running = true;
+    if (CalcAtOnce->isChecked()) {
+        emit startCalcAll();
+        running = false;
+    } else {
+        progress->total = m_rows;
+        progress->index = 0;
+        emit startCalcOneByOne();
+    }
+}
+
+void CtCalc::endCt()
+{
+    running = false;
+    // The sequencer's thread does next to nothing, so waiting for it is
+    // short. Requests still queued either way belong to the run just ended:
+    // dropped, so that a new start never meets a step of the old run.
+    progressThread->quit();
+    progressThread->wait();
+    QCoreApplication::removePostedEvents(progress);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    showEndTime();
+    showSpentT();
+    emit calcFinished();
+}
+
+void CtCalc::calcAll()
+{
+    if (hasResult()) {
+        for (int i = 0; i < m_rows; ++i)
+            m_fbp.forward(m_hSgm.sgmRow(i), i);
+        for (int i = 0; i < m_rows; ++i)
+            m_fbp.filter(i);
+        // One thread: this panel computes in the GUI thread alone.
+        const Region r = calcRegionFields();
+        m_fbp.backProjectAll(m_rows, r.x0, r.x1, r.z0, r.z1, m_angles.theta0, m_angles.dTheta,
+                             1);
+        genResImage();
+    }
+    endCt();
+}
+
+void CtCalc::calcOne(int iz)
+{
+    if (!running || iz < 0 || iz >= m_rows || !hasResult())
+        return;
+    m_fbp.forward(m_hSgm.sgmRow(iz), iz);
+    m_fbp.filter(iz);
+    // Read for every row: a region typed during the run counts from the next
+    // projection on.
+    const Region r = calcRegionFields();
+    m_fbp.backProject(iz, r.x0, r.x1, r.z0, r.z1, m_angles.theta0, m_angles.dTheta);
+    genResImage();
+    showEndTime();
+    emit finishedCalcOne();
+}
+
+void CtCalc::genResImage()
+{
+    if (!hasResult())
+        return;
+    ColorBar *bar = DispCt->CBar;
+    if (m_fbp.resultValid) {
+        m_fbp.minMax();
+        if (!bar->isFixed() && m_fbp.resMin <= m_fbp.resMax) {
+            bar->setMin(m_fbp.resMin);
+            bar->setMax(m_fbp.resMax);
+            bar->update();
+        }
+    }
+    const QImage picture = greyImage(bar->greyLevel(), m_fbp.result.data(), m_fbp.n, m_fbp.n);
+    if (picture.isNull())
+        return;
+    DispCt->image = picture;
+    DispCt->newImage();
+    DispCt->update();
+}
+
+const double *CtCalc::readoutValues(int &n) const
+{
+    n = hasResult() ? m_fbp.n : 0;
+    return n > 0 ? m_fbp.result.data() : nullptr;
+}
+
+void CtCalc::setSaveImage(bool f, QString path, QString name, QString tag)
+{
+    m_saveImg = f;
+    m_imgPath = path;
+    m_imgName = name;
+    m_imgTag = tag;
+}
+
+void CtCalc::setSaveData(bool f, QString path, QString name, QString tag)
+{
+    m_saveDat = f;
+    m_datPath = path;
+    m_datName = name;
+    m_datTag = tag;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "recon/ctcalcpanel.h"
+#include "recon/ctfbp.h"
+#include "recon/hsgm.h"
+#include "recon/reconstruct.h"
+
+#include <QString>
+
+class CtProgress;
+class QThread;
+class Sinogram;
+struct CalcConds;
+
+// The single-engine calculation panel ("CT1"): reconstructs the slice of the
+// sinogram panel with its own kernel in the GUI thread, either at once or
+// one projection at a time with a new picture after each. A CtProgress in a
+// thread of its own paces the second mode, so the GUI repaints in between.
+class CtCalc : public CtCalcPanel
+{
+    Q_OBJECT
+
+public:
+    explicit CtCalc(QWidget *parent = nullptr);
+    ~CtCalc() override;
+
+    void setConds(const CalcConds *c) { conds = c; }
+    void setSinogram(Sinogram *s) { sinogram = s; }
+    bool isRunning() const { return running; }
+    const CtFbp &kernel() const { return m_fbp; }
+
+    // Read during a calculation; the main window fills it at the start of
+    // every run.
+    const CalcConds *conds = nullptr;
+    Sinogram *sinogram = nullptr;
+    CtProgress *progress = nullptr;
+    // Runs from each start to its end; owned by the panel.
+    QThread *progressThread = nullptr;
+    bool running = false;
+
+signals:
+    void askToStartCalc();
+    void startCalcAll();
+    void calcFinished();
+    void startCalcOneByOne();
+    void finishedCalcOne();
+
+private slots:
+    void startCt();
+    void stopCt();
+    void endCt();
+    void calcAll();
+    void calcOne(int iz);
+
+public slots:
+    void calcCt();
+    void genResImage();
+    void setSaveImage(bool f, QString path, QString name, QString tag);
+    void setSaveData(bool f, QString path, QString name, QString tag);
+
+protected:
+    const double *readoutValues(int &n) const override;
+
+private:
+    bool hasResult() const { return m_fbp.n > 0 && m_fbp.resultRows() == m_fbp.n; }
+
+    CtFbp m_fbp;
+    // A copy of the sinogram panel's sinogram taken at the start, so that a
+    // new slice or CoR chosen during a one-at-a-time run cannot change the
+    // rows under it.
+    HSgm m_hSgm;
+    int m_rows = 0;
+    RowAngles m_angles;
+
+    // Accepted from the main window; this panel does not save.
+    bool m_saveImg = false;
+    QString m_imgPath, m_imgName, m_imgTag;
+    bool m_saveDat = false;
+    QString m_datPath, m_datName, m_datTag;
+};

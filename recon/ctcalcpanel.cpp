@@ -1,0 +1,118 @@
+#include "recon/ctcalcpanel.h"
+
+#include "display/colorbar.h"
+
+#include <cmath>
+
+namespace {
+QString numberText(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+const char *const kTimeFormat = "hh:mm:ss.zzz";
+} // namespace
+
+CtCalcPanel::CtCalcPanel(QWidget *parent) : QFrame(parent)
+{
+    setupUi(this);
+    connect(SetCRegion, &QPushButton::clicked, this, &CtCalcPanel::setCRegion);
+    connect(DispCt, &ImgDisp::newS, this, &CtCalcPanel::noticedNewS);
+    connect(DispCt, &ImgDispWPV::newPosInvY, this, &CtCalcPanel::noticedNewPos);
+    // The first calculation replaces this default by the whole result.
+    setCR(0, 0, 2047, 2047);
+    crSet = false;
+}
+
+CtCalcPanel::Region CtCalcPanel::calcRegionFields() const
+{
+    return {Crx0->text().toDouble(), Crz0->text().toDouble(), Crx1->text().toDouble(),
+            Crz1->text().toDouble()};
+}
+
+void CtCalcPanel::noticedNewPos(double x, double z)
+{
+    int n = 0;
+    const double *values = readoutValues(n);
+    const double ix = std::trunc(x), iz = std::trunc(z);
+    if (!values || n <= 0 || !(ix >= 0 && ix < n) || !(iz >= 0 && iz < n))
+        return;
+    DispCt->setVal(values[size_t(iz) * size_t(n) + size_t(ix)]);
+}
+
+void CtCalcPanel::noticedNewS(QRectF s)
+{
+    setDR(s.x(), s.y(), s.x() + s.width(), s.y() + s.height());
+}
+
+void CtCalcPanel::setCRegion()
+{
+    setCR(std::floor(Drx0->text().toDouble()), std::floor(Drz0->text().toDouble()),
+          std::ceil(Drx1->text().toDouble()), std::ceil(Drz1->text().toDouble()));
+}
+
+void CtCalcPanel::showStartTime()
+{
+    startTime = QDateTime::currentDateTime();
+    StartT->setText(startTime.toString(kTimeFormat));
+}
+
+void CtCalcPanel::showEndTime()
+{
+    endTime = QDateTime::currentDateTime();
+    EndT->setText(endTime.toString(kTimeFormat));
+}
+
+void CtCalcPanel::showSpentT()
+{
+    SpentT->setText(numberText(startTime.msecsTo(endTime) / 1000.0));
+}
+
+void CtCalcPanel::showSliceNo(int no)
+{
+    ShowSliceNo->setText(QString::number(no));
+}
+
+void CtCalcPanel::setCR(double rx0, double rz0, double rx1, double rz1)
+{
+    const Region old = calcRegionFields();
+    Crx0->setText(numberText(rx0));
+    Crz0->setText(numberText(rz0));
+    Crx1->setText(numberText(rx1));
+    Crz1->setText(numberText(rz1));
+    if (old.x0 == rx0 && old.z0 == rz0 && old.x1 == rx1 && old.z1 == rz1)
+        return;
+    crSet = true;
+    emit cRUpdated(rx0, rz0, rx1, rz1);
+    calcRegionChanged();
+}
+
+void CtCalcPanel::setDR(double rx0, double rz0, double rx1, double rz1)
+{
+    const double old[4] = {Drx0->text().toDouble(), Drz0->text().toDouble(),
+                           Drx1->text().toDouble(), Drz1->text().toDouble()};
+    Drx0->setText(numberText(rx0));
+    Drz0->setText(numberText(rz0));
+    Drx1->setText(numberText(rx1));
+    Drz1->setText(numberText(rz1));
+    if (old[0] == rx0 && old[1] == rz0 && old[2] == rx1 && old[3] == rz1)
+        return;
+    DispCt->view = QRectF(rx0, rz0, rx1 - rx0, rz1 - rz0);
+    DispCt->scaleSet = true;
+    DispCt->update();
+    emit dRUpdated(rx0, rz0, rx1, rz1);
+}
+
+void CtCalcPanel::setFixColorScale(bool f)
+{
+    DispCt->CBar->setFixColorScale(f);
+    barChanged();
+}
+
+void CtCalcPanel::setCBarMinMaxForced(double min, double max)
+{
+    DispCt->CBar->setMin(min);
+    DispCt->CBar->setMax(max);
+    DispCt->CBar->update();
+    barChanged();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui_ctcalc.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QRectF>
+
+// What the single-engine panel and the engine panels share on the form
+// "CtCalc": the display and calculation regions, the value readout, the
+// colour bar and the times. GUI thread only.
+class CtCalcPanel : public QFrame, public Ui_CtCalc
+{
+    Q_OBJECT
+
+public:
+    explicit CtCalcPanel(QWidget *parent = nullptr);
+
+    QDateTime startTime;
+    QDateTime endTime;
+    bool crSet = false;
+
+signals:
+    void dRUpdated(double rx0, double rz0, double rx1, double rz1);
+    void cRUpdated(double rx0, double rz0, double rx1, double rz1);
+
+private slots:
+    void noticedNewPos(double x, double z);
+    void noticedNewS(QRectF s);
+    void setCRegion();
+
+public slots:
+    void showStartTime();
+    void showEndTime();
+    void showSpentT();
+    void showSliceNo(int no);
+    void setCR(double rx0, double rz0, double rx1, double rz1);
+    void setDR(double rx0, double rz0, double rx1, double rz1);
+    void setFixColorScale(bool f);
+    void setCBarMinMaxForced(double min, double max);
+
+protected:
+    // The calculation region as the fields hold it now; a field that is not
+    // a number reads as 0.
+    struct Region
+    {
+        double x0, z0, x1, z1;
+    };
+    Region calcRegionFields() const;
+
+    // The n x n result the readout shows, rows first; null when there is none.
+    virtual const double *readoutValues(int &n) const = 0;
+    // Hooks for a panel whose engine keeps its own copy of region and bar.
+    virtual void calcRegionChanged() {}
+    virtual void barChanged() {}
+};

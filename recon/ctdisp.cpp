@@ -1,0 +1,42 @@
+#include "recon/ctdisp.h"
+
+CtDisp::CtDisp(QWidget *parent) : QFrame(parent)
+{
+    setupUi(this);
+    connect(seeker_, &SeekCtrl::newIndex, this, &CtDisp::showImg);
+}
+
+void CtDisp::clear()
+{
+    m_entries.clear();
+}
+
+void CtDisp::addImg(int no, const QImage &img)
+{
+    // A slice number seen before goes behind the pictures that have it.
+    int at = count();
+    while (at > 0 && m_entries.at(at - 1).no > no)
+        --at;
+    m_entries.insert(at, Entry{no, img.copy()});
+    seeker_->setMaximum(count() - 1);
+    // Shows the last entry through the seek control when the index changes.
+    seeker_->Seek->setValue(count() - 1);
+}
+
+void CtDisp::showImg(int idx)
+{
+    if (idx < 0 || idx >= count())
+        return;
+    dispA_->image = m_entries.at(idx).image;
+    dispA_->newImage();
+    update();
+}
+
+QList<QImage> CtDisp::getQImages() const
+{
+    QList<QImage> images;
+    images.reserve(m_entries.size());
+    for (const Entry &e : m_entries)
+        images.append(e.image);
+    return images;
+}
