@@ -2,10 +2,13 @@
 
 #include "common/configstore.h"
 #include "dataselect/energyrules.h"
+#include "display/chcoord.h"
 #include "display/rawdisp.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "recon/calccontroller.h"
+#include "recon/ctcalc.h"
+#include "recon/ctdisp.h"
 #include "recon/ctcalc2.h"
 #include "recon/datasaver.h"
 #include "recon/ctcalc2ui.h"
@@ -14,13 +17,17 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDir>
 #include <QFileDialog>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 const QString kIdle = QStringLiteral("background-color: rgb(213, 245, 255);");
+const QString kBusy = QStringLiteral("background-color: rgb(255, 255, 128);");
+const char *const kTimeFormat = "hh:mm:ss.zzz";
 
 QString numberText(double v)
 {
@@ -49,6 +56,8 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     // 2. Views and the image set.
     m_rawDisp = new RawDisp;
     m_sinogram = new Sinogram;
+    m_ctCalc = new CtCalc;
+    m_ctDisp = new CtDisp;
     m_imgDatas = new ImgDatas;
 
     // 3. The widget tree.
@@ -82,6 +91,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_sinogram->setImgDatas(m_imgDatas);
     m_sinogram->setProcCtrl(procCtrl);
     m_sinogram->genSgmImage();
+    m_ctCalc->setSinogram(m_sinogram);
 
     // 6. The loading chain: one step per turn of the event loop.
     connect(this, &Body::askLoadNextDataFile, this, &Body::loadNextDataFile, Qt::QueuedConnection);
@@ -93,9 +103,11 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     // 9. Views into their tabs.
     addImageTab(m_rawDisp, tr("Raw Image"), tr("Measured Raw Image"));
     addImageTab(m_sinogram, tr("Sinogram"), tr("Check Sinogram"));
+    addImageTab(m_ctCalc, tr("CT Reconstructed Image"), tr("CT Reconstruction"));
     const int engineTabIndex = ImgsTab->count();
     addImageTab(I0ImgSel->display(), tr("I0 Image"), tr("I0 Image"));
     addImageTab(BGImgSel->display(), tr("BG Image"), tr("BG Image"));
+    addImageTab(m_ctDisp, tr("CT Images"), tr("CT images"));
 
     // 10. Engines, one per hardware thread, each in its own thread. Only the
     // first gets a tab unless every one is asked for.
@@ -119,7 +131,20 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     }
 
     // 11. 80 % of the engines are used by default.
+    m_ctCalc->setConds(&m_calc->conds());
     connect(m_calc->saver(), &DataSaver::saveFailed, this, &Body::resultNotSaved);
+    connect(m_calc, &CalcController::singleEngineRequested, m_ctCalc, &CtCalc::calcCt);
+    // The engines get their slices from the controller; the window relays.
+    connect(m_calc, &CalcController::startCt, this, &Body::startCt);
+    connect(m_calc, &CalcController::runStopped, this, &Body::runStopped);
+    connect(m_calc, &CalcController::progressUpdated, this, &Body::progressUpdated);
+    connect(m_calc, &CalcController::calcFinished, this, &Body::calcFinished);
+    connect(m_calc, &CalcController::batchCalcFinished, this, &Body::batchCalcFinished);
+    for (int k = 0; k < m_calc->engineCount(); ++k) {
+        connect(m_calc->engines().at(k), &CtCalc2::ctImage, this, &Body::ctImage);
+        connect(m_enginePanels.at(k), &CtCalc2Ui::cRUpdated, this, &Body::cRUpdated);
+        connect(m_enginePanels.at(k), &CtCalc2Ui::dRUpdated, this, &Body::dRUpdated);
+    }
     SaveMessage->hide();
     procCtrl->setMaxThreads(m_calc->engineCount());
     procCtrl->setThreads(int(0.8 * m_calc->engineCount()));
@@ -140,10 +165,22 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     // 14. The raw-image view.
     connect(m_rawDisp, &ImgDispWPV::newPosInvY, this, &Body::newPosOnRawImg);
     connect(m_rawDisp, &ImgDispWCBar::newBar, this, &Body::updateRawImage);
+    connect(m_rawDisp, &DispAWLayout::drawImage2, this, &Body::draw);
+    connect(m_rawDisp, &ImgDisp::selectedAPoint, this, &Body::selectedAPointInRawImg);
     connect(seekCtrl, &SeekCtrl::newIndex, this, &Body::updateRawImage);
     connect(m_imgDatas, &ImgDatas::imageUpdated, m_rawDisp, qOverload<>(&QWidget::update));
     for (auto signal : {&ProcCtrl::rotAxUpdated, &ProcCtrl::sliceNoUpdated, &ProcCtrl::corUpdated})
         connect(procCtrl, signal, m_rawDisp, qOverload<>(&QWidget::update));
+
+    // 15. Calculation.
+    connect(CalcCT, &QPushButton::clicked, this, &Body::toggleCalcCt);
+    connect(m_ctCalc, &CtCalc::askToStartCalc, this, &Body::toggleCalcCt);
+    connect(m_ctCalc, &CtCalcPanel::cRUpdated, this, &Body::cRUpdated);
+    connect(m_ctCalc, &CtCalcPanel::dRUpdated, this, &Body::dRUpdated);
+    connect(m_ctCalc, &CtCalc::calcFinished, this, &Body::ctCalcFinished);
+    connect(FixColorScale, &QCheckBox::toggled, this, &Body::fixColorScaleChanged);
+    connect(ColorMin, &QLineEdit::editingFinished, this, &Body::fixColorScaleChanged);
+    connect(ColorMax, &QLineEdit::editingFinished, this, &Body::fixColorScaleChanged);
 
     // 16. Additional information frames and the I0 panels.
     connect(ShowAdditionalInfo, &QCheckBox::toggled, this, &Body::setShowAdditionalInfo);
@@ -292,6 +329,8 @@ void Body::setupSaveConds()
     c.ofEnergy = SubOfEnergy->isChecked();
     c.ofSlice = SubOfSlice->isChecked();
     m_calc->setSaveConds(c);
+    m_ctCalc->setSaveImage(c.saveImage, c.imagePath, c.imageName, c.imageTag);
+    m_ctCalc->setSaveData(c.saveData, c.dataPath, c.dataName, c.dataTag);
     // What the data files write: values outside the limits become 0, then
     // the offset is added.
     CalcConds &conds = m_calc->conds();
@@ -400,13 +439,18 @@ void Body::finishedLoadDataFiles()
     m_sinogram->genSgmImage();
     if (m_resetRegion || !keep) {
         const double w = sliceWidth() - 1;
-        for (CtCalc2Ui *panel : m_enginePanels) {
+        for (CtCalcPanel *panel : calcPanels()) {
             panel->setDR(0, 0, w, w);
             panel->setCR(0, 0, w, w);
         }
         m_resetRegion = false;
     }
     emit finishedLoadingCTFiles();
+    if (m_startWhenLoaded) {
+        m_startWhenLoaded = false;
+        if (m_imgDatas->count() > 0 && !m_calc->isCalculating())
+            startCalcCt();
+    }
 }
 
 void Body::updateRawImage()
@@ -442,4 +486,190 @@ void Body::setI0FileForEnergy(double energy)
 {
     const int i = nearestEnergyIndex(m_i0Energies, energy);
     I0ImgSel->fileSelected0(SelI0Files->fileName(i));
+}
+
+void Body::toggleCalcCt()
+{
+    if (m_imgDatas->count() == 0 && !m_loading)
+        return;
+    if (m_calc->isCalculating()) {
+        stopCalcCt();
+        return;
+    }
+    // A half-loaded set is never reconstructed.
+    if (m_loading) {
+        m_startWhenLoaded = true;
+        qDebug() << "Files are loading; the calculation starts when they are loaded";
+        return;
+    }
+    startCalcCt();
+}
+
+void Body::startCalcCt()
+{
+    m_calc->beginRun();
+    m_startTime = QDateTime::currentDateTime();
+    CalcStartT->setText(m_startTime.toString(kTimeFormat));
+    CalcEndT->setText(QStringLiteral("--"));
+    CalcCT->setStyleSheet(kBusy);
+    m_ctDisp->clear();
+    if (AutoSaveImage->isChecked())
+        QDir().mkpath(SelectImageSaveDir->path());
+    if (AutoSaveData->isChecked())
+        QDir().mkpath(SelectDataSaveDir->path());
+    // The slice the previous range stopped at sizes the filters (recorded
+    // CoR); fillCalcConds leaves it alone.
+    procCtrl->fillCalcConds(m_calc->conds(), SelectCt1->isChecked(), SelectCt2->isChecked());
+    if (m_calc->conds().calcCt2)
+        ProgPerCent->setText(QStringLiteral("0 %"));
+    setupFFT();
+    setupSaveConds();
+    if (m_calc->conds().autoExec) {
+        m_calc->conds().currentSlice = m_calc->conds().sliceFrom;
+        execMultiCtCalc();
+    } else {
+        execSingleCtCalc();
+    }
+}
+
+void Body::stopCalcCt()
+{
+    if (m_calc->isCalculating())
+        m_calc->stop();
+}
+
+void Body::runStopped()
+{
+    m_endTime = QDateTime::currentDateTime();
+    CalcEndT->setText(m_endTime.toString(kTimeFormat));
+    CalcSpentT->setText(numberText(m_startTime.msecsTo(m_endTime) / 1000.0));
+    CalcCT->setStyleSheet(kIdle);
+}
+
+void Body::progressUpdated(double percent)
+{
+    ProgPerCent->setText(QStringLiteral("%1 %").arg(percent, 0, 'f', 1));
+}
+
+void Body::setupFFT()
+{
+    m_calc->setupFFT();
+}
+
+void Body::execSingleCtCalc()
+{
+    m_calc->execSingle(ShowCalcRes->isChecked());
+}
+
+void Body::execMultiCtCalc()
+{
+    m_calc->execMulti(ShowCalcRes->isChecked());
+}
+
+void Body::ctCalcFinished()
+{
+    m_calc->ctCalcFinished();
+}
+
+QList<CtCalcPanel *> Body::calcPanels() const
+{
+    QList<CtCalcPanel *> panels{m_ctCalc};
+    for (CtCalc2Ui *p : m_enginePanels)
+        panels << p;
+    return panels;
+}
+
+void Body::setRegionOnPanels(QObject *from, bool display, double rx0, double rz0, double rx1,
+                             double rz1)
+{
+    for (CtCalcPanel *panel : calcPanels()) {
+        if (panel == from)
+            continue;
+        if (display)
+            panel->setDR(rx0, rz0, rx1, rz1);
+        else
+            panel->setCR(rx0, rz0, rx1, rz1);
+    }
+}
+
+void Body::dRUpdated(double rx0, double rz0, double rx1, double rz1)
+{
+    setRegionOnPanels(sender(), true, rx0, rz0, rx1, rz1);
+}
+
+void Body::cRUpdated(double rx0, double rz0, double rx1, double rz1)
+{
+    setRegionOnPanels(sender(), false, rx0, rz0, rx1, rz1);
+}
+
+void Body::fixColorScaleChanged()
+{
+    const bool fixed = FixColorScale->isChecked();
+    for (CtCalcPanel *panel : calcPanels()) {
+        panel->setFixColorScale(fixed);
+        if (fixed)
+            panel->setCBarMinMaxForced(colorMin(), colorMax());
+    }
+}
+
+void Body::ctImage(int no, QImage img)
+{
+    m_ctDisp->addImg(no, img);
+}
+
+void Body::draw(QPainter *p)
+{
+    if (m_imgDatas->count() == 0)
+        return;
+    const ChCoord *c = m_rawDisp->coord;
+    const double W = m_rawDisp->dispB->width(), H = m_rawDisp->dispB->height();
+    const bool vertical = procCtrl->rotAxIsV();
+    // A line across the view at image row y, or image column x.
+    const auto rowLine = [&](double y) { p->drawLine(QPointF(0, c->wToSy(y)), QPointF(W, c->wToSy(y))); };
+    const auto columnLine = [&](double x) { p->drawLine(QPointF(c->wToSx(x), 0), QPointF(c->wToSx(x), H)); };
+    const auto sliceLine = [&](double v) { vertical ? rowLine(v) : columnLine(v); };
+
+    p->setPen(m_crossPen);
+    const QPointF m = m_rawDisp->mouse->pos;
+    p->drawLine(QPointF(m.x(), 0), QPointF(m.x(), H));
+    p->drawLine(QPointF(0, m.y()), QPointF(W, m.y()));
+    p->setPen(m_slicePen);
+    sliceLine(procCtrl->sliceNo());
+    p->setPen(m_sliceRangePen);
+    sliceLine(procCtrl->sliceFrom());
+    sliceLine(procCtrl->sliceTo());
+    p->setPen(m_corPen);
+    vertical ? columnLine(procCtrl->cor()) : rowLine(procCtrl->cor());
+
+    const auto drawSel = [&](const QRectF &r) {
+        p->drawRect(QRectF(QPointF(c->wToSx(r.left()), c->wToSy(r.top())),
+                           QPointF(c->wToSx(r.right()), c->wToSy(r.bottom()))));
+    };
+    if (m_rawDisp->selecting) {
+        p->setPen(m_selectingPen);
+        drawSel(m_rawDisp->sel);
+    }
+    if (m_rawDisp->selected) {
+        p->setPen(m_selectedPen);
+        const QRectF &r = m_rawDisp->sel;
+        drawSel(r);
+        // The selection picks the slice range and the region of the slices.
+        const double a = vertical ? r.x() : r.y();
+        const double w = vertical ? r.width() : r.height();
+        const double from = vertical ? r.y() : r.x();
+        const double to = vertical ? r.y() + r.height() : r.x() + r.width();
+        setRegionOnPanels(nullptr, true, a, a, a + w, a + w);
+        setRegionOnPanels(nullptr, false, a, a, a + w, a + w);
+        procCtrl->setSliceFrom(int(from));
+        procCtrl->setSliceTo(int(to));
+    }
+}
+
+void Body::selectedAPointInRawImg(double x, double y, MouseC::MStat s)
+{
+    const bool vertical = procCtrl->rotAxIsV();
+    if (s == MouseC::RightNone)
+        procCtrl->setCor(vertical ? x : y);
+    else if (s == MouseC::LeftNone)
+        procCtrl->setSliceNo(int(vertical ? y : x));
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "display/mousec.h"
 #include "ui_body.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QFrame>
+#include <QImage>
 #include <QList>
 #include <QPen>
 #include <QStringList>
@@ -12,7 +14,10 @@
 #include <memory>
 
 class CalcController;
+class CtCalc;
 class CtCalc2;
+class CtCalcPanel;
+class CtDisp;
 class CtCalc2Ui;
 class ImgDatas;
 class QButtonGroup;
@@ -36,6 +41,8 @@ public:
     ImgDatas *imgDatas() const { return m_imgDatas; }
     RawDisp *rawDisp() const { return m_rawDisp; }
     Sinogram *sinogram() const { return m_sinogram; }
+    CtCalc *ctCalc() const { return m_ctCalc; }
+    CtDisp *ctDisp() const { return m_ctDisp; }
     QList<CtCalc2 *> engines() const;
     CalcController *calcController() const { return m_calc; }
     QList<CtCalc2Ui *> enginePanels() const { return m_enginePanels; }
@@ -53,6 +60,9 @@ signals:
     void finishedLoadingCTFiles();
     void callBatchLoad(QString fname);
     void callBatchExec();
+    void startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool genAndDispImage);
+    void calcFinished();
+    void batchCalcFinished();
 
 private slots:
     void dataFilesSelected(QStringList files, bool clear);
@@ -61,14 +71,29 @@ private slots:
     void finishedLoadDataFiles();
     void newPosOnRawImg(double x, double y);
     void updateRawImage();
+    void draw(QPainter *p);
+    void selectedAPointInRawImg(double x, double y, MouseC::MStat s);
+    void toggleCalcCt();
+    void startCalcCt();
+    void stopCalcCt();
+    void setupFFT();
+    void execSingleCtCalc();
+    void execMultiCtCalc();
+    void ctCalcFinished();
     void setShowAdditionalInfo(bool f);
     void setShowAdditionalAdditionalInfo(bool f);
     void changedCtSel(QAbstractButton *button);
     void changedAutoExec();
+    void dRUpdated(double rx0, double rz0, double rx1, double rz1);
+    void cRUpdated(double rx0, double rz0, double rx1, double rz1);
+    void fixColorScaleChanged();
     double colorMin() const;
     double colorMax() const;
     void i0FilesSelected(QStringList files, bool clear);
     void resultNotSaved(QString message);
+    void ctImage(int no, QImage img);
+    void runStopped();
+    void progressUpdated(double percent);
 
 public slots:
     void batchLoad(QString fname);
@@ -91,6 +116,11 @@ private:
                      int index = -1);
     int sliceCount() const;
     int sliceWidth() const;
+    // The single-engine panel, then the engine panels.
+    QList<CtCalcPanel *> calcPanels() const;
+    // Sets a region on every calculation panel but `sender`.
+    void setRegionOnPanels(QObject *sender, bool display, double rx0, double rz0, double rx1,
+                           double rz1);
 
     std::unique_ptr<QFileDialog> m_setupDialog;
     bool m_setupDialogForSaving = true;
@@ -108,12 +138,17 @@ private:
     // A loading chain is taking files from the queue; a new selection then
     // only replaces the queue, so the end of loading is announced once.
     bool m_loading = false;
+    // "Calc" was pressed while files were loading: the run starts when the
+    // loading has ended.
+    bool m_startWhenLoaded = false;
     int m_unsaved = 0; // files the saver could not write since the run began
     QDateTime m_startTime;
     QDateTime m_endTime;
 
     RawDisp *m_rawDisp = nullptr;
     Sinogram *m_sinogram = nullptr;
+    CtCalc *m_ctCalc = nullptr;
+    CtDisp *m_ctDisp = nullptr;
     QList<CtCalc2Ui *> m_enginePanels;
     ImgDatas *m_imgDatas = nullptr;
     CalcController *m_calc = nullptr;

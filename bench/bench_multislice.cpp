@@ -1,0 +1,110 @@
+// A slice range reconstructed the way "Auto Exec" runs it: the controller
+// hands the slices out to its engines, one slice per idle engine, each in
+// its own thread. Prints the wall time, the time per slice and how busy the
+// processor was (CPU time over wall time: at most the "Threads" value).
+// Usage: bench_multislice <dir> <cor> <from> <to> [threads] [v|h]
+//        (files sample-*, I0-*, BG-*, as qorm2-ctgen writes them)
+#include "imagedata/imgdatas.h"
+#include "recon/calccontroller.h"
+#include "recon/ctcalc2.h"
+#include "recon/parallelfor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+double cpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec
+           + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
+
+double peakMiB()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss / 1024.0;
+}
+
+std::unique_ptr<ImgData> openOne(const QDir &dir, const QString &pattern)
+{
+    const QStringList names = dir.entryList({pattern}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        return nullptr;
+    const QString path = dir.filePath(names.first());
+    std::unique_ptr<ImgData> img(createImgData(fileType(path)));
+    if (!img)
+        return nullptr;
+    img->filePath = path;
+    return img->open(0) ? std::move(img) : nullptr;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s <dir> <cor> <from> <to> [threads] [v|h]\n", argv[0]);
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    const double cor = QString::fromLocal8Bit(argv[2]).toDouble();
+    const int from = QString::fromLocal8Bit(argv[3]).toInt();
+    const int to = QString::fromLocal8Bit(argv[4]).toInt();
+    const int threads = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : hardwareThreads();
+    const bool vertical = argc <= 6 || QByteArray(argv[6]) != "h";
+
+    ImgDatas set;
+    for (const QString &f : dir.entryList({QStringLiteral("sample-*")}, QDir::Files, QDir::Name))
+        set.add(dir.filePath(f), 0);
+    std::unique_ptr<ImgData> i0 = openOne(dir, QStringLiteral("I0-*"));
+    std::unique_ptr<ImgData> bg = openOne(dir, QStringLiteral("BG-*"));
+    ImgData *i0Slot = i0.get(), *bgSlot = bg.get();
+    set.setRefSlots(&i0Slot, &bgSlot);
+    if (set.count() == 0) {
+        std::fprintf(stderr, "no images in %s\n", argv[1]);
+        return 1;
+    }
+
+    CalcController calc(&set);
+    CalcConds &c = calc.conds();
+    c.calcCt2 = true;
+    c.autoExec = true;
+    c.rotAxIsV = vertical;
+    c.cor = cor;
+    c.dataSetImages = set.count();
+    c.dataSetRange = 180;
+    c.sliceFrom = from;
+    c.sliceTo = to;
+    c.sliceStep = to >= from ? 1 : -1;
+    c.threads = threads;
+    int pictures = 0;
+    for (CtCalc2 *e : calc.engines())
+        QObject::connect(e, &CtCalc2::ctImage, &app, [&pictures](int, QImage) { ++pictures; });
+    QObject::connect(&calc, &CalcController::calcFinished, &app, &QCoreApplication::quit);
+
+    QElapsedTimer t;
+    const double cpu0 = cpuSeconds();
+    t.start();
+    calc.beginRun();
+    calc.setupFFT();
+    c.currentSlice = from;
+    calc.execMulti(true);
+    app.exec();
+    const double wall = t.nsecsElapsed() * 1e-9;
+    const double cpu = cpuSeconds() - cpu0;
+    const int slices = std::abs(to - from) + 1;
+    std::printf("images %d, slices %d, threads %d of %d engines: wall %.2f s, %.3f s per slice, "
+                "CPU/wall %.2f, pictures %d, peak RSS %.0f MiB\n",
+                set.count(), slices, threads, calc.engineCount(), wall, wall / slices, cpu / wall,
+                pictures, peakMiB());
+    return pictures == slices ? 0 : 1;
+}

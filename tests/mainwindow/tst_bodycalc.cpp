@@ -1,0 +1,262 @@
+#include "mainwindow/body.h"
+
+#include "dataselect/selectdatafiles.h"
+#include "display/rawdisp.h"
+#include "imagedata/ctdatagen.h"
+#include "imagedata/imgdatas.h"
+#include "recon/calccontroller.h"
+#include "recon/ctcalc2.h"
+#include "recon/ctcalc.h"
+#include "recon/ctcalc2ui.h"
+#include "recon/ctdisp.h"
+#include "recon/procctrl.h"
+#include "tests/widgettest.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Calculation runs driven through the window, as a user drives them.
+class TestBodyCalc : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Files of a data set of `count` projections of width x height, the
+    // rotation axis along the image rows (slices are columns).
+    QStringList makeSet(const QString &sub, int width, int height, int count);
+    void load(Body &body, const QStringList &files);
+    QTemporaryDir m_dir;
+
+private slots:
+    void singleEngineRun_data();
+    void singleEngineRun();
+    void multiSliceRun();
+    void stopDuringRun();
+    void startWhileLoading();
+    void regionsOnEveryPanelButTheSender();
+    void clicksOnTheRawImage_data();
+    void clicksOnTheRawImage();
+    void fixedColourScale();
+};
+
+QStringList TestBodyCalc::makeSet(const QString &sub, int width, int height, int count)
+{
+    CtGenOptions o;
+    o.outDir = m_dir.filePath(sub);
+    o.width = width;
+    o.height = height;
+    o.projections = count;
+    o.axisVertical = false;
+    o.threads = 1;
+    QString error;
+    if (!generateCtData(o, &error))
+        qFatal("generator: %s", qPrintable(error));
+    QStringList files;
+    for (int k = 0; k < count; ++k)
+        files << QDir(o.outDir).filePath(projectionFileName(o, o.energiesKeV.first(), k));
+    return files;
+}
+
+void TestBodyCalc::load(Body &body, const QStringList &files)
+{
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles(files);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+}
+
+void TestBodyCalc::singleEngineRun_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("at once") << true;
+    QTest::newRow("one projection at a time") << false;
+}
+
+void TestBodyCalc::singleEngineRun()
+{
+    QFETCH(bool, atOnce);
+    const QStringList files = makeSet("single", 24, 32, 20);
+    Body body(nullptr, 1);
+    load(body, files);
+    QVERIFY(child<QRadioButton>(body, "SelectCt1")->isChecked());
+    CtCalc *ct1 = body.ctCalc();
+    child<QCheckBox>(*ct1, "CalcAtOnce")->setChecked(atOnce);
+    QSignalSpy finished(&body, &Body::calcFinished);
+    QSignalSpy started(&body, &Body::startCt);
+    QTest::mouseClick(child<QPushButton>(body, "CalcCT"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    // Only the single-engine panel worked, on the slice of the window.
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!ct1->isRunning());
+    QCOMPARE(ct1->ShowSliceNo->text(), QString::number(child<ProcCtrl>(body, "procCtrl")->sliceNo()));
+    QVERIFY(!ct1->DispCt->image.isNull());
+    QVERIFY(ct1->kernel().n > 0);
+    QVERIFY(child<QPushButton>(body, "CalcCT")->styleSheet().contains("213, 245, 255"));
+    QVERIFY(!body.imgDatas()->isHeld());
+}
+
+void TestBodyCalc::multiSliceRun()
+{
+    const QStringList files = makeSet("multi", 24, 32, 30);
+    Body body(nullptr, 3);
+    load(body, files);
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    proc->setAutoExec(true); // selects "CT2"
+    QVERIFY(child<QRadioButton>(body, "SelectCt2")->isChecked());
+    proc->setSliceFrom(2);
+    proc->setSliceTo(21);
+    proc->setSliceStep(1);
+    proc->setThreads(3);
+    QSignalSpy started(&body, &Body::startCt);
+    QSignalSpy finished(&body, &Body::calcFinished);
+    QList<int> pictures;
+    connect(body.engines().at(0), &CtCalc2::ctImage, this, [&](int no, QImage) { pictures << no; });
+    auto *calc = child<QPushButton>(body, "CalcCT");
+    QTest::mouseClick(calc, Qt::LeftButton);
+    QVERIFY(calc->styleSheet().contains("255, 255, 128"));
+    QCOMPARE(child<QLineEdit>(body, "CalcEndT")->text(), QString("--"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(started.count(), 20);
+    QCOMPARE(child<QLineEdit>(body, "ProgPerCent")->text(), QString("100.0 %"));
+    QVERIFY(calc->styleSheet().contains("213, 245, 255"));
+    QVERIFY(child<QLineEdit>(body, "CalcEndT")->text() != "--");
+    QVERIFY(!body.imgDatas()->isHeld());
+    // Every engine of the three took part; slices come back in any order.
+    QSet<CtCalc2 *> used;
+    for (const QList<QVariant> &args : started)
+        used << args.at(0).value<CtCalc2 *>();
+    QCOMPARE(used.size(), 3);
+    QVERIFY(!pictures.isEmpty());
+    // The list of the run's pictures holds every slice, sorted.
+    CtDisp *list = body.ctDisp();
+    QCOMPARE(list->count(), 20);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(list->noAt(i), 2 + i);
+}
+
+void TestBodyCalc::stopDuringRun()
+{
+    // Slices of 512 samples from 400 projections: slow enough to stop.
+    const QStringList files = makeSet("stop", 40, 512, 400);
+    Body body(nullptr, 2);
+    load(body, files);
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    proc->setAutoExec(true);
+    proc->setSliceFrom(0);
+    proc->setSliceTo(39);
+    proc->setThreads(2);
+    QSignalSpy started(&body, &Body::startCt);
+    QSignalSpy finished(&body, &Body::calcFinished);
+    auto *calc = child<QPushButton>(body, "CalcCT");
+    QTest::mouseClick(calc, Qt::LeftButton);
+    QCOMPARE(started.count(), 2);
+    // "Calc" again stops the run at once; the engines give up their slices.
+    QTest::mouseClick(calc, Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(calc->styleSheet().contains("213, 245, 255"));
+    QTRY_VERIFY_WITH_TIMEOUT(!body.calcController()->anyEngineBusy(), 10000);
+    QVERIFY(!body.imgDatas()->isHeld());
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestBodyCalc::startWhileLoading()
+{
+    const QStringList files = makeSet("loading", 24, 32, 12);
+    Body body(nullptr, 1);
+    child<QRadioButton>(body, "SelectCt2")->setChecked(true);
+    QSignalSpy loaded(&body, &Body::finishedLoadingCTFiles);
+    QSignalSpy started(&body, &Body::startCt);
+    QSignalSpy finished(&body, &Body::calcFinished);
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles(files);
+    // Pressed before the first file has loaded: the run waits.
+    QTest::ignoreMessage(QtDebugMsg, "Files are loading; the calculation starts when they are loaded");
+    QTest::mouseClick(child<QPushButton>(body, "CalcCT"), Qt::LeftButton);
+    QCOMPARE(started.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(started.count(), 1);
+    // It ran on the whole set.
+    QCOMPARE(body.calcController()->conds().dataSetImages, 12);
+    QCOMPARE(body.engines().at(0)->sinogram().height, 12);
+}
+
+void TestBodyCalc::regionsOnEveryPanelButTheSender()
+{
+    Body body(nullptr, 3);
+    const QList<CtCalc2Ui *> panels = body.enginePanels();
+    QSignalSpy fromSecond(panels.at(1), &CtCalc2Ui::cRUpdated);
+    QSignalSpy otherFirst(panels.at(0), &CtCalc2Ui::cRUpdated);
+    panels.at(1)->setCR(5, 6, 70, 80);
+    for (CtCalc2Ui *p : panels)
+        QCOMPARE(p->Crx0->text() + " " + p->Crz0->text() + " " + p->Crx1->text() + " "
+                     + p->Crz1->text(),
+                 QString("5 6 70 80"));
+    // The sender was not set again; the others took it once.
+    QCOMPARE(fromSecond.count(), 1);
+    QCOMPARE(otherFirst.count(), 1);
+    panels.at(2)->setDR(1, 2, 30, 40);
+    for (CtCalc2Ui *p : panels)
+        QCOMPARE(p->Drx1->text() + " " + p->Drz1->text(), QString("30 40"));
+}
+
+void TestBodyCalc::clicksOnTheRawImage_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<double>("cor");
+    QTest::addColumn<int>("slice");
+    // Starting from CoR 11 and slice 3, a click at (120.3, 40.7).
+    QTest::newRow("right, vertical axis") << true << int(MouseC::RightNone) << 120.3 << 3;
+    QTest::newRow("left, vertical axis") << true << int(MouseC::LeftNone) << 11.0 << 40;
+    QTest::newRow("right, horizontal axis") << false << int(MouseC::RightNone) << 40.7 << 3;
+    QTest::newRow("left, horizontal axis") << false << int(MouseC::LeftNone) << 11.0 << 120;
+    QTest::newRow("shift left does nothing") << true << int(MouseC::LeftShift) << 11.0 << 3;
+}
+
+void TestBodyCalc::clicksOnTheRawImage()
+{
+    QFETCH(bool, vertical);
+    QFETCH(int, button);
+    QFETCH(double, cor);
+    QFETCH(int, slice);
+    Body body(nullptr, 1);
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    child<QRadioButton>(*proc, vertical ? "RotAxV" : "RotAxH")->click();
+    proc->setCor(11);
+    proc->setSliceNo(3);
+    emit body.rawDisp()->selectedAPoint(120.3, 40.7, MouseC::MStat(button));
+    QCOMPARE(proc->cor(), cor);
+    QCOMPARE(proc->sliceNo(), slice);
+}
+
+void TestBodyCalc::fixedColourScale()
+{
+    Body body(nullptr, 2);
+    child<QLineEdit>(body, "ColorMin")->setText("-0.5");
+    child<QLineEdit>(body, "ColorMax")->setText("2.5");
+    child<QCheckBox>(body, "FixColorScale")->setChecked(true);
+    for (CtCalc2Ui *p : body.enginePanels()) {
+        QVERIFY(p->DispCt->CBar->isFixed());
+        QCOMPARE(p->DispCt->CBar->minV, -0.5);
+        QCOMPARE(p->DispCt->CBar->maxV, 2.5);
+    }
+    // The engines draw with it too.
+    for (CtCalc2 *e : body.engines()) {
+        GreyLevel g;
+        QMetaObject::invokeMethod(e, [&] { g = e->bar(); }, Qt::BlockingQueuedConnection);
+        QCOMPARE(g.minV, -0.5);
+        QCOMPARE(g.maxV, 2.5);
+    }
+    child<QCheckBox>(body, "FixColorScale")->setChecked(false);
+    for (CtCalc2Ui *p : body.enginePanels())
+        QVERIFY(!p->DispCt->CBar->isFixed());
+}
+
+QTEST_MAIN(TestBodyCalc)
+#include "tst_bodycalc.moc"
