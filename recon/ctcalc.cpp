@@ -167,16 +167,10 @@ const double *CtCalc::readoutValues(int &n) const
 
 void CtCalc::setSaveImage(bool f, QString path, QString name, QString tag)
 {
-    m_saveImg = f;
-    m_imgPath = path;
-    m_imgName = name;
-    m_imgTag = tag;
+    m_imageSave = {f, path, name, tag};
 }
 
 void CtCalc::setSaveData(bool f, QString path, QString name, QString tag)
 {
-    m_saveDat = f;
-    m_datPath = path;
-    m_datName = name;
-    m_datTag = tag;
+    m_dataSave = {f, path, name, tag};
 }

@@ -73,8 +73,10 @@ private:
     RowAngles m_angles;
 
     // Accepted from the main window; this panel does not save.
-    bool m_saveImg = false;
-    QString m_imgPath, m_imgName, m_imgTag;
-    bool m_saveDat = false;
-    QString m_datPath, m_datName, m_datTag;
+    struct SaveSettings
+    {
+        bool on = false;
+        QString path, name, tag;
+    };
+    SaveSettings m_imageSave, m_dataSave;
 };
