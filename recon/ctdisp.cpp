@@ -18,9 +18,14 @@ void CtDisp::addImg(int no, const QImage &img)
     while (at > 0 && m_entries.at(at - 1).no > no)
         --at;
     m_entries.insert(at, Entry{no, img.copy()});
-    seeker_->setMaximum(count() - 1);
-    // Shows the last entry through the seek control when the index changes.
-    seeker_->Seek->setValue(count() - 1);
+    const int last = count() - 1;
+    seeker_->setMaximum(last);
+    // The seek control shows the last entry when its index moves; when it
+    // stays (the first picture of a list) it is shown here.
+    if (seeker_->index() == last)
+        showImg(last);
+    else
+        seeker_->Seek->setValue(last);
 }
 
 void CtDisp::showImg(int idx)

@@ -34,6 +34,7 @@ private slots:
     void showImg_data();
     void showImg();
     void clear();
+    void indexThatStays();
 };
 
 void TestCtDisp::form()
@@ -116,6 +117,20 @@ void TestCtDisp::clear()
     d.addImg(2, picture(20));
     QCOMPARE(d.seeker_->index(), 0);
     QCOMPARE(d.dispA_->image, picture(20));
+}
+
+void TestCtDisp::indexThatStays()
+{
+    // The very first picture: the index is 0 already, yet it shows.
+    CtDisp d;
+    d.addImg(4, picture(40));
+    QCOMPARE(d.seeker_->index(), 0);
+    QCOMPARE(d.dispA_->image, picture(40));
+    // The same after a clear that left the index at 0.
+    d.clear();
+    d.addImg(5, picture(50));
+    QCOMPARE(d.seeker_->index(), 0);
+    QCOMPARE(d.dispA_->image, picture(50));
 }
 
 QTEST_MAIN(TestCtDisp)
