@@ -4,7 +4,7 @@
 // processor was (CPU time over wall time: at most the "Threads" value).
 // Usage: bench_multislice <dir> <cor> <from> <to> [threads] [v|h]
 //        (files sample-*, I0-*, BG-*, as qorm2-ctgen writes them)
-#include "imagedata/imgdatas.h"
+#include "benchdata.h"
 #include "recon/calccontroller.h"
 #include "recon/ctcalc2.h"
 #include "recon/parallelfor.h"
@@ -16,7 +16,6 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 double cpuSeconds()
@@ -27,25 +26,6 @@ double cpuSeconds()
            + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
-double peakMiB()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss / 1024.0;
-}
-
-std::unique_ptr<ImgData> openOne(const QDir &dir, const QString &pattern)
-{
-    const QStringList names = dir.entryList({pattern}, QDir::Files, QDir::Name);
-    if (names.isEmpty())
-        return nullptr;
-    const QString path = dir.filePath(names.first());
-    std::unique_ptr<ImgData> img(createImgData(fileType(path)));
-    if (!img)
-        return nullptr;
-    img->filePath = path;
-    return img->open(0) ? std::move(img) : nullptr;
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -62,13 +42,8 @@ int main(int argc, char **argv)
     const int threads = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : hardwareThreads();
     const bool vertical = argc <= 6 || QByteArray(argv[6]) != "h";
 
-    ImgDatas set;
-    for (const QString &f : dir.entryList({QStringLiteral("sample-*")}, QDir::Files, QDir::Name))
-        set.add(dir.filePath(f), 0);
-    std::unique_ptr<ImgData> i0 = openOne(dir, QStringLiteral("I0-*"));
-    std::unique_ptr<ImgData> bg = openOne(dir, QStringLiteral("BG-*"));
-    ImgData *i0Slot = i0.get(), *bgSlot = bg.get();
-    set.setRefSlots(&i0Slot, &bgSlot);
+    BenchSet data(dir);
+    ImgDatas &set = data.set;
     if (set.count() == 0) {
         std::fprintf(stderr, "no images in %s\n", argv[1]);
         return 1;

@@ -2,7 +2,7 @@
 // (with I0 and BG), forward transforms, ramp filter, back-projection on all
 // cores. Prints the time of each stage and the peak memory.
 // Usage: bench_slice <dir> <cor> <slice> [v|h]   (files sample-*, I0-*, BG-*)
-#include "imagedata/imgdatas.h"
+#include "benchdata.h"
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"
 #include "recon/calcconds.h"
@@ -20,26 +20,6 @@
 #include <memory>
 #include <thread>
 
-static double peakMiB()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss / 1024.0;
-}
-
-static std::unique_ptr<ImgData> openOne(const QDir &dir, const QString &pattern)
-{
-    const QStringList names = dir.entryList({pattern}, QDir::Files, QDir::Name);
-    if (names.isEmpty())
-        return nullptr;
-    const QString path = dir.filePath(names.first());
-    std::unique_ptr<ImgData> img(createImgData(fileType(path)));
-    if (!img)
-        return nullptr;
-    img->filePath = path;
-    return img->open(0) ? std::move(img) : nullptr;
-}
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -54,13 +34,8 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     t.start();
-    ImgDatas set;
-    for (const QString &f : dir.entryList({QStringLiteral("sample-*")}, QDir::Files, QDir::Name))
-        set.add(dir.filePath(f), 0);
-    std::unique_ptr<ImgData> i0 = openOne(dir, QStringLiteral("I0-*"));
-    std::unique_ptr<ImgData> bg = openOne(dir, QStringLiteral("BG-*"));
-    ImgData *i0Slot = i0.get(), *bgSlot = bg.get();
-    set.setRefSlots(&i0Slot, &bgSlot);
+    BenchSet data(dir);
+    const ImgDatas &set = data.set;
     const double openS = t.nsecsElapsed() * 1e-9;
 
     t.restart();

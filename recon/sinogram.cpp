@@ -120,16 +120,10 @@ void Sinogram::genImage()
         DispSinogram->image = QImage();
         DispSinogram->update();
     };
-    if (!m_procCtrl || !m_imgDatas)
+    Layout layout;
+    if (!currentLayout(layout))
         return noPicture();
-    const int F = imagesPerHalfTurn();
-    const int C = m_imgDatas->count();
-    const bool rotAxIsV = m_procCtrl->rotAxIsV();
-    const int N = lineLength(*m_imgDatas, rotAxIsV);
-    const int slice = m_procCtrl->sliceNo();
-    const int sliceLimit = rotAxIsV ? m_imgDatas->height : m_imgDatas->width;
-    if (F <= 0 || C <= 0 || N <= 0 || slice < 0 || slice >= sliceLimit)
-        return noPicture();
+    const auto [F, C, N, slice, rotAxIsV] = layout;
     if (qint64(2 * qint64(N)) * (2 * qint64(F)) > kMaxPicturePixels) {
         qDebug() << "Sinogram picture too large, not built:" << 2 * qint64(N) << "x"
                  << 2 * qint64(F);
@@ -167,6 +161,19 @@ void Sinogram::genImage()
     m_coord->setWorld(0, 0, 2 * N, 2 * F);
     DispSinogram->newImage();
     DispSinogram->update();
+}
+
+bool Sinogram::currentLayout(Layout &l) const
+{
+    if (!m_procCtrl || !m_imgDatas)
+        return false;
+    l.F = imagesPerHalfTurn();
+    l.C = m_imgDatas->count();
+    l.rotAxIsV = m_procCtrl->rotAxIsV();
+    l.N = lineLength(*m_imgDatas, l.rotAxIsV);
+    l.slice = m_procCtrl->sliceNo();
+    const int sliceLimit = l.rotAxIsV ? m_imgDatas->height : m_imgDatas->width;
+    return l.F > 0 && l.C > 0 && l.N > 0 && l.slice >= 0 && l.slice < sliceLimit;
 }
 
 void Sinogram::genImage2()
@@ -217,16 +224,12 @@ void Sinogram::corEditingFinished()
 void Sinogram::guessCor()
 {
     // Without half a turn there is no opposite projection to compare with.
-    const int F = imagesPerHalfTurn();
-    if (!m_procCtrl || F <= 0)
+    Layout layout;
+    if (!currentLayout(layout))
         return;
-    const int C = m_imgDatas->count();
-    const bool rotAxIsV = m_procCtrl->rotAxIsV();
-    const int N = lineLength(*m_imgDatas, rotAxIsV);
-    const int slice = m_procCtrl->sliceNo();
-    const int sliceLimit = rotAxIsV ? m_imgDatas->height : m_imgDatas->width;
+    const auto [F, C, N, slice, rotAxIsV] = layout;
     const double cor = m_procCtrl->cor();
-    if (N <= 0 || slice < 0 || slice >= sliceLimit || !std::isfinite(cor))
+    if (!std::isfinite(cor))
         return;
     const qint64 d = sinogramRows(partialDataSet(), C).start;
     const int gi = guessPartner(int(d), F, C);
@@ -254,16 +257,10 @@ void Sinogram::feedReadout()
 
 bool Sinogram::pictureValue(double x, double y, double &value) const
 {
-    if (!m_procCtrl || !m_imgDatas || DispSinogram->image.isNull())
+    Layout layout;
+    if (DispSinogram->image.isNull() || !currentLayout(layout))
         return false;
-    const int F = imagesPerHalfTurn();
-    const int C = m_imgDatas->count();
-    const bool rotAxIsV = m_procCtrl->rotAxIsV();
-    const int N = lineLength(*m_imgDatas, rotAxIsV);
-    const int slice = m_procCtrl->sliceNo();
-    const int sliceLimit = rotAxIsV ? m_imgDatas->height : m_imgDatas->width;
-    if (F <= 0 || C <= 0 || N <= 0 || slice < 0 || slice >= sliceLimit)
-        return false;
+    const auto [F, C, N, slice, rotAxIsV] = layout;
     if (!(x >= 0 && x < 2.0 * N && y >= 0 && y < 2.0 * F))
         return false;
     const qint64 j = qint64(x), row = qint64(y);

@@ -61,6 +61,17 @@ public slots:
     void genSgmImage();
 
 private:
+    // What the picture of the current slice is made of; false when there is
+    // no picture (no half turn, no images, slice outside them).
+    struct Layout
+    {
+        int F = 0;    // images per half turn: rows of each half
+        int C = 0;    // images in the set
+        int N = 0;    // detector line length
+        int slice = 0;
+        bool rotAxIsV = false;
+    };
+    bool currentLayout(Layout &l) const;
     void regenerate();
     void feedReadout();
     // The raw value the picture shows at picture pixel (x, y), false where

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/generatedset.h"
 #include "tests/widgettest.h"
 #include <QThread>
 
@@ -73,20 +74,7 @@ private slots:
 
 QStringList TestBody::makeSet(const QString &sub, int width, int height, int count)
 {
-    CtGenOptions o;
-    o.outDir = m_dir.filePath(sub);
-    o.width = width;
-    o.height = height;
-    o.projections = count;
-    o.axisVertical = false;
-    o.threads = 1;
-    QString error;
-    if (!generateCtData(o, &error))
-        qFatal("generator: %s", qPrintable(error));
-    QStringList files;
-    for (int k = 0; k < count; ++k)
-        files << QDir(o.outDir).filePath(projectionFileName(o, o.energiesKeV.first(), k));
-    return files;
+    return generatedProjections(m_dir.filePath(sub), width, height, count);
 }
 
 QString TestBody::makeHis(const QString &name, int frames)

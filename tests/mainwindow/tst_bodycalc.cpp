@@ -10,6 +10,7 @@
 #include "recon/ctcalc2ui.h"
 #include "recon/ctdisp.h"
 #include "recon/procctrl.h"
+#include "tests/generatedset.h"
 #include "tests/widgettest.h"
 
 #include <QCheckBox>
@@ -47,20 +48,7 @@ private slots:
 
 QStringList TestBodyCalc::makeSet(const QString &sub, int width, int height, int count)
 {
-    CtGenOptions o;
-    o.outDir = m_dir.filePath(sub);
-    o.width = width;
-    o.height = height;
-    o.projections = count;
-    o.axisVertical = false;
-    o.threads = 1;
-    QString error;
-    if (!generateCtData(o, &error))
-        qFatal("generator: %s", qPrintable(error));
-    QStringList files;
-    for (int k = 0; k < count; ++k)
-        files << QDir(o.outDir).filePath(projectionFileName(o, o.energiesKeV.first(), k));
-    return files;
+    return generatedProjections(m_dir.filePath(sub), width, height, count);
 }
 
 void TestBodyCalc::load(Body &body, const QStringList &files)
