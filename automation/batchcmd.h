@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+// One batch line taken apart; handed from the batch thread to the window's
+// dispatcher, hence a registered value type.
+struct BatchCmd
+{
+    QString lineText;
+    QString keyword;
+    QStringList args;
+
+    // The keyword is the first item; the arguments are the following items up
+    // to the first empty one (end of line, or "" written in the line). Items
+    // are unquoted, so a quoted argument may hold blanks.
+    static BatchCmd parse(const QString &line);
+};
+
+Q_DECLARE_METATYPE(BatchCmd)
