@@ -1,6 +1,9 @@
 #include "mainwindow/body.h"
 
+#include "automation/batch.h"
+#include "automation/commandtable.h"
 #include "common/configstore.h"
+#include "common/texthelpers.h"
 #include "dataselect/energyrules.h"
 #include "display/chcoord.h"
 #include "display/rawdisp.h"
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -191,13 +195,36 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     I0ofRawImage_->setTitle(tr("I0 of Raw Image"));
     I0ofI0Image_->setTitle(tr("I0 of I0 Image"));
 
+    // 7. The batch engine in its own thread; commands come back to the
+    // dispatcher one at a time.
+    m_commands = std::make_unique<CommandTable>();
+    addWindowCommands();
+    m_batch = new Batch;
+    m_batchThread = new QThread;
+    m_batch->moveToThread(m_batchThread);
+    m_batchThread->start(QThread::InheritPriority);
+    connect(this, &Body::callBatchLoad, m_batch, &Batch::batchLoad);
+    connect(this, &Body::callBatchExec, m_batch, &Batch::batchExec);
+    connect(m_batch, &Batch::batchExCmd, this, &Body::batchExCmd);
+    connect(this, &Body::callBatchCheckEnd, m_batch, &Batch::batchCheckEnd);
+    connect(this, &Body::batchCalcStart, this, &Body::startCalcByBatch);
+    connect(this, &Body::batchCalcFinished, this, &Body::callBatchCheckEnd);
+
     // 17. The setup dialog.
     m_setupDialogForSaving = true;
     m_setupDialog->setNameFilters({QStringLiteral("*.cfg"), QStringLiteral("*.*")});
+
+    // 18. Every configuration line is a command too.
+    for (const QString &line : configStore().keptLines())
+        batchExCmd(BatchCmd::parse(line));
 }
 
 Body::~Body()
 {
+    m_batchThread->quit();
+    m_batchThread->wait();
+    delete m_batch;
+    delete m_batchThread;
     // Engines read the image set until their threads have ended.
     delete m_calc;
     m_calc = nullptr;
@@ -208,7 +235,7 @@ Body::~Body()
 
 QList<QThread *> Body::workerThreads() const
 {
-    return m_calc->threads();
+    return m_calc->threads() + QList<QThread *>{m_batchThread};
 }
 
 int Body::engineCount() const
@@ -446,9 +473,13 @@ void Body::finishedLoadDataFiles()
         m_resetRegion = false;
     }
     emit finishedLoadingCTFiles();
+    if (m_checkEndAfterLoading) {
+        m_checkEndAfterLoading = false;
+        emit callBatchCheckEnd();
+    }
     if (m_startWhenLoaded) {
         m_startWhenLoaded = false;
-        if (m_imgDatas->count() > 0 && !m_calc->isCalculating())
+        if (!m_calc->isCalculating())
             startCalcCt();
     }
 }
@@ -672,4 +703,33 @@ void Body::selectedAPointInRawImg(double x, double y, MouseC::MStat s)
         procCtrl->setCor(vertical ? x : y);
     else if (s == MouseC::LeftNone)
         procCtrl->setSliceNo(int(vertical ? y : x));
+}
+
+void Body::batchExCmd(BatchCmd cmd)
+{
+    // The calculation reports its own end (batchCalcFinished).
+    if (sameWordNoCase(cmd.keyword, QStringLiteral("calc_exec"))) {
+        m_calc->conds().startedByBatch = true;
+        emit batchCalcStart();
+        return;
+    }
+    m_commands->run(cmd.keyword, cmd.args);
+    // A command that started loading is complete when the loading is, so
+    // that a following calculation never sees a half-loaded set.
+    if (m_loading) {
+        m_checkEndAfterLoading = true;
+        return;
+    }
+    emit callBatchCheckEnd();
+}
+
+void Body::startCalcByBatch()
+{
+    if (m_calc->isCalculating())
+        return;
+    if (m_loading) {
+        m_startWhenLoaded = true;
+        return;
+    }
+    startCalcCt();
 }

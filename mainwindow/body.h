@@ -1,5 +1,6 @@
 #pragma once
 
+#include "automation/batchcmd.h"
 #include "display/mousec.h"
 #include "ui_body.h"
 
@@ -13,7 +14,9 @@
 
 #include <memory>
 
+class Batch;
 class CalcController;
+class CommandTable;
 class CtCalc;
 class CtCalc2;
 class CtCalcPanel;
@@ -63,6 +66,9 @@ signals:
     void startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool genAndDispImage);
     void calcFinished();
     void batchCalcFinished();
+    // To the batch engine: the command it sent is complete.
+    void callBatchCheckEnd();
+    void batchCalcStart();
 
 private slots:
     void dataFilesSelected(QStringList files, bool clear);
@@ -80,6 +86,7 @@ private slots:
     void execSingleCtCalc();
     void execMultiCtCalc();
     void ctCalcFinished();
+    void startCalcByBatch();
     void setShowAdditionalInfo(bool f);
     void setShowAdditionalAdditionalInfo(bool f);
     void changedCtSel(QAbstractButton *button);
@@ -96,6 +103,9 @@ private slots:
     void progressUpdated(double percent);
 
 public slots:
+    // The command language's dispatcher (batch lines, configuration and
+    // setup lines); public so that tests and tools drive it as a batch does.
+    void batchExCmd(BatchCmd cmd);
     void batchLoad(QString fname);
     void batchExec();
     void setFixColorScale(bool f);
@@ -116,6 +126,8 @@ private:
                      int index = -1);
     int sliceCount() const;
     int sliceWidth() const;
+    // Fills the command table (automation/windowcommands.cpp).
+    void addWindowCommands();
     // The single-engine panel, then the engine panels.
     QList<CtCalcPanel *> calcPanels() const;
     // Sets a region on every calculation panel but `sender`.
@@ -152,6 +164,11 @@ private:
     QList<CtCalc2Ui *> m_enginePanels;
     ImgDatas *m_imgDatas = nullptr;
     CalcController *m_calc = nullptr;
+    Batch *m_batch = nullptr;
+    QThread *m_batchThread = nullptr;
+    std::unique_ptr<CommandTable> m_commands;
+    // A command started loading: it is complete when the loading ends.
+    bool m_checkEndAfterLoading = false;
     QButtonGroup *m_ctSelGroup = nullptr;
     bool m_imagesPoppedOnce = false;
 };

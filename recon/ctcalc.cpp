@@ -61,9 +61,14 @@ void CtCalc::startCt()
     const ImgDatas *set = sinogram->imgDatas();
     // Rows shorter than two samples have no ramp filter, and without images
     // in the run's conditions there are no angles: no sinogram either way.
+    // The run that asked still ends: a start that never finishes would keep
+    // the window (and a batch waiting for it) calculating for ever.
     if (!made || !set || qint64(h.width) * h.height <= 0 || h.width / 2 * 2 < 2
-        || conds->dataSetImages <= 0)
+        || conds->dataSetImages <= 0) {
+        showEndTime();
+        emit calcFinished();
         return;
+    }
 
     m_hSgm = h;
     showSliceNo(m_hSgm.slice);

@@ -234,8 +234,8 @@ void TestBody::threadsJoinedOnDestruction()
         QVERIFY(t->isRunning());
         threads << t;
     }
-    // The engines' threads and the saver's.
-    QCOMPARE(threads.size(), body->engineCount() + 1);
+    // The engines' threads, the saver's and the batch engine's.
+    QCOMPARE(threads.size(), body->engineCount() + 2);
     for (CtCalc2 *engine : body->engines())
         QVERIFY(threads.contains(engine->thread()));
     // The image set stays with the thread that changes it.

@@ -286,10 +286,10 @@ void TestCtCalc::noSinogram()
     QCOMPARE(time.match(r.calc.StartT->text()).hasMatch(), startShown);
     if (!startShown)
         QCOMPARE(r.calc.StartT->text(), QString("0"));
-    QCOMPARE(r.calc.EndT->text(), QString("0"));
-    QCOMPARE(r.calc.SpentT->text(), QString("0"));
+    // A start that found no sinogram still ends, so the run that asked ends.
+    QCOMPARE(time.match(r.calc.EndT->text()).hasMatch(), startShown);
     QCOMPARE(r.calc.ShowSliceNo->text(), QString("0"));
-    QCOMPARE(finished.count(), 0);
+    QCOMPARE(finished.count(), startShown ? 1 : 0);
     QCOMPARE(cr.count(), 0);
     QVERIFY(!r.calc.isRunning());
     QVERIFY(!r.calc.progressThread->isRunning());

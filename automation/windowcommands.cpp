@@ -1,0 +1,178 @@
+// The command language of the main window: every keyword and what it does
+// to the window, as a user would do it by hand.
+#include "mainwindow/body.h"
+
+#include "automation/commandtable.h"
+#include "dataselect/selectaimgfile.h"
+#include "dataselect/selectdatafiles.h"
+#include "display/seekctrl.h"
+#include "imagedata/i0ofimage.h"
+#include "recon/procctrl.h"
+#include "recon/sinogram.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace {
+void setChildText(QWidget *parent, const char *name, const QString &text)
+{
+    if (auto *e = parent->findChild<QLineEdit *>(QString::fromLatin1(name)))
+        e->setText(text);
+}
+
+void checkChild(QWidget *parent, const char *name, bool on)
+{
+    if (auto *b = parent->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+        b->setChecked(on);
+}
+
+void clickChild(QWidget *parent, const char *name)
+{
+    if (auto *b = parent->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+        b->click();
+}
+
+QStringList argsFrom(const QStringList &args, int first)
+{
+    return args.mid(first);
+}
+} // namespace
+
+void Body::addWindowCommands()
+{
+    CommandTable &t = *m_commands;
+    using A = const QStringList &;
+
+    // Image files.
+    t.add("images_load", [this](A a) { CTFiles->selectDir(argText(a, 0), argsFrom(a, 1)); });
+    t.add("images_new_on_load",
+          [this](A a) { clickChild(CTFiles, argFlag(a, 0) ? "LoadNewFiles" : "AddFiles"); });
+    t.add("images_add_on_load",
+          [this](A a) { clickChild(CTFiles, argFlag(a, 0) ? "AddFiles" : "LoadNewFiles"); });
+    t.add("images_clear", [this](A) { CTFiles->clearFiles(); });
+    t.add("images_exp_time", [this](A a) { CTFiles->setExpTime(argReal(a, 0)); });
+    t.add("images_multi", [this](A a) { CTFiles->setMultiTimes(argFlag(a, 0), argInt(a, 1)); });
+    t.add("images_seek", [this](A a) {
+        seekCtrl->Seek->setValue(std::clamp(argInt(a, 0), 0, seekCtrl->Seek->maximum()));
+    });
+    t.add("images_keep_setup", [this](A a) { checkChild(CTFiles, "KeepConditions", argFlag(a, 0)); });
+    t.add("i0_load", [this](A a) { I0ImgSel->fileSelected0(argText(a, 0)); });
+    t.add("i0_clear", [this](A) { I0ImgSel->clear0(); });
+    t.add("i0_exp_time", [this](A a) { I0ImgSel->setExpTime(argReal(a, 0)); });
+    t.add("bg_load", [this](A a) { BGImgSel->fileSelected0(argText(a, 0)); });
+    t.add("bg_clear", [this](A) { BGImgSel->clear0(); });
+    t.add("bg_exp_time", [this](A a) { BGImgSel->setExpTime(argReal(a, 0)); });
+
+    // Processing settings; a value set here survives the next load.
+    t.add("ct_proc_slice", [this](A a) {
+        procCtrl->setSliceNo(argInt(a, 0));
+        m_resetSlice = false;
+    });
+    t.add("ct_auto_exec", [this](A a) { procCtrl->setAutoExec(argFlag(a, 0)); });
+    t.add("ct_slice_from", [this](A a) { procCtrl->setSliceFrom(argInt(a, 0)); });
+    t.add("ct_slice_to", [this](A a) {
+        procCtrl->setSliceTo(argInt(a, 0));
+        m_resetLastSlice = false;
+    });
+    t.add("ct_slice_step", [this](A a) { procCtrl->setSliceStep(argInt(a, 0)); });
+    t.add("ct_threads", [this](A a) { procCtrl->setThreads(argInt(a, 0)); });
+    t.add("ct_cor", [this](A a) {
+        procCtrl->setCor(argReal(a, 0));
+        m_resetCor = false;
+    });
+    t.add("ct_recorded_cor_1",
+          [this](A a) { procCtrl->setRecordedCoR1(argInt(a, 0), argReal(a, 1)); });
+    t.add("ct_recorded_cor_2",
+          [this](A a) { procCtrl->setRecordedCoR2(argInt(a, 0), argReal(a, 1)); });
+    t.add("ct_rot_ax_is_h",
+          [this](A a) { clickChild(procCtrl, argFlag(a, 0) ? "RotAxH" : "RotAxV"); });
+    t.add("ct_rot_ax_is_v",
+          [this](A a) { clickChild(procCtrl, argFlag(a, 0) ? "RotAxV" : "RotAxH"); });
+    t.add({"ct_angle_offset", "ct_angle_origin"},
+          [this](A a) { procCtrl->setAngleOriginDeg(argReal(a, 0)); });
+    t.add("ct_use_partial_data_set",
+          [this](A a) { procCtrl->setUsePartialDataSet(argFlag(a, 0)); });
+    t.add("ct_dataset_range", [this](A a) { procCtrl->setDataSetRangeDeg(argReal(a, 0)); });
+    t.add("ct_dataset_using_images",
+          [this](A a) { procCtrl->setDataSetUsingImages(argInt(a, 0)); });
+    t.add("ct_dataset_start_image_no",
+          [this](A a) { procCtrl->setDataSetStartImageNo(argInt(a, 0)); });
+    t.add("ct_set_disp_region", [this](A a) {
+        setRegionOnPanels(nullptr, true, argReal(a, 0), argReal(a, 1), argReal(a, 2),
+                          argReal(a, 3));
+    });
+    t.add("ct_set_calc_region", [this](A a) {
+        setRegionOnPanels(nullptr, false, argReal(a, 0), argReal(a, 1), argReal(a, 2),
+                          argReal(a, 3));
+    });
+
+    // Calculation, colour scale and saving. A radio button of an exclusive
+    // group cannot be unchecked: off does nothing.
+    t.add("calc_ct1", [this](A a) {
+        if (argFlag(a, 0))
+            SelectCt1->click();
+    });
+    t.add("calc_ct2", [this](A a) {
+        if (argFlag(a, 0))
+            SelectCt2->click();
+    });
+    t.add("calc_show_res", [this](A a) { ShowCalcRes->setChecked(argFlag(a, 0)); });
+    t.add("fix_color_scale", [this](A a) { FixColorScale->setChecked(argFlag(a, 0)); });
+    t.add("fix_color_min", [this](A a) { setColorMin(argReal(a, 0)); });
+    t.add("fix_color_max", [this](A a) { setColorMax(argReal(a, 0)); });
+    const auto addSaveDir = [&t](const QString &prefix, QCheckBox *box, SelectAFile *dir) {
+        t.add(prefix, [box](A a) { box->setChecked(argFlag(a, 0)); });
+        t.add(prefix + "_path", [dir](A a) { dir->setPath(argText(a, 0)); });
+        t.add(prefix + "_name", [dir](A a) { setChildText(dir, "Name", argText(a, 0)); });
+        t.add(prefix + "_tag", [dir](A a) { setChildText(dir, "AddTag", argText(a, 0)); });
+        t.add(prefix + "_clear", [dir](A) { dir->clear0(); });
+    };
+    addSaveDir("auto_save_image", AutoSaveImage, SelectImageSaveDir);
+    addSaveDir("auto_save_data", AutoSaveData, SelectDataSaveDir);
+    t.add("auto_save_in_sub_folders", [this](A a) { SaveInSubFolders->setChecked(argFlag(a, 0)); });
+    t.add("auto_save_in_sub_folders_of_slice",
+          [this](A a) { SubOfSlice->setChecked(argFlag(a, 0)); });
+    t.add("auto_save_in_sub_folders_of_energy",
+          [this](A a) { SubOfEnergy->setChecked(argFlag(a, 0)); });
+    t.add("auto_save_data_upper_limit", [this](A a) { DataUpperLimit->setText(argText(a, 0)); });
+    t.add("auto_save_data_lower_limit", [this](A a) { DataLowerLimit->setText(argText(a, 0)); });
+    t.add("auto_save_data_offset", [this](A a) { DataOffset->setText(argText(a, 0)); });
+
+    // CT-XAFS additions that exist in the window so far.
+    t.add("add_inf_show", [this](A a) { setShowAdditionalInfo(argFlag(a, 0)); });
+    const auto addI0Panel = [&t](const QString &prefix, I0ofImage *p) {
+        t.add(prefix + "_val", [p](A a) { p->setI0Val(argReal(a, 0)); });
+        t.add(prefix + "_from_xafs", [p](A a) { p->setCalcFromXafs(argFlag(a, 0)); });
+        t.add(prefix + "_xafs", [p](A a) { p->setXafsFile(argText(a, 0)); });
+        t.add(prefix + "_xafs_clear", [p](A) { p->clearXafsFile(); });
+        t.add(prefix + "_eng_ptn", [p](A a) { p->setEngPattern(argText(a, 0)); });
+    };
+    addI0Panel("add_inf_raw_i0", I0ofRawImage_);
+    addI0Panel("add_inf_i0_i0", I0ofI0Image_);
+
+    // View: plain tab indices.
+    t.add("show_tab", [this](A a) { ImgsTab->setCurrentIndex(argInt(a, 0)); });
+    t.add("show_orig", [this](A) { ImgsTab->setCurrentIndex(0); });
+    t.add("show_sinogram", [this](A) { ImgsTab->setCurrentIndex(1); });
+    t.add("show_ct1", [this](A) { ImgsTab->setCurrentIndex(2); });
+    t.add("show_i0", [this](A) { ImgsTab->setCurrentIndex(3); });
+    t.add("show_bg", [this](A) { ImgsTab->setCurrentIndex(4); });
+    t.add("show_ct2", [this](A a) { ImgsTab->setCurrentIndex(argInt(a, 0) + 5); });
+
+    t.add("speklaLink_set_send_msg", [this](A a) { SendMsg2Spekla->setChecked(argFlag(a, 0)); });
+    t.add("set_sgm_alter_stack", [this](A a) { m_sinogram->AlterStack->setChecked(argFlag(a, 0)); });
+    t.add("set_sgm_move_y_w_mouse",
+          [this](A a) { m_sinogram->MoveYWMouse->setChecked(argFlag(a, 0)); });
+    t.add("seq_exec_show", [this](A a) { ShowAdditionalInfo->setChecked(argFlag(a, 0)); });
+    t.add("seq_exec_select_i0",
+          [this](A a) { SelI0Files->selectInDir(argText(a, 0), argsFrom(a, 1)); });
+    t.add("seq_exec_keep_range_on_new_set",
+          [this](A a) { keepOnNewSet->setChecked(argFlag(a, 0)); });
+
+    // Ends the program as closing the window does: threads are joined and
+    // pending results written.
+    t.add("quit", [this](A) { close(); });
+}

@@ -1,0 +1,243 @@
+#include "mainwindow/body.h"
+
+#include "automation/batchcmd.h"
+#include "automation/commandtable.h"
+#include "common/configstore.h"
+#include "dataselect/selectdatafiles.h"
+#include "display/seekctrl.h"
+#include "imagedata/imgdatas.h"
+#include "recon/calccontroller.h"
+#include "recon/procctrl.h"
+#include "tests/generatedset.h"
+#include "tests/widgettest.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The command language through the window's dispatcher, as batch files and
+// configuration lines drive it.
+class TestWindowCommands : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Sends one line to the dispatcher as the batch engine does.
+    void run(Body &body, const QString &line)
+    {
+        body.batchExCmd(BatchCmd::parse(line));
+    }
+    QTemporaryDir m_dir;
+
+private slots:
+    void arguments_data();
+    void arguments();
+    void settings_data();
+    void settings();
+    void seekClamped_data();
+    void seekClamped();
+    void radioButtons();
+    void unknownLinesCompleteAtOnce();
+    void loadingCompletesWhenLoaded();
+    void calcExecFromConfiguration();
+    void headlessBatchRun();
+};
+
+void TestWindowCommands::arguments_data()
+{
+    QTest::addColumn<QString>("arg");
+    QTest::addColumn<bool>("flag");
+    QTest::addColumn<int>("integer");
+    QTest::addColumn<double>("real");
+    QTest::newRow("1") << "1" << true << 1 << 1.0;
+    QTest::newRow("0") << "0" << false << 0 << 0.0;
+    QTest::newRow("text") << "abc" << false << 0 << 0.0;
+    QTest::newRow("real") << "2.5" << false << 0 << 2.5;
+    QTest::newRow("empty") << "" << false << 0 << 0.0;
+    QTest::newRow("01 is 1") << "01" << true << 1 << 1.0;
+}
+
+void TestWindowCommands::arguments()
+{
+    QFETCH(QString, arg);
+    QFETCH(bool, flag);
+    QFETCH(int, integer);
+    QFETCH(double, real);
+    const QStringList args{arg};
+    QCOMPARE(argFlag(args, 0), flag);
+    QCOMPARE(argInt(args, 0), integer);
+    QCOMPARE(argReal(args, 0), real);
+    // A missing argument is the empty string.
+    QCOMPARE(argText(args, 3), QString());
+    QVERIFY(!argFlag(args, 3));
+}
+
+void TestWindowCommands::settings_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("capital keyword") << "CT_COR 123.5" << "Cor" << "123.5";
+    QTest::newRow("slice") << "ct_proc_slice 12" << "SliceNo" << "12";
+    QTest::newRow("slice from") << "ct_slice_from 3" << "SliceFrom" << "3";
+    QTest::newRow("slice to") << "ct_slice_to 44" << "SliceTo" << "44";
+    QTest::newRow("angle origin") << "ct_angle_origin 12.5" << "AngleOriginDeg" << "12.5";
+    QTest::newRow("angle offset") << "ct_angle_offset -3" << "AngleOriginDeg" << "-3";
+    QTest::newRow("range") << "ct_dataset_range 360" << "DataSetRangeDeg" << "360";
+    QTest::newRow("colour min") << "fix_color_min 0.00012345678" << "ColorMin" << "0.000123457";
+    QTest::newRow("upper limit") << "auto_save_data_upper_limit 2e3" << "DataUpperLimit" << "2e3";
+    QTest::newRow("quoted path") << "auto_save_data_path \"/tmp/a b\"" << "FilePath" << "/tmp/a b";
+}
+
+void TestWindowCommands::settings()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, widget);
+    QFETCH(QString, text);
+    Body body(nullptr, 1);
+    QSignalSpy done(&body, &Body::callBatchCheckEnd);
+    run(body, line);
+    QCOMPARE(done.count(), 1);
+    // The save path is the data save selector's field.
+    QWidget *scope = widget == "FilePath" ? body.findChild<QWidget *>("SelectDataSaveDir")
+                                          : static_cast<QWidget *>(&body);
+    QCOMPARE(child<QLineEdit>(*scope, qPrintable(widget))->text(), text);
+}
+
+void TestWindowCommands::seekClamped_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("inside") << 1 << 1;
+    QTest::newRow("above the maximum") << 99 << 2;
+    QTest::newRow("negative") << -4 << 0;
+}
+
+void TestWindowCommands::seekClamped()
+{
+    QFETCH(int, index);
+    QFETCH(int, shown);
+    Body body(nullptr, 1);
+    auto *seek = child<SeekCtrl>(body, "seekCtrl");
+    seek->setMaximum(2);
+    run(body, QStringLiteral("images_seek %1").arg(index));
+    QCOMPARE(seek->index(), shown);
+    QCOMPARE(seek->Index->value(), shown);
+}
+
+void TestWindowCommands::radioButtons()
+{
+    Body body(nullptr, 1);
+    auto *ct1 = child<QRadioButton>(body, "SelectCt1");
+    run(body, "calc_ct1 0");
+    QVERIFY(ct1->isChecked());
+    run(body, "calc_ct2 1");
+    QVERIFY(child<QRadioButton>(body, "SelectCt2")->isChecked());
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    QSignalSpy axis(proc, &ProcCtrl::rotAxUpdated);
+    run(body, "ct_rot_ax_is_v 1");
+    QVERIFY(proc->rotAxIsV());
+    run(body, "ct_rot_ax_is_h 0");
+    QVERIFY(proc->rotAxIsV());
+    QCOMPARE(axis.count(), 1);
+    run(body, "ct_rot_ax_is_h 1");
+    QVERIFY(!proc->rotAxIsV());
+    QCOMPARE(axis.count(), 2);
+}
+
+void TestWindowCommands::unknownLinesCompleteAtOnce()
+{
+    Body body(nullptr, 1);
+    QSignalSpy done(&body, &Body::callBatchCheckEnd);
+    const QString before = child<QLineEdit>(body, "Cor")->text();
+    for (const QString &line : {QString("loop"), QString(""), QString("DataRoot /x"),
+                                QString("INCLUDE other.cfg")})
+        run(body, line);
+    QCOMPARE(done.count(), 4);
+    QCOMPARE(child<QLineEdit>(body, "Cor")->text(), before);
+}
+
+void TestWindowCommands::loadingCompletesWhenLoaded()
+{
+    const QStringList files = generatedProjections(m_dir.filePath("load"), 24, 16, 6);
+    // A multi-frame file beside the single ones: both patterns select.
+    QVERIFY(QFile::copy(files.first(), m_dir.filePath("load/extra.his")));
+    Body body(nullptr, 1);
+    QSignalSpy done(&body, &Body::callBatchCheckEnd);
+    QSignalSpy loaded(&body, &Body::finishedLoadingCTFiles);
+    run(body, QStringLiteral("images_load %1 sample-*.img *.his").arg(m_dir.filePath("load")));
+    // Complete only once the files are in.
+    QCOMPARE(done.count(), 0);
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(body.imgDatas()->count(), 7);
+}
+
+void TestWindowCommands::calcExecFromConfiguration()
+{
+    QFile cfg(m_dir.filePath("calc.cfg"));
+    QVERIFY(cfg.open(QIODevice::WriteOnly));
+    cfg.write("calc_ct2 1\ncalc_exec\n");
+    cfg.close();
+    configStore().clear();
+    QVERIFY(configStore().readConfigFile(cfg.fileName()));
+    Body body(nullptr, 1);
+    configStore().clear();
+    // Started while the window was built, with no data: it ends.
+    QVERIFY(body.calcController()->conds().calcCt2);
+    QTRY_VERIFY(!body.calcController()->isCalculating());
+    QVERIFY(!body.calcController()->conds().startedByBatch);
+}
+
+void TestWindowCommands::headlessBatchRun()
+{
+    // The README's example: load a generated set, reconstruct a range with
+    // auto-save, quit; no display at all.
+    const QString data = m_dir.filePath("headless");
+    generatedProjections(data, 24, 32, 12);
+    const QString out = m_dir.filePath("headless-out");
+    QFile batch(m_dir.filePath("run.bat"));
+    QVERIFY(batch.open(QIODevice::WriteOnly));
+    batch.write(QStringLiteral("# reconstruct slices 10 to 13 and save them\n"
+                               "images_load %1 sample-*.img\n"
+                               "i0_load %1/I0-7_112keV-0001.img\n"
+                               "bg_load %1/BG-0001.img\n"
+                               "calc_ct2 1\n"
+                               "ct_auto_exec 1\n"
+                               "ct_slice_from 10\n"
+                               "ct_slice_to 13\n"
+                               "ct_threads 2\n"
+                               "auto_save_data 1\n"
+                               "auto_save_data_path %2\n"
+                               "auto_save_data_name slice\n"
+                               "auto_save_in_sub_folders 0\n"
+                               "calc_exec\n"
+                               "quit\n")
+                    .arg(data, out)
+                    .toUtf8());
+    batch.close();
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    proc.setProcessEnvironment(env);
+    proc.setWorkingDirectory(m_dir.path());
+    proc.start(QORM2_BINARY, {"-nw", "-b", batch.fileName(), "-x"});
+    QVERIFY(proc.waitForFinished(60000));
+    const QByteArray err = proc.readAllStandardError();
+    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(proc.exitCode() == 0, err.constData());
+    QStringList saved = QDir(out).entryList({"*.dat"}, QDir::Files, QDir::Name);
+    QCOMPARE(saved, (QStringList{"slice--00010.dat", "slice--00011.dat", "slice--00012.dat",
+                                 "slice--00013.dat"}));
+}
+
+QTEST_MAIN(TestWindowCommands)
+#include "tst_windowcommands.moc"
