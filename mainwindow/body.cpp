@@ -213,6 +213,9 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     // 17. The setup dialog.
     m_setupDialogForSaving = true;
     m_setupDialog->setNameFilters({QStringLiteral("*.cfg"), QStringLiteral("*.*")});
+    connect(SaveSetup, &QPushButton::clicked, this, &Body::showSaveSetupD);
+    connect(LoadSetup, &QPushButton::clicked, this, &Body::showLoadSetupD);
+    connect(m_setupDialog.get(), &QFileDialog::fileSelected, this, &Body::saveLoadFileSelected);
 
     // 18. Every configuration line is a command too.
     for (const QString &line : configStore().keptLines())

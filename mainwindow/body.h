@@ -87,6 +87,9 @@ private slots:
     void execMultiCtCalc();
     void ctCalcFinished();
     void startCalcByBatch();
+    void showSaveSetupD();
+    void showLoadSetupD();
+    void saveLoadFileSelected(QString fname);
     void setShowAdditionalInfo(bool f);
     void setShowAdditionalAdditionalInfo(bool f);
     void changedCtSel(QAbstractButton *button);
@@ -106,6 +109,9 @@ public slots:
     // The command language's dispatcher (batch lines, configuration and
     // setup lines); public so that tests and tools drive it as a batch does.
     void batchExCmd(BatchCmd cmd);
+    // The window's settings as command lines, and back.
+    void saveSetup(QString fname);
+    void loadSetup(QString fname);
     void batchLoad(QString fname);
     void batchExec();
     void setFixColorScale(bool f);

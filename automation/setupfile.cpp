@@ -1,0 +1,155 @@
+// Setup files: the window's settings written as lines of the command
+// language, and read back by running them.
+#include "mainwindow/body.h"
+
+#include "automation/setuptext.h"
+#include "dataselect/selectaimgfile.h"
+#include "dataselect/selectdatafiles.h"
+#include "display/seekctrl.h"
+#include "recon/procctrl.h"
+
+#include <QCheckBox>
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace {
+bool childChecked(QWidget *parent, const char *name)
+{
+    const auto *b = parent->findChild<QAbstractButton *>(QString::fromLatin1(name));
+    return b && b->isChecked();
+}
+
+QString childText(QWidget *parent, const char *name)
+{
+    const auto *e = parent->findChild<QLineEdit *>(QString::fromLatin1(name));
+    return e ? e->text() : QString();
+}
+
+// "dir *.suffix" of the first file of a list, for a line that selects the
+// same kind of files again.
+QString dirAndPattern(QString file)
+{
+    // A frame of a multi-frame file is listed as "path(frame)".
+    file.remove(QRegularExpression(QStringLiteral("\\(\\d+\\)$")));
+    const QFileInfo fi(file);
+    return QStringLiteral("%1 *.%2").arg(setupText(fi.absolutePath()), fi.suffix());
+}
+} // namespace
+
+void Body::showSaveSetupD()
+{
+    m_setupDialogForSaving = true;
+    m_setupDialog->setAcceptMode(QFileDialog::AcceptSave);
+    m_setupDialog->setFileMode(QFileDialog::AnyFile);
+    m_setupDialog->show();
+}
+
+void Body::showLoadSetupD()
+{
+    m_setupDialogForSaving = false;
+    m_setupDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    m_setupDialog->setFileMode(QFileDialog::ExistingFile);
+    m_setupDialog->show();
+}
+
+void Body::saveLoadFileSelected(QString fname)
+{
+    if (m_setupDialogForSaving)
+        saveSetup(fname);
+    else
+        loadSetup(fname);
+}
+
+void Body::saveSetup(QString fname)
+{
+    QStringList out{QStringLiteral("### qoRm2 setup saving setup file"), QString(),
+                    QStringLiteral("## Original Images"), QString()};
+    const auto line = [&out](const QString &key, const QString &value) {
+        out << setupLine(key, value);
+    };
+    if (CTFiles->count() > 0)
+        line(QStringLiteral("#images_load"), dirAndPattern(CTFiles->fileName(0)));
+    line("images_new_on_load", setupFlag(CTFiles->loadNewFiles()));
+    line("images_keep_setup", setupFlag(CTFiles->keepConditions()));
+    line("images_multi", setupFlag(childChecked(CTFiles, "LoadMultiTimes")) + QLatin1Char(' ')
+                             + QString::number(childText(CTFiles, "MultiTimes").toInt()));
+    line("images_seek", QString::number(seekCtrl->index()));
+    line("i0_load", setupText(I0ImgSel->path()));
+    line("bg_load", setupText(BGImgSel->path()));
+
+    out << QString() << QStringLiteral("## CT Reconstruction setting") << QString();
+    line("ct_proc_slice", QString::number(procCtrl->sliceNo()));
+    line("ct_angle_origin", setupReal(procCtrl->angleOriginDeg()));
+    line("ct_dataset_range", setupReal(procCtrl->dataSetRangeDeg()));
+    line("ct_use_partial_data_set", procCtrl->usePartialDataSet() ? "1" : " 0");
+    line("ct_dataset_using_images", QString::number(procCtrl->dataSetUsingImages()));
+    line("ct_dataset_start_image_no", QString::number(procCtrl->dataSetStartImageNo()));
+    line("ct_auto_exec", setupFlag(procCtrl->autoExec()));
+    line("ct_slice_from", QString::number(procCtrl->sliceFrom()));
+    line("ct_slice_to", QString::number(procCtrl->sliceTo()));
+    line("ct_slice_step", QString::number(procCtrl->sliceStep()));
+    line("ct_threads", QString::number(procCtrl->threads()));
+    line("ct_cor", setupReal(procCtrl->cor()));
+    line("ct_rot_ax_is_h", setupFlag(!procCtrl->rotAxIsV()));
+    line("ct_recorded_cor_1",
+         QString::number(procCtrl->recSlice1()) + QLatin1Char(' ') + setupReal(procCtrl->recCor1()));
+    line("ct_recorded_cor_2",
+         QString::number(procCtrl->recSlice2()) + QLatin1Char(' ') + setupReal(procCtrl->recCor2()));
+
+    out << QString() << QStringLiteral("## CT Reconstruction calculation") << QString();
+    line("calc_ct1", setupFlag(SelectCt1->isChecked()));
+    line("calc_show_res", setupFlag(ShowCalcRes->isChecked()));
+    line("fix_color_scale", setupFlag(FixColorScale->isChecked()));
+    line("fix_color_min", setupReal(colorMin()));
+    line("fix_color_max", setupReal(colorMax()));
+    line("auto_save_image", setupFlag(AutoSaveImage->isChecked()));
+    line("auto_save_image_path", setupText(SelectImageSaveDir->path()));
+    line("auto_save_image_name", setupText(SelectImageSaveDir->name()));
+    line("auto_save_image_tag", setupText(SelectImageSaveDir->tag()));
+    line("auto_save_data", setupFlag(AutoSaveData->isChecked()));
+    line("auto_save_data_path", setupText(SelectDataSaveDir->path()));
+    line("auto_save_data_name", setupText(SelectDataSaveDir->name()));
+    line("auto_save_data_tag", setupText(SelectDataSaveDir->tag()));
+    line("auto_save_data_upper_limit", setupReal(DataUpperLimit->text().toDouble()));
+    line("auto_save_data_lower_limit", setupReal(DataLowerLimit->text().toDouble()));
+    line("auto_save_data_offset", setupReal(DataOffset->text().toDouble()));
+    line("auto_save_in_sub_folders", setupFlag(SaveInSubFolders->isChecked()));
+    line("auto_save_in_sub_folders_of_energy", setupFlag(SubOfEnergy->isChecked()));
+
+    out << QString() << QStringLiteral("## Additional Settings for CT-XAFS") << QString();
+    line("add_inf_show", setupFlag(ShowAdditionalInfo->isChecked()));
+    if (SelI0Files->count() > 0)
+        line("seq_exec_select_i0", dirAndPattern(SelI0Files->fileName(0)));
+    line("seq_exec_keep_range_on_new_set", setupFlag(keepOnNewSet->isChecked()));
+
+    QFile file(fname);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        qDebug().noquote() << "can't open save setup file : " + fname;
+        return;
+    }
+    QTextStream stream(&file);
+    stream << out.join(QLatin1Char('\n')) << '\n';
+}
+
+void Body::loadSetup(QString fname)
+{
+    QFile file(fname);
+    if (!QFileInfo(fname).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug().noquote() << "can't open save setup file : " + fname;
+        return;
+    }
+    // Setup files are small; a larger file is not one.
+    constexpr qint64 kMaxSetupBytes = qint64(1) << 20;
+    if (file.size() > kMaxSetupBytes) {
+        qDebug().noquote() << "Setup file too large, not loaded : " + fname;
+        return;
+    }
+    QTextStream in(&file);
+    while (!in.atEnd())
+        batchExCmd(BatchCmd::parse(in.readLine()));
+}

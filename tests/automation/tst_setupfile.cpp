@@ -1,0 +1,165 @@
+#include "mainwindow/body.h"
+
+#include "automation/setuptext.h"
+#include "dataselect/selectafile.h"
+#include "recon/procctrl.h"
+#include "tests/widgettest.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Setup files: the window's settings written as command lines and read
+// back by running them.
+class TestSetupFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void lines_data();
+    void lines();
+    void roundTrip();
+    void radioButtonNotUnchecked();
+    void openFailures();
+};
+
+void TestSetupFile::lines_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("short key") << "ct_cor" << "12.5" << "ct_cor                   12.5";
+    QTest::newRow("24 characters") << "ct_dataset_using_images_" << "3"
+                                   << "ct_dataset_using_images_ 3";
+    QTest::newRow("25 characters") << "ct_dataset_start_image_no" << "7"
+                                   << "ct_dataset_start_image_no 7";
+    QTest::newRow("longer key") << "auto_save_in_sub_folders_of_energy" << "1"
+                                << "auto_save_in_sub_folders_of_energy 1";
+    QTest::newRow("text with a blank") << "auto_save_data_path" << setupText("/data/run 2")
+                                       << "auto_save_data_path      \"/data/run 2\"";
+    QTest::newRow("text without") << "auto_save_data_path" << setupText("/data/run2")
+                                  << "auto_save_data_path      /data/run2";
+}
+
+void TestSetupFile::lines()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, line);
+    QCOMPARE(setupLine(key, value), line);
+}
+
+void TestSetupFile::roundTrip()
+{
+    const QString file = m_dir.filePath("setup.cfg");
+    QStringList saved;
+    {
+        Body a(nullptr, 2);
+        auto *proc = child<ProcCtrl>(a, "procCtrl");
+        proc->setSliceNo(17);
+        proc->setCor(101.25);
+        proc->setAngleOriginDeg(-12.5);
+        proc->setDataSetRangeDeg(360);
+        proc->setUsePartialDataSet(true);
+        proc->setDataSetUsingImages(90);
+        proc->setDataSetStartImageNo(5);
+        proc->setSliceFrom(3);
+        proc->setSliceTo(44);
+        proc->setSliceStep(2);
+        proc->setRecordedCoR1(10, 99.5);
+        proc->setRecordedCoR2(80, 103.75);
+        child<QRadioButton>(*proc, "RotAxV")->click();
+        child<QCheckBox>(a, "ShowCalcRes")->setChecked(false);
+        child<QCheckBox>(a, "FixColorScale")->setChecked(true);
+        child<QLineEdit>(a, "ColorMin")->setText("-0.25");
+        child<QLineEdit>(a, "ColorMax")->setText("1.5e-05");
+        child<QCheckBox>(a, "AutoSaveData")->setChecked(true);
+        auto *dataDir = child<SelectAFile>(a, "SelectDataSaveDir");
+        dataDir->setPath(m_dir.filePath("results with blanks"));
+        child<QLineEdit>(*dataDir, "Name")->setText("slice");
+        child<QLineEdit>(*dataDir, "AddTag")->setText("E7100");
+        child<QLineEdit>(a, "DataOffset")->setText("3");
+        child<QCheckBox>(a, "SubOfEnergy")->setChecked(true);
+        child<QCheckBox>(a, "ShowAdditionalInfo")->setChecked(true);
+        a.saveSetup(file);
+    }
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    saved = QString::fromUtf8(f.readAll()).split('\n');
+    QCOMPARE(saved.value(0), QString("### qoRm2 setup saving setup file"));
+    QCOMPARE(saved.value(2), QString("## Original Images"));
+    QVERIFY(saved.contains("ct_use_partial_data_set  1"));
+    QVERIFY(saved.contains("ct_rot_ax_is_h           0"));
+    QVERIFY(saved.contains("ct_recorded_cor_2        80 103.75"));
+
+    Body b(nullptr, 2);
+    b.loadSetup(file);
+    auto *proc = child<ProcCtrl>(b, "procCtrl");
+    QCOMPARE(proc->sliceNo(), 17);
+    QCOMPARE(proc->cor(), 101.25);
+    QCOMPARE(proc->angleOriginDeg(), -12.5);
+    QCOMPARE(proc->dataSetRangeDeg(), 360.0);
+    QVERIFY(proc->usePartialDataSet());
+    QCOMPARE(proc->dataSetUsingImages(), 90);
+    QCOMPARE(proc->dataSetStartImageNo(), 5);
+    QCOMPARE(proc->sliceFrom(), 3);
+    QCOMPARE(proc->sliceTo(), 44);
+    QCOMPARE(proc->sliceStep(), 2);
+    QCOMPARE(proc->recSlice1(), 10);
+    QCOMPARE(proc->recCor2(), 103.75);
+    QVERIFY(proc->rotAxIsV());
+    QVERIFY(!child<QCheckBox>(b, "ShowCalcRes")->isChecked());
+    QVERIFY(child<QCheckBox>(b, "FixColorScale")->isChecked());
+    QCOMPARE(child<QLineEdit>(b, "ColorMin")->text(), QString("-0.25"));
+    QCOMPARE(child<QLineEdit>(b, "ColorMax")->text(), QString("1.5e-05"));
+    QVERIFY(child<QCheckBox>(b, "AutoSaveData")->isChecked());
+    auto *dataDir = child<SelectAFile>(b, "SelectDataSaveDir");
+    // A path with blanks reads back whole.
+    QCOMPARE(dataDir->path(), m_dir.filePath("results with blanks"));
+    QCOMPARE(dataDir->name(), QString("slice"));
+    QCOMPARE(dataDir->tag(), QString("E7100"));
+    QCOMPARE(child<QLineEdit>(b, "DataOffset")->text(), QString("3"));
+    QVERIFY(child<QCheckBox>(b, "SubOfEnergy")->isChecked());
+    // "add_inf_show" shows the frame itself; the box stays as it was.
+    QVERIFY(!child<QFrame>(b, "AdditionalInfo")->isHidden());
+}
+
+void TestSetupFile::radioButtonNotUnchecked()
+{
+    const QString file = m_dir.filePath("ct2.cfg");
+    {
+        Body a(nullptr, 1);
+        child<QRadioButton>(a, "SelectCt2")->click();
+        a.saveSetup(file);
+    }
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    QVERIFY(QString::fromUtf8(f.readAll()).contains("\ncalc_ct1                 0\n"));
+    // Loading does not switch a window on "CT1" to "CT2".
+    Body b(nullptr, 1);
+    b.loadSetup(file);
+    QVERIFY(child<QRadioButton>(b, "SelectCt1")->isChecked());
+}
+
+void TestSetupFile::openFailures()
+{
+    Body b(nullptr, 1);
+    const QString missing = m_dir.filePath("none.cfg");
+    QTest::ignoreMessage(QtDebugMsg, qPrintable("can't open save setup file : " + missing));
+    b.loadSetup(missing);
+    QTest::ignoreMessage(QtDebugMsg, qPrintable("can't open save setup file : " + m_dir.path()));
+    b.loadSetup(m_dir.path());
+    const QString unwritable = m_dir.filePath("no/such/dir/x.cfg");
+    QTest::ignoreMessage(QtDebugMsg, qPrintable("can't open save setup file : " + unwritable));
+    b.saveSetup(unwritable);
+}
+
+QTEST_MAIN(TestSetupFile)
+#include "tst_setupfile.moc"
