@@ -2,6 +2,7 @@
 #include "common/dataroot.h"
 #include "app/startup.h"
 #include "mainwindow/body.h"
+#include "tests/headless.h"
 
 #include <QApplication>
 #include <QDir>
@@ -241,12 +242,8 @@ void TestStartup::realProcessStaysUpAndEndsCleanly()
 {
     write("run.cfg", "DataRoot /tmp\n");
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No display at all: "-nw" must still run.
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    proc.setProcessEnvironment(env);
+    proc.setProcessEnvironment(headlessEnvironment());
     proc.setWorkingDirectory(m_dir.path());
     proc.start(QORM2_BINARY, {"-nw", "-c", "run.cfg"});
     QVERIFY(proc.waitForStarted(10000));

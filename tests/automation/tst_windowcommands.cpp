@@ -9,6 +9,7 @@
 #include "recon/calccontroller.h"
 #include "recon/procctrl.h"
 #include "tests/generatedset.h"
+#include "tests/headless.h"
 #include "tests/widgettest.h"
 
 #include <QCheckBox>
@@ -223,11 +224,7 @@ void TestWindowCommands::headlessBatchRun()
                     .toUtf8());
     batch.close();
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    proc.setProcessEnvironment(env);
+    proc.setProcessEnvironment(headlessEnvironment());
     proc.setWorkingDirectory(m_dir.path());
     proc.start(QORM2_BINARY, {"-nw", "-b", batch.fileName(), "-x"});
     QVERIFY(proc.waitForFinished(60000));
