@@ -164,6 +164,11 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
 
     // 13. File selection.
     connect(CTFiles, &SelectDataFiles::filesSelected, this, &Body::dataFilesSelected);
+    // An emptied list empties the set, so the next files start a new one.
+    connect(CTFiles, &SelectDataFiles::filesCleared, this, [this] {
+        if (!m_imgDatas->isHeld() && !m_loading)
+            m_imgDatas->clear();
+    });
     connect(SelI0Files, &SelectDataFiles::filesSelected, this, &Body::i0FilesSelected);
 
     // 14. The raw-image view.
@@ -398,7 +403,8 @@ void Body::dataFilesSelected(QStringList files, bool clear)
         return;
     }
     if (clear) {
-        m_imgDatas->clearImgs();
+        // A new set: it takes the size of its own first image.
+        m_imgDatas->clear();
         seekCtrl->setMaximum(0);
         seekCtrl->Seek->setValue(0);
         seekCtrl->Index->setValue(0);

@@ -65,6 +65,7 @@ private slots:
     void multiFrameOnePerTurn();
     void newSelectionInMultiFrameFile();
     void otherSizeRefused();
+    void newSetOfAnotherSize();
     void keepConditions();
     void newSelectionWhileLoading();
     void i0Energies();
@@ -463,6 +464,30 @@ void TestBody::otherSizeRefused()
     auto *list = child<SelectDataFiles>(body, "CTFiles");
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->fileName(1), a[1]);
+}
+
+void TestBody::newSetOfAnotherSize()
+{
+    const QStringList small = makeSet("sizeSmall", 40, 30, 2);
+    const QStringList large = makeSet("sizeLarge", 64, 48, 3);
+    Body body;
+    auto *list = child<SelectDataFiles>(body, "CTFiles");
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    list->selectFiles(small);
+    QTRY_COMPARE(finished.count(), 1);
+    // "New" starts a new set with the new size.
+    list->selectFiles(large);
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(body.imgDatas()->count(), 3);
+    QCOMPARE(body.imgDatas()->width, 64);
+    // So does "Add" after the list was cleared.
+    child<QPushButton>(*list, "Clear")->click();
+    QCOMPARE(body.imgDatas()->count(), 0);
+    child<QRadioButton>(*list, "AddFiles")->click();
+    list->selectFiles(small);
+    QTRY_COMPARE(finished.count(), 3);
+    QCOMPARE(body.imgDatas()->count(), 2);
+    QCOMPARE(body.imgDatas()->width, 40);
 }
 
 void TestBody::keepConditions()
