@@ -11,6 +11,7 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -136,11 +137,65 @@ void installTerminationHandler(QApplication &app)
 }
 } // namespace
 
+bool answerCommandLine(const QStringList &args, QString &out, QStringList &warnings)
+{
+    static const QStringList withArgument{QStringLiteral("-c"), QStringLiteral("-config"),
+                                          QStringLiteral("-d")};
+    static const QStringList known = withArgument
+                                     + QStringList{QStringLiteral("-e"), QStringLiteral("-b"),
+                                                   QStringLiteral("-x"), QStringLiteral("-nw")};
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            out = QStringLiteral(
+                "Usage: qorm2 [-c file | -config file] [-d dir] [-e] [-b batchfile] [-x] [-nw]\n"
+                "  -c file, -config file  configuration file to read (default config.cfg)\n"
+                "  -d dir                 data root: where every file dialog starts\n"
+                "  -e                     English interface (no Japanese translation)\n"
+                "  -b file                load this batch file at start\n"
+                "  -x                     start the loaded batch\n"
+                "  -nw                    no window; the batch and the configuration drive the run\n"
+                "  -h, --help             this text\n"
+                "  --version              the version\n");
+            return true;
+        }
+        if (a == QLatin1String("--version")) {
+            out = QStringLiteral("qoRm2 %1\n").arg(QStringLiteral(QORM2_VERSION));
+            return true;
+        }
+        if (withArgument.contains(a)) {
+            if (i + 1 >= args.size() || args.at(i + 1).startsWith(QLatin1Char('-')))
+                warnings << QStringLiteral("Option %1 needs an argument").arg(a);
+            else
+                ++i;
+            continue;
+        }
+        if (a == QLatin1String("-b")) {
+            if (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1Char('-')))
+                ++i;
+            continue;
+        }
+        if (a.startsWith(QLatin1Char('-')) && !known.contains(a))
+            warnings << QStringLiteral("Unknown option: %1").arg(a);
+    }
+    return false;
+}
+
 int runQoRm2(int argc, char **argv)
 {
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+
+    QString answer;
+    QStringList warnings;
+    const bool answered = answerCommandLine(args, answer, warnings);
+    for (const QString &w : warnings)
+        std::fprintf(stderr, "%s\n", qPrintable(w));
+    if (answered) {
+        std::fputs(qPrintable(answer), stdout);
+        return 0;
+    }
 
     ConfigStore &store = configStore();
     parseCommandLine(store, args);

@@ -33,5 +33,11 @@ void requestBatch(Body &body, const StartupSettings &settings);
 // for, on the command line or in the configuration file it names.
 bool chooseOffscreenIfHeadless(const QStringList &args);
 
+// Looks at the command line before any window system is touched: "-h",
+// "--help" and "--version" are answered in `out` and end the program
+// (true); unknown options and options without their argument get one line
+// each in `warnings`, and the program goes on.
+bool answerCommandLine(const QStringList &args, QString &out, QStringList &warnings);
+
 // The whole start-up and event loop; returns the process exit code.
 int runQoRm2(int argc, char **argv);

@@ -2,7 +2,8 @@
 function(qorm2_set_options target)
   target_compile_definitions(${target} PRIVATE
     QT_DISABLE_DEPRECATED_BEFORE=0x060400
-    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QORM2_VERSION="${PROJECT_VERSION}")
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
   if(QORM2_WERROR)

@@ -37,6 +37,10 @@ private slots:
     void headlessPlatformChoice_data();
     void headlessPlatformChoice();
     void realProcessStaysUpAndEndsCleanly();
+    void commandLineAnswers_data();
+    void commandLineAnswers();
+    void helpWithoutDisplay_data();
+    void helpWithoutDisplay();
 };
 
 QString TestStartup::write(const QString &name, const QString &text)
@@ -254,6 +258,62 @@ void TestStartup::realProcessStaysUpAndEndsCleanly()
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
     QCOMPARE(proc.exitCode(), 0);
     QVERIFY2(!err.contains("Can't open config file"), err.constData());
+}
+
+void TestStartup::commandLineAnswers_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::newRow("plain start") << QStringList{"-nw", "-c", "a.cfg", "-d", "/data"} << false
+                                 << QStringList{};
+    QTest::newRow("help") << QStringList{"-nw", "--help"} << true << QStringList{};
+    QTest::newRow("-h") << QStringList{"-h"} << true << QStringList{};
+    QTest::newRow("version") << QStringList{"--version"} << true << QStringList{};
+    QTest::newRow("-d alone") << QStringList{"-nw", "-d"} << false
+                              << QStringList{"Option -d needs an argument"};
+    QTest::newRow("-c before an option") << QStringList{"-c", "-nw"} << false
+                                         << QStringList{"Option -c needs an argument"};
+    QTest::newRow("unknown") << QStringList{"-q", "-nw"} << false
+                             << QStringList{"Unknown option: -q"};
+    QTest::newRow("-b with and without file") << QStringList{"-b", "run.bat", "-x", "-b"} << false
+                                               << QStringList{};
+}
+
+void TestStartup::commandLineAnswers()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, answered);
+    QFETCH(QStringList, warnings);
+    QString out;
+    QStringList said;
+    QCOMPARE(answerCommandLine(QStringList{"qorm2"} + args, out, said), answered);
+    QCOMPARE(said, warnings);
+    QCOMPARE(out.isEmpty(), !answered);
+}
+
+void TestStartup::helpWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("--help") << "--help" << "Usage: qorm2";
+    QTest::newRow("-h") << "-h" << "-nw";
+    QTest::newRow("--version") << "--version" << "qoRm2 " QORM2_VERSION;
+}
+
+void TestStartup::helpWithoutDisplay()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+    // Answered before any window system is touched, with no display at all.
+    QProcess proc;
+    proc.setProcessEnvironment(headlessEnvironment());
+    proc.setWorkingDirectory(m_dir.path());
+    proc.start(QORM2_BINARY, {option});
+    QVERIFY(proc.waitForFinished(20000));
+    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(proc.exitCode(), 0);
+    QVERIFY(QString::fromLocal8Bit(proc.readAllStandardOutput()).contains(expected));
 }
 
 QTEST_MAIN(TestStartup)
