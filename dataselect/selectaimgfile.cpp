@@ -67,6 +67,14 @@ void SelectAImgFile::loadImage(const QString &fname)
         delete img;
         return;
     }
+    // Missing pixels would read 0 and make the absorbance infinite: a cut
+    // reference image is never used.
+    if (!img->isComplete()) {
+        qDebug().noquote() << "Image file is cut short, not used:" << fname;
+        setStat(false);
+        delete img;
+        return;
+    }
     if (m_img) {
         setStat(false);
         delete m_img;

@@ -33,6 +33,8 @@ public:
     virtual double *readColumn(int x, double *out) const;
 
     bool open(int frame);
+    // Every pixel of the frame is in the file (none reads 0 for lack of it).
+    bool isComplete() const { return m_view.available >= qint64(width) * height; }
 
     // Fills minimum/maximum over every pixel once after open.
     void updateMinMax();

@@ -296,6 +296,16 @@ void TestSelectors::imageSelectorKeepsImageOnFailure()
     w.fileSelected0(tmp.filePath("missing.img"));
     QCOMPARE(w.heldImage(), held);
     QCOMPARE(*w.heldImageSlot(), held);
+
+    // A file cut inside its pixels: red, with a message, and not used.
+    const QString cut = writeRamp(tmp.filePath("cut.img"), 8, 6);
+    QFile cutFile(cut);
+    QVERIFY(cutFile.resize(cutFile.size() - 20));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("has 38 of 48 pixels"));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable("Image file is cut short, not used: " + cut));
+    w.fileSelected0(cut);
+    QCOMPARE(w.heldImage(), held);
+    QCOMPARE(path->styleSheet(), QString("background-color: rgb(255, 192, 192);"));
 }
 
 void TestSelectors::imageSelectorClearAndReadout()
