@@ -72,7 +72,24 @@ bool ConfigStore::readConfigFile(const QString &fname)
 
 bool ConfigStore::readFileRecursive(const QString &fname)
 {
+    // A FIFO or device would block or never end, an endless chain of
+    // includes would exhaust the stack, a huge file the memory.
+    constexpr int kMaxIncludeDepth = 32;
+    constexpr qint64 kMaxFileBytes = qint64(64) << 20;
+    constexpr qsizetype kMaxLineChars = qsizetype(1) << 20;
     m_fileName = fname;
+    const QFileInfo info(fname);
+    const auto refuse = [this, &fname](const char *why) {
+        qDebug() << why << fname;
+        m_fileName.clear();
+        return false;
+    };
+    if (m_reading.size() >= kMaxIncludeDepth)
+        return refuse("Config files included too deeply, include skipped : ");
+    if (info.exists() && !info.isFile())
+        return refuse("Config file is not a regular file, not read : ");
+    if (info.size() > kMaxFileBytes)
+        return refuse("Config file too large, not read : ");
     QFile f(fname);
     if (fname.isEmpty() || !f.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug() << "Can't open config file : " << fname;
@@ -84,7 +101,11 @@ bool ConfigStore::readFileRecursive(const QString &fname)
 
     QTextStream in(&f);
     QString line;
-    while (in.readLineInto(&line)) {
+    while (in.readLineInto(&line, kMaxLineChars + 1)) {
+        if (line.size() > kMaxLineChars) {
+            qDebug() << "Config file line too long, rest of the file skipped : " << fname;
+            break;
+        }
         const QString cut = cutComment(line).text;
         if (cut.simplified().isEmpty())
             continue;

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TestConfigStore : public QObject
 {
@@ -28,6 +31,8 @@ private slots:
     void unopenableFile();
     void appendWritesLine();
     void defaultsOnlyWhenAbsent();
+    void hostileFiles_data();
+    void hostileFiles();
 };
 
 QString TestConfigStore::write(const QString &name, const QString &text)
@@ -226,6 +231,61 @@ void TestConfigStore::defaultsOnlyWhenAbsent()
     QCOMPARE(store.valueOfNoCase("EMPTYVAL", "def"), QString(""));
     QCOMPARE(store.valueOf("nokey", "def"), QString("def"));
     QCOMPARE(store.restOfNoCase("nokey", "localhost 6078"), QString("localhost 6078"));
+}
+
+void TestConfigStore::hostileFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("keyRead");
+    QTest::newRow("fifo") << "fifo" << "Config file is not a regular file" << "";
+    QTest::newRow("directory") << "directory" << "Config file is not a regular file" << "";
+    QTest::newRow("too large") << "large" << "Config file too large" << "";
+    // The lines before the long one are read, the rest is not.
+    QTest::newRow("line too long") << "long line" << "Config file line too long" << "before";
+    // The chain is cut at the depth bound; the files above it are read.
+    QTest::newRow("includes 40 deep") << "deep" << "Config files included too deeply" << "depth1";
+}
+
+void TestConfigStore::hostileFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QFETCH(QString, keyRead);
+    QTemporaryDir dir;
+    QString name = dir.filePath("c.cfg");
+    if (kind == "fifo") {
+        QVERIFY(::mkfifo(name.toLocal8Bit().constData(), 0600) == 0);
+    } else if (kind == "directory") {
+        QVERIFY(QDir(dir.path()).mkdir("c.cfg"));
+    } else if (kind == "large") {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize((qint64(64) << 20) + 1)); // sparse, nothing written
+    } else if (kind == "long line") {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("before 1\nx ");
+        f.write(QByteArray((1 << 20) + 10, 'a'));
+        f.write("\nafter 1\n");
+    } else if (kind == "deep") {
+        for (int i = 0; i < 40; ++i) {
+            QFile f(dir.filePath(QStringLiteral("d%1.cfg").arg(i)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("depth%1 1\nINCLUDE %2\n")
+                        .arg(i)
+                        .arg(dir.filePath(QStringLiteral("d%1.cfg").arg(i + 1)))
+                        .toUtf8());
+        }
+        name = dir.filePath("d0.cfg");
+    }
+    ConfigStore store;
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^" + QRegularExpression::escape(message)));
+    store.readConfigFile(name);
+    if (!keyRead.isEmpty())
+        QVERIFY(store.hasKey(keyRead));
+    QVERIFY(!store.hasKey("after"));
+    QVERIFY(!store.hasKey("depth39"));
 }
 
 QTEST_GUILESS_MAIN(TestConfigStore)
