@@ -82,6 +82,11 @@ public:
 
     void init() override;
     bool readProps(const QString &path, int &w, int &h) override;
+    // After readProps and with width and height set (as open sets them):
+    // the frames a file of `fileSize` bytes offers. The
+    // header's count, unless it claims more than twice the frames the file
+    // holds: then the header is taken as corrupt and only those held count.
+    int framesToOpen(qint64 fileSize) const;
     bool openData() override;
 
     QFile file;

@@ -207,6 +207,20 @@ bool ImgDataITEX::readProps(const QString &path, int &w, int &h)
     return true;
 }
 
+int ImgDataITEX::framesToOpen(qint64 fileSize) const
+{
+    if (bytesPerPixel == 0)
+        return std::min(frameCount, 1);
+    const qint64 wanted = std::min(frameBytes, qint64(width) * height * bytesPerPixel);
+    const qint64 held = wanted < bytesPerPixel
+                            ? 0
+                            : framesWith(fileSize, dataOffset, kHeaderBytes + frameBytes,
+                                         bytesPerPixel);
+    if (held > 0 && qint64(frameCount) <= 2 * held)
+        return frameCount;
+    return int(std::min<qint64>(held, frameCount));
+}
+
 bool ImgDataITEX::openData()
 {
     releaseFrame();
@@ -233,7 +247,7 @@ bool ImgDataITEX::openData()
     // angle step stays right; frames past the end read as 0. A header that
     // announces more than twice the frames its file holds is taken as
     // corrupt instead: its count would only add empty images.
-    const bool keepsCount = held > 0 && qint64(frameCount) <= 2 * held;
+    const bool keepsCount = held > 0 && framesToOpen(fileSize) == frameCount;
     const bool announced = frameIndex >= 0 && frameIndex < frameCount && keepsCount;
     // Checked, because frameIndex x stride can pass 2^63; an announced index
     // is below 2^16 and cannot.

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPainter>
 #include <QThread>
@@ -47,7 +48,17 @@ int itexFrames(const QString &path)
     int w = 0, h = 0;
     if (!probe.readProps(path, w, h))
         return 0;
-    return std::max(probe.frameCount, 0);
+    probe.width = w; // as opening would
+    probe.height = h;
+    // A header that lies about its frames lists only what the file holds,
+    // told once rather than once per missing frame.
+    const int frames = probe.framesToOpen(QFileInfo(path).size());
+    if (frames < probe.frameCount)
+        qDebug().noquote() << QStringLiteral("ITEX header announces %1 frames, the file holds %2 :")
+                                  .arg(probe.frameCount)
+                                  .arg(frames)
+                           << path;
+    return std::max(frames, 0);
 }
 } // namespace
 

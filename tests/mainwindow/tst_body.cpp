@@ -66,6 +66,7 @@ private slots:
     void newSelectionInMultiFrameFile();
     void otherSizeRefused();
     void newSetOfAnotherSize();
+    void lyingFrameCount();
     void keepConditions();
     void newSelectionWhileLoading();
     void i0Energies();
@@ -488,6 +489,28 @@ void TestBody::newSetOfAnotherSize()
     QTRY_COMPARE(finished.count(), 3);
     QCOMPARE(body.imgDatas()->count(), 2);
     QCOMPARE(body.imgDatas()->width, 40);
+}
+
+void TestBody::lyingFrameCount()
+{
+    // 2 frames of 32 x 24 whose header claims 65535: the two are listed, in
+    // as many turns, with one message.
+    const QString his = makeHis("lying", 2);
+    QFile f(his);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(14));
+    const char count[2] = {char(0xff), char(0xff)};
+    QCOMPARE(f.write(count, 2), qint64(2));
+    f.close();
+    Body body;
+    QSignalSpy turns(&body, &Body::askLoadNextMultiData);
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    QTest::ignoreMessage(QtDebugMsg,
+                         qPrintable("ITEX header announces 65535 frames, the file holds 2 : " + his));
+    child<SelectDataFiles>(body, "CTFiles")->selectFile(his);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(body.imgDatas()->count(), 2);
+    QVERIFY(turns.count() <= 3);
 }
 
 void TestBody::keepConditions()
