@@ -1,12 +1,17 @@
 #include "imagedata/imgdata.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 namespace {
 
 // 0: no two bytes could be read, -1: not openable, else the two bytes.
 int firstTwoBytes(const QString &path, const char *checkText)
 {
+    // A FIFO or device would block the open or never end; fileType says so.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return -1;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         qDebug().noquote() << QString::fromLatin1(checkText) << path;
@@ -95,6 +100,11 @@ bool isTiffFile(const QString &path)
 
 int fileType(const QString &path)
 {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        qDebug().noquote() << QStringLiteral("Not a regular file, not read : ") + path;
+        return 2;
+    }
     if (isItexFile(path))
         return 0;
     if (isTiffFile(path))

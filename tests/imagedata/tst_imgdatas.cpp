@@ -2,10 +2,13 @@
 
 #include "itexfixture.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TestImgDatas : public QObject
 {
@@ -19,6 +22,7 @@ private slots:
     void adoptsSizeAndRefusesOthers();
     void clearImgsKeepsSize();
     void missingFile();
+    void notRegularFiles();
     void showImageBounds_data();
     void showImageBounds();
     void referenceImages_data();
@@ -64,6 +68,22 @@ void TestImgDatas::clearImgsKeepsSize()
     QCOMPARE(set.width, 3);
     QCOMPARE(set.height, 3);
     QCOMPARE(set.count(), 1);
+}
+
+void TestImgDatas::notRegularFiles()
+{
+    // A FIFO would block the open for ever, a directory is no image: both
+    // are refused before anything is opened, with one line each.
+    const QString fifo = m_dir.filePath("fifo.img");
+    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    QVERIFY(QDir(m_dir.path()).mkdir("dir.img"));
+    ImgDatas set;
+    for (const QString &p : {fifo, m_dir.filePath("dir.img")}) {
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("Not a regular file, not read : " + p));
+        QVERIFY(!set.add(p, 0));
+        QVERIFY(!isItexFile(p));
+    }
+    QCOMPARE(set.count(), 0);
 }
 
 void TestImgDatas::missingFile()
