@@ -101,10 +101,17 @@ bool ConfigStore::readFileRecursive(const QString &fname)
 
     QTextStream in(&f);
     QString line;
+    bool toldEncoding = false;
     while (in.readLineInto(&line, kMaxLineChars + 1)) {
         if (line.size() > kMaxLineChars) {
             qDebug() << "Config file line too long, rest of the file skipped : " << fname;
             break;
+        }
+        // Such bytes turn into U+FFFD, and a path holding one names no file.
+        if (!toldEncoding && line.contains(QChar::ReplacementCharacter)) {
+            qDebug() << "Config file holds bytes that are not UTF-8; they read as U+FFFD : "
+                     << fname;
+            toldEncoding = true;
         }
         const QString cut = cutComment(line).text;
         if (cut.simplified().isEmpty())

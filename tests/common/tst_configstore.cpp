@@ -245,6 +245,8 @@ void TestConfigStore::hostileFiles_data()
     QTest::newRow("line too long") << "long line" << "Config file line too long" << "before";
     // The chain is cut at the depth bound; the files above it are read.
     QTest::newRow("includes 40 deep") << "deep" << "Config files included too deeply" << "depth1";
+    // Told once for the file, however many lines hold such bytes.
+    QTest::newRow("not UTF-8") << "latin1" << "Config file holds bytes that are not UTF-8" << "DataRoot";
 }
 
 void TestConfigStore::hostileFiles()
@@ -268,6 +270,10 @@ void TestConfigStore::hostileFiles()
         f.write("before 1\nx ");
         f.write(QByteArray((1 << 20) + 10, 'a'));
         f.write("\nafter 1\n");
+    } else if (kind == "latin1") {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("DataRoot /data/r\xe9sultats\n2dSpekla h\xf4te 6078\n");
     } else if (kind == "deep") {
         for (int i = 0; i < 40; ++i) {
             QFile f(dir.filePath(QStringLiteral("d%1.cfg").arg(i)));
