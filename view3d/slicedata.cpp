@@ -172,8 +172,36 @@ struct Grid
     qint64 h = 0;
     double vMin = kBig;
     double vMax = -kBig;
+    bool reported = false;
 
     bool allocated() const { return !rowData.empty(); }
+
+    // Allocates a grid within the bounds; a larger one is refused, told
+    // once per file, and every later data line tries again.
+    bool tryAllocate(qint64 width, qint64 height, const QString &fname)
+    {
+        if (!gridFits(width, height)) {
+            if (!reported)
+                qDebug() << "Slice file refused, grid too large:" << width << "x" << height
+                         << fname;
+            reported = true;
+            return false;
+        }
+        allocate(width, height);
+        return true;
+    }
+
+    // Hands the values over to the slice; false when there were none.
+    bool moveInto(SliceData &slice)
+    {
+        if (!allocated()) return false;
+        slice.nx = int(w);
+        slice.ny = int(h);
+        slice.vMin = vMin;
+        slice.vMax = vMax;
+        slice.rows = std::move(rows);
+        return true;
+    }
 
     void allocate(qint64 width, qint64 height)
     {
@@ -275,7 +303,6 @@ bool SliceData::loadCtData(const QString &fname)
 
     qint64 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     Grid grid;
-    bool reported = false;
     QByteArrayView line;
     while (reader.next(line)) {
         const Tokens tk = splitLine(line, false);
@@ -294,24 +321,12 @@ bool SliceData::loadCtData(const QString &fname)
         if (!grid.allocated()) {
             const qint64 w = x1 - x0 + 1, h = y1 - y0 + 1;
             if (x1 <= 0 || y1 <= 0 || w <= 0 || h <= 0) continue;
-            if (!gridFits(w, h)) {
-                if (!reported)
-                    qDebug() << "Slice file refused, grid too large:" << w << "x" << h << fname;
-                reported = true;
-                continue;
-            }
-            grid.allocate(w, h);
+            if (!grid.tryAllocate(w, h, fname)) continue;
         }
         if (tk.count >= 3)
             grid.store(intOrZero(tk.t[0]) - x0, intOrZero(tk.t[1]) - y0, valueOrZero(tk.t[2]));
     }
-    if (!grid.allocated()) return false;
-    nx = int(grid.w);
-    ny = int(grid.h);
-    vMin = grid.vMin;
-    vMax = grid.vMax;
-    rows = std::move(grid.rows);
-    return true;
+    return grid.moveInto(*this);
 }
 
 bool SliceData::loadMatrix240301(const QString &fname)
@@ -322,7 +337,6 @@ bool SliceData::loadMatrix240301(const QString &fname)
 
     qint64 w = 0, h = 0, ox = 0, oy = 0;
     Grid grid;
-    bool reported = false;
     QByteArrayView line;
     while (reader.next(line)) {
         const Tokens tk = splitLine(line, true);
@@ -341,24 +355,12 @@ bool SliceData::loadMatrix240301(const QString &fname)
         }
         if (!grid.allocated()) {
             if (w <= 0 || h <= 0 || tk.count < 2) continue;
-            if (!gridFits(w, h)) {
-                if (!reported)
-                    qDebug() << "Slice file refused, grid too large:" << w << "x" << h << fname;
-                reported = true;
-                continue;
-            }
-            grid.allocate(w, h);
+            if (!grid.tryAllocate(w, h, fname)) continue;
             ox = intOrZero(tk.t[0]);
             oy = intOrZero(tk.t[1]);
         }
         if (tk.count >= 3)
             grid.store(intOrZero(tk.t[0]) - ox, intOrZero(tk.t[1]) - oy, valueOrZero(tk.t[2]));
     }
-    if (!grid.allocated()) return false;
-    nx = int(grid.w);
-    ny = int(grid.h);
-    vMin = grid.vMin;
-    vMax = grid.vMax;
-    rows = std::move(grid.rows);
-    return true;
+    return grid.moveInto(*this);
 }
