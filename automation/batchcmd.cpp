@@ -6,11 +6,12 @@ BatchCmd BatchCmd::parse(const QString &line)
 {
     BatchCmd cmd;
     cmd.lineText = line;
-    SplitItem s = splitFirstItem(line);
+    ItemAt s = itemAt(line, 0);
     cmd.keyword = s.item;
-    while (true) {
-        s = splitFirstItem(s.remainder);
-        if (s.item.isEmpty()) break;
+    while (s.found) {
+        s = itemAt(line, s.next);
+        if (s.item.isEmpty())
+            break;
         cmd.args << s.item;
     }
     return cmd;

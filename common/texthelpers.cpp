@@ -2,33 +2,43 @@
 
 #include <QDebug>
 
-SplitItem splitFirstItem(const QString &line)
+#include <algorithm>
+
+ItemAt itemAt(const QString &line, qsizetype from)
 {
     const qsizetype n = line.size();
-    qsizetype s = 0;
+    qsizetype s = std::max<qsizetype>(from, 0);
     while (s < n && line.at(s).isSpace())
         ++s;
     if (s >= n)
-        return {};
+        return {QString(), n, false};
 
     if (line.at(s) == QLatin1Char('"')) {
         const qsizetype q = line.indexOf(QLatin1Char('"'), s + 1);
         if (q < 0) {
             qDebug().noquote() << QStringLiteral("In a line [%1] item is started from quote but not ended by quote")
-                            .arg(line);
-            return {line.mid(s + 1), QString()};
+                            .arg(line.mid(from));
+            return {line.mid(s + 1), n, true};
         }
-        return {line.mid(s + 1, q - s - 1), line.mid(q + 1)};
+        return {line.mid(s + 1, q - s - 1), q + 1, true};
     }
 
     qsizetype w = s;
     while (w < n && !line.at(w).isSpace())
         ++w;
-    SplitItem r{line.mid(s, w - s), w < n ? line.mid(w) : QString()};
+    ItemAt r{line.mid(s, w - s), w, true};
     if (r.item.endsWith(QLatin1Char('"')))
         qDebug().noquote() << QStringLiteral("In a line [%1] item is started from not quote but ended by quote")
-                        .arg(line);
+                        .arg(line.mid(from));
     return r;
+}
+
+SplitItem splitFirstItem(const QString &line)
+{
+    const ItemAt first = itemAt(line, 0);
+    if (!first.found)
+        return {};
+    return {first.item, first.next < line.size() ? line.mid(first.next) : QString()};
 }
 
 CutLine cutComment(const QString &line)

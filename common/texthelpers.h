@@ -16,6 +16,17 @@ struct SplitItem
 // quote groups; malformed quoting is reported on the debug output.
 SplitItem splitFirstItem(const QString &line);
 
+// The same split from position `from` on without copying the rest: the item
+// and where the rest of the line begins, so that a line of many items is
+// taken apart in one pass.
+struct ItemAt
+{
+    QString item;
+    qsizetype next = 0;
+    bool found = false;
+};
+ItemAt itemAt(const QString &line, qsizetype from);
+
 struct CutLine
 {
     QString text;

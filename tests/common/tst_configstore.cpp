@@ -147,6 +147,18 @@ void TestConfigStore::laterDefinitionWins()
     QCOMPARE(store.valueOfNoCase("key"), QString("third"));
     QCOMPARE(store.valueOfNoCase("KEY"), QString("third"));
     QCOMPARE(store.keptLines().size(), 3);
+
+    // The command line comes first, the file after it, settings made later last.
+    ConfigStore mixed;
+    mixed.initFromArgs({"prog", "-key", "cmd", "-only", "cmd"}, false, "", {});
+    QVERIFY(mixed.readConfigFile(write("mixed.cfg", "-KEY file\n")));
+    QCOMPARE(mixed.valueOf("-key"), QString("cmd"));
+    QCOMPARE(mixed.valueOfNoCase("-key"), QString("file"));
+    QCOMPARE(mixed.valueOf("-only"), QString("cmd"));
+    mixed.setEntry("-Key", "set", "");
+    QCOMPARE(mixed.valueOfNoCase("-KEY"), QString("set"));
+    QCOMPARE(mixed.valueOf("-KEY"), QString("file"));
+    QVERIFY(!mixed.hasKey("-kEY"));
 }
 
 void TestConfigStore::includeInPlace()
