@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTranslator>
 
 #include <csignal>
@@ -108,11 +109,19 @@ bool chooseOffscreenIfHeadless(const QStringList &args)
 
 namespace {
 // SIGTERM and SIGINT end the event loop normally so that every worker thread
-// is joined and nothing half-written is left behind.
+// is joined and nothing half-written is left behind. Before the loop runs
+// (reading the configuration, building the window) there is nothing to
+// finish, and nobody would read the pipe: the signal ends the process at once.
 int g_signalFd[2] = {-1, -1};
+volatile sig_atomic_t g_loopRunning = 0;
 
-void onTerminateSignal(int)
+void onTerminateSignal(int sig)
 {
+    if (!g_loopRunning) {
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalFd[0], &c, 1);
 }
@@ -128,6 +137,7 @@ void installTerminationHandler(QApplication &app)
         [[maybe_unused]] const ssize_t n = ::read(g_signalFd[1], &c, 1);
         QCoreApplication::quit();
     });
+    QTimer::singleShot(0, &app, [] { g_loopRunning = 1; });
     struct sigaction sa = {};
     sa.sa_handler = onTerminateSignal;
     sigemptyset(&sa.sa_mask);

@@ -41,20 +41,32 @@ QString dirAndPattern(QString file)
 }
 } // namespace
 
+QFileDialog *Body::setupDialog()
+{
+    // Made when first needed: a dialog reads its whole directory, which at a
+    // beamline holds thousands of files.
+    if (m_setupDialog)
+        return m_setupDialog.get();
+    m_setupDialog = std::make_unique<QFileDialog>();
+    m_setupDialog->setNameFilters({QStringLiteral("*.cfg"), QStringLiteral("*.*")});
+    connect(m_setupDialog.get(), &QFileDialog::fileSelected, this, &Body::saveLoadFileSelected);
+    return m_setupDialog.get();
+}
+
 void Body::showSaveSetupD()
 {
     m_setupDialogForSaving = true;
-    m_setupDialog->setAcceptMode(QFileDialog::AcceptSave);
-    m_setupDialog->setFileMode(QFileDialog::AnyFile);
-    m_setupDialog->show();
+    setupDialog()->setAcceptMode(QFileDialog::AcceptSave);
+    setupDialog()->setFileMode(QFileDialog::AnyFile);
+    setupDialog()->show();
 }
 
 void Body::showLoadSetupD()
 {
     m_setupDialogForSaving = false;
-    m_setupDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    m_setupDialog->setFileMode(QFileDialog::ExistingFile);
-    m_setupDialog->show();
+    setupDialog()->setAcceptMode(QFileDialog::AcceptOpen);
+    setupDialog()->setFileMode(QFileDialog::ExistingFile);
+    setupDialog()->show();
 }
 
 void Body::saveLoadFileSelected(QString fname)

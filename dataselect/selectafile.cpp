@@ -7,15 +7,24 @@
 #include <QFileInfo>
 
 SelectAFile::SelectAFile(QWidget *parent)
-    : QFrame(parent), m_dialog(std::make_unique<QFileDialog>(nullptr, QString(), dataRoot()))
+    : QFrame(parent)
 {
     setupUi(this);
     Name->hide();
     AddTag->hide();
     setMode(0);
-    connect(Select, &QPushButton::clicked, m_dialog.get(), &QFileDialog::show);
-    connect(m_dialog.get(), &QFileDialog::fileSelected, this, &SelectAFile::fileSelected0);
+    connect(Select, &QPushButton::clicked, this, [this] { dialog()->show(); });
     connect(Clear, &QPushButton::clicked, this, &SelectAFile::clear0);
+}
+
+QFileDialog *SelectAFile::dialog()
+{
+    if (m_dialog)
+        return m_dialog.get();
+    m_dialog = std::make_unique<QFileDialog>(nullptr, QString(), dataRoot());
+    connect(m_dialog.get(), &QFileDialog::fileSelected, this, &SelectAFile::fileSelected0);
+    applyMode();
+    return m_dialog.get();
 }
 
 SelectAFile::~SelectAFile() = default;
@@ -23,11 +32,17 @@ SelectAFile::~SelectAFile() = default;
 void SelectAFile::setMode(int mode)
 {
     m_mode = mode;
-    if (mode == 1) {
+    if (m_dialog)
+        applyMode();
+}
+
+void SelectAFile::applyMode()
+{
+    if (m_mode == 1) {
         m_dialog->setAcceptMode(QFileDialog::AcceptSave);
         m_dialog->setFileMode(QFileDialog::AnyFile);
         m_dialog->setNameFilter(tr("Any file (* *.*)"));
-    } else if (mode == 0) {
+    } else if (m_mode == 0) {
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
         m_dialog->setFileMode(QFileDialog::ExistingFile);
         m_dialog->setNameFilters(

@@ -24,7 +24,9 @@ public:
     QString name() const { return Name->text(); }
     QString tag() const { return AddTag->text(); }
     void setNameAndTagVisible(bool visible);
-    QFileDialog *dialog() const { return m_dialog.get(); }
+    // Made when first needed: a dialog reads its whole directory, which at
+    // a beamline holds thousands of files.
+    QFileDialog *dialog();
 
 signals:
     void fileSelected(QString fname);
@@ -36,6 +38,8 @@ public slots:
     void clear0();
 
 private:
+    void applyMode();
+
     std::unique_ptr<QFileDialog> m_dialog;
     int m_mode = 0;
 };

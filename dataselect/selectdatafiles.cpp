@@ -7,7 +7,7 @@
 #include <QFileDialog>
 
 SelectDataFiles::SelectDataFiles(QWidget *parent)
-    : QFrame(parent), m_dialog(std::make_unique<QFileDialog>(nullptr, QString(), dataRoot()))
+    : QFrame(parent)
 {
     setupUi(this);
     m_newOrAdd = new QButtonGroup(this);
@@ -15,18 +15,26 @@ SelectDataFiles::SelectDataFiles(QWidget *parent)
     m_newOrAdd->addButton(LoadNewFiles);
     m_newOrAdd->addButton(AddFiles);
 
-    m_dialog->setFileMode(QFileDialog::ExistingFiles);
-    m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    m_dialog->setNameFilters(
-        {tr("Itex File (*.img *.his)"), tr("Tiff File (*.tif *.tiff)"), tr("Any Files (* *.*)")});
-
     connect(Selected, &QComboBox::currentIndexChanged, this, &SelectDataFiles::currentIndexChanged);
-    connect(Select, &QPushButton::clicked, m_dialog.get(), &QFileDialog::show);
-    connect(m_dialog.get(), &QFileDialog::filesSelected, this, &SelectDataFiles::selectFiles);
+    connect(Select, &QPushButton::clicked, this, [this] { dialog()->show(); });
     connect(Clear, &QPushButton::clicked, this, &SelectDataFiles::clearFiles);
 }
 
 SelectDataFiles::~SelectDataFiles() = default;
+
+QFileDialog *SelectDataFiles::dialog()
+{
+    if (m_dialog)
+        return m_dialog.get();
+    m_dialog = std::make_unique<QFileDialog>(nullptr, QString(),
+                                             m_dialogDir.isEmpty() ? dataRoot() : m_dialogDir);
+    m_dialog->setFileMode(QFileDialog::ExistingFiles);
+    m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    m_dialog->setNameFilters(
+        {tr("Itex File (*.img *.his)"), tr("Tiff File (*.tif *.tiff)"), tr("Any Files (* *.*)")});
+    connect(m_dialog.get(), &QFileDialog::filesSelected, this, &SelectDataFiles::selectFiles);
+    return m_dialog.get();
+}
 
 void SelectDataFiles::showCount()
 {
@@ -99,7 +107,10 @@ void SelectDataFiles::selectFileInfos(const QFileInfoList &infos)
 
 void SelectDataFiles::selectDir(const QString &dir, const QStringList &patterns)
 {
-    m_dialog->setDirectory(dir);
+    if (m_dialog)
+        m_dialog->setDirectory(dir);
+    else
+        m_dialogDir = dir;
     selectInDir(dir, patterns);
 }
 

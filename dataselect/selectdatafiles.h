@@ -37,7 +37,9 @@ public:
     int currentIndex() const { return Selected->currentIndex(); }
     QString fileName(int idx) const { return Selected->itemText(idx); }
     void setSelectButtonText(const QString &text) { Select->setText(text); }
-    QFileDialog *dialog() const { return m_dialog.get(); }
+    // Made when first needed: a dialog reads its whole directory, which at
+    // a beamline holds thousands of files.
+    QFileDialog *dialog();
 
 signals:
     void currentIndexChanged(int idx);
@@ -56,6 +58,7 @@ private:
     void showCount();
 
     std::unique_ptr<QFileDialog> m_dialog;
+    QString m_dialogDir; // where the dialog opens once it is made
     QButtonGroup *m_newOrAdd = nullptr;
     bool m_listOnly = false;
 };

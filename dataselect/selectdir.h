@@ -18,7 +18,9 @@ public:
     ~SelectDir() override;
 
     QString dirName() const { return SelectedDir->text(); }
-    QFileDialog *dialog() const { return m_dialog.get(); }
+    // Made when first needed: a dialog reads its whole directory, which at
+    // a beamline holds thousands of files.
+    QFileDialog *dialog();
 
 signals:
     void aDirSelected(QString dir);

@@ -64,8 +64,8 @@ int itexFrames(const QString &path)
 
 Body::Body(QWidget *parent, int engines) : QFrame(parent)
 {
-    // 1. Dialog, pens, queues, first-load flags, conditions, time stamps.
-    m_setupDialog = std::make_unique<QFileDialog>();
+    // 1. Pens, queues, first-load flags, conditions, time stamps; the setup
+    // dialog is made when first shown.
     m_startTime = m_endTime = QDateTime::currentDateTime();
 
     // 2. Views and the image set.
@@ -228,14 +228,19 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
 
     // 17. The setup dialog.
     m_setupDialogForSaving = true;
-    m_setupDialog->setNameFilters({QStringLiteral("*.cfg"), QStringLiteral("*.*")});
     connect(SaveSetup, &QPushButton::clicked, this, &Body::showSaveSetupD);
     connect(LoadSetup, &QPushButton::clicked, this, &Body::showLoadSetupD);
-    connect(m_setupDialog.get(), &QFileDialog::fileSelected, this, &Body::saveLoadFileSelected);
 
-    // 18. Every configuration line is a command too.
-    for (const QString &line : configStore().keptLines())
-        batchExCmd(BatchCmd::parse(line));
+    // 18. Every configuration line is a command too; no batch waits for
+    // these to complete.
+    // Most are settings without a command: only commands are taken apart.
+    const ConfigStore &config = configStore();
+    for (int i = 0; i < config.keptLineCount(); ++i) {
+        const QString line = config.keptLine(i);
+        const QString keyword = itemAt(line, 0).item;
+        if (m_commands->contains(keyword) || sameWordNoCase(keyword, QStringLiteral("calc_exec")))
+            runCommand(BatchCmd::parse(line));
+    }
 }
 
 Body::~Body()
@@ -727,20 +732,26 @@ void Body::selectedAPointInRawImg(double x, double y, MouseC::MStat s)
 
 void Body::batchExCmd(BatchCmd cmd)
 {
+    if (runCommand(cmd))
+        emit callBatchCheckEnd();
+}
+
+bool Body::runCommand(const BatchCmd &cmd)
+{
     // The calculation reports its own end (batchCalcFinished).
     if (sameWordNoCase(cmd.keyword, QStringLiteral("calc_exec"))) {
         m_calc->conds().startedByBatch = true;
         emit batchCalcStart();
-        return;
+        return false;
     }
     m_commands->run(cmd.keyword, cmd.args);
     // A command that started loading is complete when the loading is, so
     // that a following calculation never sees a half-loaded set.
     if (m_loading) {
         m_checkEndAfterLoading = true;
-        return;
+        return false;
     }
-    emit callBatchCheckEnd();
+    return true;
 }
 
 void Body::startCalcByBatch()

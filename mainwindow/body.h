@@ -128,6 +128,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Runs one command line; false when it completes later (a calculation,
+    // a load), which then reports its own end.
+    bool runCommand(const BatchCmd &cmd);
+    QFileDialog *setupDialog();
     void addImageTab(QWidget *content, const QString &tabText, const QString &popTitle,
                      int index = -1);
     int sliceCount() const;

@@ -2,6 +2,7 @@
 #include "common/dataroot.h"
 #include "app/startup.h"
 #include "mainwindow/body.h"
+#include "tests/childprocess.h"
 #include "tests/headless.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QTranslator>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 class TestStartup : public QObject
 {
@@ -41,6 +44,9 @@ private slots:
     void commandLineAnswers();
     void helpWithoutDisplay_data();
     void helpWithoutDisplay();
+    void hostileConfigThroughProgram_data();
+    void hostileConfigThroughProgram();
+    void terminatedWhileStarting();
 };
 
 QString TestStartup::write(const QString &name, const QString &text)
@@ -314,6 +320,134 @@ void TestStartup::helpWithoutDisplay()
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
     QCOMPARE(proc.exitCode(), 0);
     QVERIFY(QString::fromLocal8Bit(proc.readAllStandardOutput()).contains(expected));
+}
+
+void TestStartup::hostileConfigThroughProgram_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // told exactly once; empty: no message
+    QTest::newRow("FIFO") << "fifo" << "Config file is not a regular file";
+    QTest::newRow("/dev/zero") << "zero" << "Config file is not a regular file";
+    QTest::newRow("INCLUDE /dev/zero") << "include zero" << "Config file is not a regular file";
+    QTest::newRow("INCLUDE a FIFO") << "include fifo" << "Config file is not a regular file";
+    QTest::newRow("100 MB file") << "huge" << "Config file too large";
+    QTest::newRow("2 MiB line") << "long line" << "Config file line too long";
+    // Also a data root and working directory of 20000 files, as a beamline's
+    // data directory holds.
+    QTest::newRow("INCLUDE chain 20000 deep") << "deep" << "Config files included too deeply";
+    QTest::newRow("not UTF-8") << "latin1" << "Config file holds bytes that are not UTF-8";
+    QTest::newRow("48 MB of settings") << "large" << "";
+}
+
+// The program itself, with no display, ending through a batch: every hostile
+// configuration is refused with one message, the batch still runs to its
+// end, and the memory stays within a few bytes per byte read.
+void TestStartup::hostileConfigThroughProgram()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString quit = dir.filePath("quit.bat");
+    {
+        QFile f(quit);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("quit\n");
+    }
+    const auto writeBytes = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const auto fifo = [&](const QString &name) {
+        return ::mkfifo(QFile::encodeName(dir.filePath(name)).constData(), 0600) == 0;
+    };
+    QString config = dir.filePath("c.cfg");
+    qint64 bytesRead = 0;
+    if (kind == "fifo") {
+        QVERIFY(fifo("c.cfg"));
+    } else if (kind == "zero") {
+        config = "/dev/zero";
+    } else if (kind == "include zero") {
+        QVERIFY(writeBytes("c.cfg", "a 1\nINCLUDE /dev/zero\nb 2\n"));
+    } else if (kind == "include fifo") {
+        QVERIFY(fifo("f.cfg"));
+        QVERIFY(writeBytes("c.cfg", "a 1\nINCLUDE " + QFile::encodeName(dir.filePath("f.cfg")) + "\n"));
+    } else if (kind == "huge") {
+        QFile f(config);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(100) << 20)); // sparse
+    } else if (kind == "long line") {
+        QVERIFY(writeBytes("c.cfg", "a 1\nx " + QByteArray(2 << 20, 'y') + "\nb 2\n"));
+        bytesRead = 2 << 20;
+    } else if (kind == "deep") {
+        for (int i = 0; i < 20000; ++i) {
+            const QByteArray next = QFile::encodeName(dir.filePath(QStringLiteral("d%1.cfg").arg(i + 1)));
+            QVERIFY(writeBytes(QStringLiteral("d%1.cfg").arg(i), "INCLUDE " + next + "\n"));
+        }
+        config = dir.filePath("d0.cfg");
+    } else if (kind == "latin1") {
+        QVERIFY(writeBytes("c.cfg", "DataRoot /data/r\xe9sultats\nhost h\xf4te 6078\n"));
+    } else if (kind == "large") {
+        QByteArray text;
+        text.reserve(48 << 20);
+        for (int i = 0; text.size() < (48 << 20); ++i)
+            text += "key_" + QByteArray::number(i) + " value_" + QByteArray::number(i % 997)
+                    + " and some rest # a comment\n";
+        QVERIFY(writeBytes("c.cfg", text));
+        bytesRead = text.size();
+    }
+
+    const QStringList args{"-nw", "-c", config, "-d", dir.path(), "-b", quit, "-x"};
+    const ChildResult r = runChild(QORM2_BINARY, args, headlessEnvironment(), dir.path(), 120000);
+    QVERIFY(r.started);
+    QVERIFY2(!r.timedOut, r.output.right(2000).constData());
+    QVERIFY2(r.exited && r.exitCode == 0, r.output.right(2000).constData());
+    QVERIFY2(r.output.contains("cmd quit"), r.output.right(2000).constData());
+    if (message.isEmpty())
+        QVERIFY2(!r.output.contains("Config file"), r.output.left(2000).constData());
+    else
+        QCOMPARE(r.output.count(message.toUtf8()), 1);
+
+    if (!kMemoryComparable)
+        return;
+    static long baselineKiB = 0;
+    if (baselineKiB == 0) {
+        QVERIFY(writeBytes("empty.cfg", ""));
+        const ChildResult base = runChild(QORM2_BINARY, {"-nw", "-c", dir.filePath("empty.cfg"),
+                                                         "-b", quit, "-x"},
+                                          headlessEnvironment(), dir.path(), 120000);
+        QVERIFY(base.exited && base.exitCode == 0);
+        baselineKiB = base.maxRssKiB;
+    }
+    const long allowedKiB = baselineKiB + 32 * 1024 + long(4 * bytesRead / 1024);
+    QVERIFY2(r.maxRssKiB <= allowedKiB, qPrintable(QStringLiteral("peak %1 KiB, allowed %2 KiB")
+                                                        .arg(r.maxRssKiB)
+                                                        .arg(allowedKiB)));
+}
+
+// A signal while the configuration is still being read ends the program at
+// once rather than after the start-up.
+void TestStartup::terminatedWhileStarting()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile f(dir.filePath("c.cfg"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray line = "key value and a long rest of words to read # comment\n";
+    for (qint64 i = 0; i < (qint64(60) << 20) / line.size(); ++i)
+        f.write(line);
+    f.close();
+    QFile quit(dir.filePath("quit.bat"));
+    QVERIFY(quit.open(QIODevice::WriteOnly));
+    quit.write("quit\n");
+    quit.close();
+    const QStringList args{"-nw", "-c", f.fileName(), "-b", quit.fileName(), "-x"};
+    const ChildResult r =
+        runChild(QORM2_BINARY, args, headlessEnvironment(), dir.path(), 120000, SIGTERM, 100);
+    QVERIFY(r.started);
+    QVERIFY(!r.timedOut);
+    QVERIFY2(!r.output.contains("cmd quit"), "the start-up ran to its end first");
+    QVERIFY2(!r.exited && r.signal == SIGTERM, r.output.right(2000).constData());
 }
 
 QTEST_MAIN(TestStartup)
