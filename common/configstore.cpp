@@ -80,7 +80,7 @@ bool ConfigStore::readFileRecursive(const QString &fname)
     m_fileName = fname;
     const QFileInfo info(fname);
     const auto refuse = [this, &fname](const char *why) {
-        qDebug() << why << fname;
+        qWarning() << why << fname;
         m_fileName.clear();
         return false;
     };
@@ -104,12 +104,12 @@ bool ConfigStore::readFileRecursive(const QString &fname)
     bool toldEncoding = false;
     while (in.readLineInto(&line, kMaxLineChars + 1)) {
         if (line.size() > kMaxLineChars) {
-            qDebug() << "Config file line too long, rest of the file skipped : " << fname;
+            qWarning() << "Config file line too long, rest of the file skipped : " << fname;
             break;
         }
         // Such bytes turn into U+FFFD, and a path holding one names no file.
         if (!toldEncoding && line.contains(QChar::ReplacementCharacter)) {
-            qDebug() << "Config file holds bytes that are not UTF-8; they read as U+FFFD : "
+            qWarning() << "Config file holds bytes that are not UTF-8; they read as U+FFFD : "
                      << fname;
             toldEncoding = true;
         }
@@ -122,7 +122,7 @@ bool ConfigStore::readFileRecursive(const QString &fname)
         if (key.item.toUpper() == QLatin1String("INCLUDE")) {
             const QString target = QFileInfo(value).canonicalFilePath();
             if (!target.isEmpty() && m_reading.contains(target)) {
-                qDebug() << "Config file includes itself, include skipped : " << value;
+                qWarning() << "Config file includes itself, include skipped : " << value;
                 continue;
             }
             readFileRecursive(value);

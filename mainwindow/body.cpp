@@ -54,7 +54,7 @@ int itexFrames(const QString &path)
     // told once rather than once per missing frame.
     const int frames = probe.framesToOpen(QFileInfo(path).size());
     if (frames < probe.frameCount)
-        qDebug().noquote() << QStringLiteral("ITEX header announces %1 frames, the file holds %2 :")
+        qWarning().noquote() << QStringLiteral("ITEX header announces %1 frames, the file holds %2 :")
                                   .arg(probe.frameCount)
                                   .arg(frames)
                            << path;
@@ -410,7 +410,7 @@ void Body::dataFilesSelected(QStringList files, bool clear)
 {
     // The engines of a run read the set; it changes only between runs.
     if (m_imgDatas->isHeld()) {
-        qDebug() << "A calculation is running, the selected files are not loaded";
+        qWarning() << "A calculation is running, the selected files are not loaded";
         return;
     }
     if (clear) {

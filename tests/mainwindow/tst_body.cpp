@@ -327,7 +327,7 @@ void TestBody::autoSaveLandsOnDisk()
 
     // A file that cannot be written is shown in the window.
     QVERIFY(QDir(out.path()).mkpath("E7100/slice-E7100-00021.dat"));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("slice-E7100-00021.dat"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("slice-E7100-00021.dat"));
     QMetaObject::invokeMethod(engine, [engine] { engine->startCt(engine, false, 14.5, 21, true); });
     QTRY_VERIFY_WITH_TIMEOUT(!message->isHidden(), 10000);
     QVERIFY(message->text().startsWith("1 result file(s) not saved; last: "));
@@ -352,14 +352,14 @@ void TestBody::heldSetNotChanged()
 
     // While a run holds the set, neither the set nor the I0 image changes.
     body.imgDatas()->hold();
-    QTest::ignoreMessage(QtDebugMsg, "A calculation is running, the selected files are not loaded");
+    QTest::ignoreMessage(QtWarningMsg, "A calculation is running, the selected files are not loaded");
     child<SelectDataFiles>(body, "CTFiles")->selectFiles(b);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("not replaced"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not replaced"));
     i0->fileSelected0(a[1]);
     QVERIFY(!finished.wait(300));
     QCOMPARE(body.imgDatas()->count(), 2);
     QCOMPARE(i0->heldImage(), heldI0);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("in use by a calculation, not changed"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("in use by a calculation, not changed"));
     QVERIFY(!body.imgDatas()->add(b[0], 0));
 
     // After the run it loads again.
@@ -392,7 +392,7 @@ void TestBody::multiFrameFile()
         QVERIFY(f.resize(probe.dataOffset + 2 * (64 + probe.frameBytes) + probe.frameBytes / 2));
         const QString told = "ITEX file lacks 2 of its 4 frames, wholly or in part; the missing "
                              "pixels read as 0 " + his;
-        QTest::ignoreMessage(QtDebugMsg, qPrintable(told));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
     }
     Body body;
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
@@ -458,7 +458,7 @@ void TestBody::otherSizeRefused()
     const QStringList b = makeSet("sizeB", 20, 30, 1);
     Body body;
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Mismatch image size"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Mismatch image size"));
     child<SelectDataFiles>(body, "CTFiles")->selectFiles({a[0], b[0], a[1]});
     QVERIFY(finished.wait(5000));
     QCOMPARE(body.imgDatas()->count(), 2);
@@ -505,7 +505,7 @@ void TestBody::lyingFrameCount()
     Body body;
     QSignalSpy turns(&body, &Body::askLoadNextMultiData);
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
-    QTest::ignoreMessage(QtDebugMsg,
+    QTest::ignoreMessage(QtWarningMsg,
                          qPrintable("ITEX header announces 65535 frames, the file holds 2 : " + his));
     child<SelectDataFiles>(body, "CTFiles")->selectFile(his);
     QTRY_COMPARE(finished.count(), 1);
