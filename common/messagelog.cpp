@@ -37,7 +37,8 @@ MessageLog::MessageLog(int capacity, QObject *parent)
 void MessageLog::add(QtMsgType level, const QString &text, const QString &category)
 {
     LogEntry e;
-    e.time = QDateTime::currentDateTime();
+    // UTC: the local clock costs a time-zone lookup per message; views convert.
+    e.time = QDateTime::currentDateTimeUtc();
     e.level = level;
     e.category = category;
     e.text = text;

@@ -15,7 +15,7 @@ struct LogEntry
     // 1 for the session's first message, one more for each after it; a gap
     // between two entries a reader fetched counts the ones dropped.
     qint64 serial = 0;
-    QDateTime time;
+    QDateTime time; // UTC
     QtMsgType level = QtDebugMsg;
     // Empty for the default category; Qt's own categories start with "qt.".
     QString category;

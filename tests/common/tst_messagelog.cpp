@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,6 +18,12 @@ void terminal(QtMsgType type, const QMessageLogContext &, const QString &message
 {
     QMutexLocker lock(&g_termMutex);
     g_terminal.append({type, message});
+}
+
+QList<QPair<QtMsgType, QString>> takeTerminal()
+{
+    QMutexLocker lock(&g_termMutex);
+    return std::exchange(g_terminal, {});
 }
 } // namespace
 
@@ -38,11 +45,12 @@ void TestMessageLog::routedFromThreads()
 {
     constexpr int kThreads = 4;
     constexpr int kEach = 1500;
-    g_terminal.clear();
+    takeTerminal();
     const QtMessageHandler qtest = qInstallMessageHandler(terminal);
     MessageLog log;
     QSignalSpy added(&log, &MessageLog::messagesAdded);
     routeMessagesTo(&log);
+    const QDateTime before = QDateTime::currentDateTime();
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back(QThread::create([t] {
@@ -57,16 +65,19 @@ void TestMessageLog::routedFromThreads()
         t->start();
     for (auto &t : threads)
         t->wait();
+    const QDateTime after = QDateTime::currentDateTime();
     stopRoutingMessages();
     qInstallMessageHandler(qtest);
 
     // Everything arrived in both places, each thread's lines in its order.
+    const auto term = takeTerminal();
     QCOMPARE(log.total(), qint64(kThreads * kEach));
-    QCOMPARE(g_terminal.size(), kThreads * kEach);
+    QCOMPARE(term.size(), kThreads * kEach);
     const QList<LogEntry> entries = log.entries();
     QCOMPARE(entries.size(), kThreads * kEach);
     QList<int> next(kThreads, 0);
     QList<int> nextOnTerminal(kThreads, 0);
+    QList<QDateTime> lastTime(kThreads, before);
     for (int k = 0; k < entries.size(); ++k) {
         const LogEntry &e = entries.at(k);
         QCOMPARE(e.serial, qint64(k + 1));
@@ -74,8 +85,10 @@ void TestMessageLog::routedFromThreads()
         QCOMPARE(parts.size(), 2);
         const int t = parts[0].toInt(), i = parts[1].toInt();
         QCOMPARE(i, next[t]++);
+        QVERIFY(e.time >= lastTime[t] && e.time <= after);
+        lastTime[t] = e.time;
         QCOMPARE(e.level, i % 2 ? QtWarningMsg : QtDebugMsg);
-        const QStringList termParts = g_terminal.at(k).second.split(':');
+        const QStringList termParts = term.at(k).second.split(':');
         const int tt = termParts.value(0).toInt();
         QCOMPARE(termParts.value(1).toInt(), nextOnTerminal[tt]++);
     }
@@ -181,7 +194,7 @@ void TestMessageLog::oneNotificationPerTurn()
 
 void TestMessageLog::routingStops()
 {
-    g_terminal.clear();
+    takeTerminal();
     const QtMessageHandler qtest = qInstallMessageHandler(terminal);
     {
         MessageLog log;
@@ -196,8 +209,9 @@ void TestMessageLog::routingStops()
     }
     qDebug("after the log");
     qInstallMessageHandler(qtest);
-    QCOMPARE(g_terminal.size(), 3);
-    QCOMPARE(g_terminal.at(2).second, QString("after the log"));
+    const auto term = takeTerminal();
+    QCOMPARE(term.size(), 3);
+    QCOMPARE(term.at(2).second, QString("after the log"));
 }
 
 QTEST_GUILESS_MAIN(TestMessageLog)
