@@ -8,7 +8,9 @@
 #include "imagedata/imgdatas.h"
 #include "imagedata/itexwriter.h"
 #include "common/configstore.h"
+#include "common/messagelog.h"
 #include "mainwindow/body.h"
+#include "mainwindow/messagewindow.h"
 #include "recon/ctcalc2.h"
 #include "recon/ctcalc2ui.h"
 #include "recon/sinogram.h"
@@ -22,6 +24,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -72,6 +75,9 @@ private slots:
     void i0Energies();
     void nearestI0WithTie();
     void rawReadout();
+    void refusalInStatusLine_data();
+    void refusalInStatusLine();
+    void loadingProgress();
 };
 
 QStringList TestBody::makeSet(const QString &sub, int width, int height, int count)
@@ -610,6 +616,77 @@ void TestBody::rawReadout()
     emit disp->newPosInvY(-0.5, 5.0); // truncates to 0: inside
     img->readRow(5, row.data());
     QCOMPARE(val->text().toDouble(), row[0]);
+}
+
+void TestBody::refusalInStatusLine_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("message");
+    const QStringList other = makeSet("statusOther", 20, 30, 1);
+    QTest::newRow("another image size")
+        << other[0] << "Mismatch image size: (40, 30) != (20, 30) : " + other[0];
+    QVERIFY(QDir(m_dir.path()).mkpath("statusDir.img"));
+    const QString dir = m_dir.filePath("statusDir.img");
+    QTest::newRow("a directory") << dir << "Not a regular file, not read : " + dir;
+}
+
+void TestBody::refusalInStatusLine()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, message);
+    const QStringList set = makeSet("statusSet", 40, 30, 2);
+    MessageLog log;
+    routeMessagesTo(&log);
+    Body body;
+    body.setMessageLog(&log);
+    body.show();
+    auto *status = child<QLineEdit>(body, "StatusMessage");
+    QVERIFY(status->text().isEmpty());
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles({set[0], refused, set[1]});
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(body.imgDatas()->count(), 2);
+    // The warning, with its time.
+    QTRY_VERIFY(status->text().endsWith("  Warning: " + message));
+    QVERIFY(QTime::fromString(status->text().left(8), "hh:mm:ss").isValid());
+    QCOMPARE(child<QLabel>(body, "StatusProgress")->text(), QString("Done: 2 image(s) in the set"));
+
+    QVERIFY(!body.messageWindow());
+    QTest::mouseClick(child<QPushButton>(body, "ShowMessages"), Qt::LeftButton);
+    MessageWindow *window = body.messageWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    auto *text = child<QPlainTextEdit>(*window, "MessageText");
+    // Time, level, text; debug lines are listed too.
+    const auto has = [text](const QString &level, const QString &line) {
+        const QStringList lines = text->toPlainText().split('\n');
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) {
+            return QTime::fromString(l.left(12), "hh:mm:ss.zzz").isValid()
+                   && l.mid(12).simplified() == level + QLatin1Char(' ') + line;
+        });
+    };
+    QVERIFY(has("Warning", message));
+    QVERIFY(has("Debug", "data file selected"));
+    // Later messages reach the open window too.
+    qInfo("one more");
+    QTRY_VERIFY(has("Info", "one more"));
+    stopRoutingMessages();
+}
+
+void TestBody::loadingProgress()
+{
+    const QStringList files = makeSet("progress", 40, 30, 3);
+    Body body;
+    auto *progress = child<QLabel>(body, "StatusProgress");
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles(files);
+    QCoreApplication::sendPostedEvents(&body, QEvent::MetaCall);
+    QCOMPARE(progress->text(), QString("Loading images 1 / 3"));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(progress->text(), QString("Done: 3 image(s) in the set"));
+    // Without a log the window has no way to one.
+    QVERIFY(child<QPushButton>(body, "ShowMessages")->isHidden());
 }
 
 QTEST_MAIN(TestBody)
