@@ -2,6 +2,7 @@
 
 #include "common/configstore.h"
 #include "common/dataroot.h"
+#include "common/messagelog.h"
 #include "mainwindow/body.h"
 
 #include <QApplication>
@@ -216,14 +217,24 @@ int runQoRm2(int argc, char **argv)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installTerminationHandler(app);
 
+    // Routed before the configuration is read, so that the window shows what
+    // reading it said; without a window the terminal alone gets the messages.
+    MessageLog log;
+    routeMessagesTo(&log);
     const StartupSettings settings = readConfiguration(store);
+    if (settings.noWindow)
+        stopRoutingMessages();
     if (!settings.noTranslation)
         installTranslation(app, translator);
 
     Body *body = createMainWindow(app, settings);
+    if (!settings.noWindow)
+        body->setMessageLog(&log);
     requestBatch(*body, settings);
 
     const int rc = app.exec();
+    // The worker threads, which may still log, end with the window.
     delete body;
+    stopRoutingMessages();
     return rc;
 }

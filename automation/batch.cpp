@@ -35,22 +35,22 @@ bool Batch::loadFile(const QString &fname)
     // Checked before opening: opening a FIFO would wait for a writer.
     const QFileInfo info(fname);
     if (fname.isEmpty() || !info.isFile()) {
-        qDebug().noquote() << QLatin1String("Can't open batch file ") + fname;
+        qWarning().noquote() << QLatin1String("Can't open batch file ") + fname;
         return false;
     }
     if (info.size() > maxFileBytes) {
-        qDebug().noquote() << QLatin1String("Batch file too large ") + fname;
+        qWarning().noquote() << QLatin1String("Batch file too large ") + fname;
         return false;
     }
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug().noquote() << QLatin1String("Can't open batch file ") + fname;
+        qWarning().noquote() << QLatin1String("Can't open batch file ") + fname;
         return false;
     }
     // The file may have grown since it was measured.
     const QByteArray data = f.read(maxFileBytes + 1);
     if (data.size() > maxFileBytes) {
-        qDebug().noquote() << QLatin1String("Batch file too large ") + fname;
+        qWarning().noquote() << QLatin1String("Batch file too large ") + fname;
         return false;
     }
 
@@ -59,13 +59,13 @@ bool Batch::loadFile(const QString &fname)
     for (int lineNo = 1; !in.atEnd(); ++lineNo) {
         QString line = cutComment(in.readLine()).text;
         if (line.size() > maxLineChars) {
-            qDebug().noquote()
+            qWarning().noquote()
                 << QStringLiteral("Batch file line %1 too long %2").arg(lineNo).arg(fname);
             return false;
         }
         if (endsWithBackslash(line) || line.isEmpty()) continue;
         if (kept.size() == maxLines) {
-            qDebug().noquote() << QLatin1String("Batch file too large ") + fname;
+            qWarning().noquote() << QLatin1String("Batch file too large ") + fname;
             return false;
         }
         kept << line;
@@ -133,7 +133,7 @@ void Batch::batchNext()
         }
 
         if (++controlLines >= maxControlLines) {
-            qDebug().noquote()
+            qWarning().noquote()
                 << QStringLiteral(
                        "Batch stopped: too many control lines without a command at line %1")
                        .arg(lineNo);

@@ -141,7 +141,7 @@ void Body::saveSetup(QString fname)
 
     QFile file(fname);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qDebug().noquote() << "can't open save setup file : " + fname;
+        qWarning().noquote() << "can't open save setup file : " + fname;
         return;
     }
     QTextStream stream(&file);
@@ -152,13 +152,13 @@ void Body::loadSetup(QString fname)
 {
     QFile file(fname);
     if (!QFileInfo(fname).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug().noquote() << "can't open save setup file : " + fname;
+        qWarning().noquote() << "can't open save setup file : " + fname;
         return;
     }
     // Setup files are small; a larger file is not one.
     constexpr qint64 kMaxSetupBytes = qint64(1) << 20;
     if (file.size() > kMaxSetupBytes) {
-        qDebug().noquote() << "Setup file too large, not loaded : " + fname;
+        qWarning().noquote() << "Setup file too large, not loaded : " + fname;
         return;
     }
     QTextStream in(&file);

@@ -94,7 +94,7 @@ bool ConfigStore::readFileRecursive(const QString &fname, int depth)
     m_fileName = fname;
     const QFileInfo info(fname);
     const auto refuse = [this, &fname](const char *why) {
-        qDebug() << why << fname;
+        qWarning() << why << fname;
         m_fileName.clear();
         return false;
     };
@@ -140,13 +140,13 @@ bool ConfigStore::readFileRecursive(const QString &fname, int depth)
             --stop;
         pos = end + 1;
         if (stop - start > kMaxLineBytes) {
-            qDebug() << "Config file line too long, rest of the file skipped : " << fname;
+            qWarning() << "Config file line too long, rest of the file skipped : " << fname;
             break;
         }
         const QString line = decode(QByteArrayView(data + start, stop - start));
         // Such bytes turn into U+FFFD, and a path holding one names no file.
         if (!toldEncoding && decode.hasError()) {
-            qDebug() << "Config file holds bytes that are not UTF-8; they read as U+FFFD : "
+            qWarning() << "Config file holds bytes that are not UTF-8; they read as U+FFFD : "
                      << fname;
             toldEncoding = true;
         }
@@ -159,7 +159,7 @@ bool ConfigStore::readFileRecursive(const QString &fname, int depth)
             const QString value = splitFirstItem(key.remainder).item;
             const QString target = QFileInfo(value).canonicalFilePath();
             if (!target.isEmpty() && m_reading.contains(target)) {
-                qDebug() << "Config file includes itself, include skipped : " << value;
+                qWarning() << "Config file includes itself, include skipped : " << value;
                 continue;
             }
             readFileRecursive(value, depth + 1);

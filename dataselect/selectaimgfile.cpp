@@ -48,7 +48,7 @@ bool SelectAImgFile::refuseChange(const QString &fname) const
 {
     if (!m_guard || !m_guard->isHeld())
         return false;
-    qDebug().noquote() << "Image is in use by a calculation, not replaced:" << fname;
+    qWarning().noquote() << "Image is in use by a calculation, not replaced:" << fname;
     return true;
 }
 
@@ -70,7 +70,7 @@ void SelectAImgFile::loadImage(const QString &fname)
     // Missing pixels would read 0 and make the absorbance infinite: a cut
     // reference image is never used.
     if (!img->isComplete()) {
-        qDebug().noquote() << "Image file is cut short, not used:" << fname;
+        qWarning().noquote() << "Image file is cut short, not used:" << fname;
         setStat(false);
         delete img;
         return;

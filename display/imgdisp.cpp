@@ -87,7 +87,7 @@ void ImgDisp::saveImage(QString fname)
     if (saveImageAtomically(image.copy(part), fname, &error)) {
         m_saveMessage.clear();
     } else {
-        qDebug().noquote() << "Cannot save the image:" << error;
+        qWarning().noquote() << "Cannot save the image:" << error;
         m_saveMessage = tr("Not saved: %1").arg(error);
         emit saveFailed(m_saveMessage);
     }

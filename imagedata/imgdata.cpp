@@ -46,7 +46,7 @@ bool ImgData::open(int frame)
     // A view of no sample kind reads 0 by design, not for want of pixels.
     const qint64 pixels = qint64(width) * height;
     if (m_view.kind != PixelKind::None && m_view.available < pixels && !m_shortfallReported)
-        qDebug().noquote() << QStringLiteral("%1 %2 has %3 of %4 pixels; the rest read as 0")
+        qWarning().noquote() << QStringLiteral("%1 %2 has %3 of %4 pixels; the rest read as 0")
                                   .arg(frameLabel())
                                   .arg(frameIndex)
                                   .arg(m_view.available)
@@ -102,14 +102,14 @@ int fileType(const QString &path)
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        qDebug().noquote() << QStringLiteral("Not a regular file, not read : ") + path;
+        qWarning().noquote() << QStringLiteral("Not a regular file, not read : ") + path;
         return 2;
     }
     if (isItexFile(path))
         return 0;
     if (isTiffFile(path))
         return 1;
-    qDebug().noquote() << QStringLiteral("Unknown file type : ") + path;
+    qWarning().noquote() << QStringLiteral("Unknown file type : ") + path;
     return 2;
 }
 

@@ -265,7 +265,7 @@ bool ImgDataITEX::openData()
         // Told once per file, with its first frame, rather than per frame.
         const qint64 whole = framesWith(fileSize, dataOffset, stride, wanted);
         if (frameIndex == 0 && whole < frameCount)
-            qDebug().noquote() << QStringLiteral(
+            qWarning().noquote() << QStringLiteral(
                                       "ITEX file lacks %1 of its %2 frames, wholly or in part; the "
                                       "missing pixels read as 0")
                                       .arg(frameCount - whole)

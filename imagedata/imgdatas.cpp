@@ -22,7 +22,7 @@ bool ImgDatas::refuseChange(const char *what) const
 {
     if (!isHeld())
         return false;
-    qDebug().noquote() << "Images are in use by a calculation, not changed:" << what;
+    qWarning().noquote() << "Images are in use by a calculation, not changed:" << what;
     return true;
 }
 
@@ -58,7 +58,7 @@ bool ImgDatas::add(QString filePath, int idx)
         return false;
     img->filePath = filePath;
     if (!img->open(idx)) {
-        qDebug().noquote() << "File is not ready to access" << filePath;
+        qWarning().noquote() << "File is not ready to access" << filePath;
         delete img;
         return false;
     }
@@ -70,7 +70,7 @@ bool ImgDatas::add(QString filePath, int idx)
         m_images.append(img);
         return true;
     }
-    qDebug().noquote() << QStringLiteral("Mismatch image size: (%1, %2) != (%3, %4) : ")
+    qWarning().noquote() << QStringLiteral("Mismatch image size: (%1, %2) != (%3, %4) : ")
                                   .arg(width)
                                   .arg(height)
                                   .arg(img->width)
@@ -87,7 +87,7 @@ ImgData *ImgDatas::usableRef(ImgData **slot, std::atomic<const ImgData *> &repor
     if (!img || !img->ready || width == 0 || (img->width == width && img->height == height))
         return img;
     if (reported.exchange(img) != img)
-        qDebug().noquote() << QStringLiteral("%1 image size (%2, %3) differs from the images (%4, %5); "
+        qWarning().noquote() << QStringLiteral("%1 image size (%2, %3) differs from the images (%4, %5); "
                                              "it is not used :")
                                   .arg(QLatin1String(what))
                                   .arg(img->width)

@@ -288,7 +288,7 @@ bool ImgDataTiff::openData()
             rowsDone += rows;
         }
         if (lostTiles)
-            qDebug().noquote() << QStringLiteral("TIFF page %1 has unreadable tiles; they read as 0")
+            qWarning().noquote() << QStringLiteral("TIFF page %1 has unreadable tiles; they read as 0")
                                       .arg(frameIndex)
                                << filePath;
         toLittleEndian(m_decoded, l.kind);

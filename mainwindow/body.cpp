@@ -3,12 +3,14 @@
 #include "automation/batch.h"
 #include "automation/commandtable.h"
 #include "common/configstore.h"
+#include "common/messagelog.h"
 #include "common/texthelpers.h"
 #include "dataselect/energyrules.h"
 #include "display/chcoord.h"
 #include "display/rawdisp.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
+#include "mainwindow/messagewindow.h"
 #include "recon/calccontroller.h"
 #include "recon/ctcalc.h"
 #include "recon/ctdisp.h"
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 const QString kIdle = QStringLiteral("background-color: rgb(213, 245, 255);");
@@ -54,7 +57,7 @@ int itexFrames(const QString &path)
     // told once rather than once per missing frame.
     const int frames = probe.framesToOpen(QFileInfo(path).size());
     if (frames < probe.frameCount)
-        qDebug().noquote() << QStringLiteral("ITEX header announces %1 frames, the file holds %2 :")
+        qWarning().noquote() << QStringLiteral("ITEX header announces %1 frames, the file holds %2 :")
                                   .arg(probe.frameCount)
                                   .arg(frames)
                            << path;
@@ -159,6 +162,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
         connect(m_calc->engines().at(k), &CtCalc2::ctImage, this, &Body::ctImage);
         connect(m_enginePanels.at(k), &CtCalc2Ui::cRUpdated, this, &Body::cRUpdated);
         connect(m_enginePanels.at(k), &CtCalc2Ui::dRUpdated, this, &Body::dRUpdated);
+        connect(m_calc->engines().at(k), &CtCalc2::sliceStarted, this, &Body::engineSliceStarted);
     }
     SaveMessage->hide();
     procCtrl->setMaxThreads(m_calc->engineCount());
@@ -231,6 +235,10 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(SaveSetup, &QPushButton::clicked, this, &Body::showSaveSetupD);
     connect(LoadSetup, &QPushButton::clicked, this, &Body::showLoadSetupD);
 
+    // The status line: progress, the latest warning, the way to the log.
+    ShowMessages->hide();
+    connect(ShowMessages, &QPushButton::clicked, this, &Body::showMessages);
+
     // 18. Every configuration line is a command too; no batch waits for
     // these to complete.
     // Most are settings without a command: only commands are taken apart.
@@ -270,6 +278,57 @@ int Body::engineCount() const
 QList<CtCalc2 *> Body::engines() const
 {
     return m_calc->engines();
+}
+
+void Body::setMessageLog(MessageLog *log)
+{
+    if (m_log)
+        disconnect(m_log, nullptr, this, nullptr);
+    delete m_messageWindow;
+    m_messageWindow = nullptr;
+    m_log = log;
+    m_shownAlert = 0;
+    StatusMessage->clear();
+    ShowMessages->setVisible(m_log != nullptr);
+    if (!m_log)
+        return;
+    connect(m_log, &MessageLog::messagesAdded, this, &Body::messagesAdded);
+    // What was said before the window was up.
+    messagesAdded();
+}
+
+void Body::messagesAdded()
+{
+    const LogEntry alert = m_log ? m_log->latestAlert() : LogEntry();
+    if (alert.serial == 0 || alert.serial == m_shownAlert)
+        return;
+    m_shownAlert = alert.serial;
+    const QString text = alert.time.toLocalTime().toString(QStringLiteral("hh:mm:ss"))
+                         + QLatin1String("  ") + MessageWindow::levelLabel(alert.level)
+                         + QLatin1String(": ") + alert.text;
+    StatusMessage->setText(text);
+    StatusMessage->setCursorPosition(0);
+    StatusMessage->setToolTip(text);
+    StatusMessage->setStyleSheet(QStringLiteral("color: rgb(170, 0, 0);"));
+}
+
+void Body::showMessages()
+{
+    if (!m_log)
+        return;
+    if (!m_messageWindow)
+        m_messageWindow = new MessageWindow(m_log, this);
+    m_messageWindow->show();
+    m_messageWindow->raise();
+    m_messageWindow->activateWindow();
+}
+
+void Body::showProgress(const QString &text, bool now)
+{
+    if (!now && m_progressClock.isValid() && m_progressClock.elapsed() < 100)
+        return;
+    StatusProgress->setText(text);
+    m_progressClock.start();
 }
 
 void Body::addImageTab(QWidget *content, const QString &tabText, const QString &popTitle, int index)
@@ -415,7 +474,7 @@ void Body::dataFilesSelected(QStringList files, bool clear)
 {
     // The engines of a run read the set; it changes only between runs.
     if (m_imgDatas->isHeld()) {
-        qDebug() << "A calculation is running, the selected files are not loaded";
+        qWarning() << "A calculation is running, the selected files are not loaded";
         return;
     }
     if (clear) {
@@ -430,8 +489,12 @@ void Body::dataFilesSelected(QStringList files, bool clear)
     }
     m_pendingFiles = files;
     qDebug() << "data file selected";
-    if (m_loading)
+    if (m_loading) {
+        m_loadTotal = m_loadDone + int(files.size());
         return;
+    }
+    m_loadDone = 0;
+    m_loadTotal = int(files.size());
     m_loading = true;
     emit askLoadNextDataFile();
 }
@@ -444,6 +507,8 @@ void Body::loadNextDataFile()
         return;
     }
     m_currentFile = m_pendingFiles.takeFirst();
+    ++m_loadDone;
+    showProgress(tr("Loading images %1 / %2").arg(m_loadDone).arg(m_loadTotal), m_loadDone == 1);
     m_currentFrames = itexFrames(m_currentFile);
     if (m_currentFrames > 1) {
         emit askLoadNextMultiData(0);
@@ -460,6 +525,12 @@ void Body::loadNextMultiData(int idx)
         emit askLoadNextDataFile();
         return;
     }
+    showProgress(tr("Loading images %1 / %2, frame %3 / %4")
+                     .arg(m_loadDone)
+                     .arg(m_loadTotal)
+                     .arg(idx + 1)
+                     .arg(m_currentFrames),
+                 idx == 0);
     if (m_imgDatas->add(m_currentFile, idx))
         CTFiles->addFileName(QStringLiteral("%1(%2)").arg(m_currentFile).arg(idx));
     emit askLoadNextMultiData(idx + 1);
@@ -485,6 +556,7 @@ void Body::finishedLoadDataFiles()
         m_resetCor = false;
     }
     const int images = m_imgDatas->count();
+    showProgress(tr("Done: %n image(s) in the set", nullptr, images), true);
     procCtrl->setDataSetImages(images);
     seekCtrl->setMaximum(std::max(images - 1, 0));
     updateRawImage();
@@ -576,6 +648,18 @@ void Body::startCalcCt()
     // The slice the previous range stopped at sizes the filters (recorded
     // CoR); fillCalcConds leaves it alone.
     procCtrl->fillCalcConds(m_calc->conds(), SelectCt1->isChecked(), SelectCt2->isChecked());
+    const CalcConds &c = m_calc->conds();
+    m_stopAsked = false;
+    m_runStarted = 0;
+    m_runSlices = 0;
+    if (c.autoExec && c.calcCt2) {
+        // As the controller hands them out: every |step|-th slice of the range.
+        const long long step = std::max(std::llabs(c.sliceStep), 1LL);
+        m_runSlices = int(std::llabs(static_cast<long long>(c.sliceTo) - c.sliceFrom) / step + 1);
+        showProgress(tr("Calculating slice %1 of %2").arg(1).arg(m_runSlices), true);
+    } else {
+        showProgress(tr("Calculating slice %1").arg(c.sliceNo), true);
+    }
     if (m_calc->conds().calcCt2)
         ProgPerCent->setText(QStringLiteral("0 %"));
     setupFFT();
@@ -590,16 +674,33 @@ void Body::startCalcCt()
 
 void Body::stopCalcCt()
 {
-    if (m_calc->isCalculating())
+    if (m_calc->isCalculating()) {
+        m_stopAsked = true;
         m_calc->stop();
+    }
 }
 
 void Body::runStopped()
 {
     m_endTime = QDateTime::currentDateTime();
     CalcEndT->setText(m_endTime.toString(kTimeFormat));
-    CalcSpentT->setText(numberText(m_startTime.msecsTo(m_endTime) / 1000.0));
+    const QString spent = numberText(m_startTime.msecsTo(m_endTime) / 1000.0);
+    CalcSpentT->setText(spent);
     CalcCT->setStyleSheet(kIdle);
+    showProgress(m_stopAsked ? tr("Stopped after %1 s").arg(spent) : tr("Done in %1 s").arg(spent),
+                 true);
+}
+
+void Body::engineSliceStarted()
+{
+    // Slices of a single-slice run, or abandoned ones after a stop, are not
+    // counted.
+    if (!m_calc->isCalculating() || m_runSlices == 0)
+        return;
+    ++m_runStarted;
+    const int shown = std::min(m_runStarted, m_runSlices);
+    showProgress(tr("Calculating slice %1 of %2").arg(shown).arg(m_runSlices),
+                 shown == m_runSlices);
 }
 
 void Body::progressUpdated(double percent)

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
 #include <QList>
@@ -23,6 +24,8 @@ class CtCalcPanel;
 class CtDisp;
 class CtCalc2Ui;
 class ImgDatas;
+class MessageLog;
+class MessageWindow;
 class QButtonGroup;
 class QFileDialog;
 class QThread;
@@ -54,6 +57,11 @@ public:
     // Picks the I0 file of the list nearest in energy to `energy` (eV).
     void setI0FileForEnergy(double energy);
     QList<double> i0Energies() const { return m_i0Energies; }
+    // The status line shows the latest warning of `log` and its button opens
+    // the list of the session's messages; without a log both stay empty.
+    // The log must outlive the window.
+    void setMessageLog(MessageLog *log);
+    MessageWindow *messageWindow() const { return m_messageWindow; }
 
 signals:
     void askLoadNextDataFile();
@@ -104,6 +112,9 @@ private slots:
     void ctImage(int no, QImage img);
     void runStopped();
     void progressUpdated(double percent);
+    void showMessages();
+    void messagesAdded();
+    void engineSliceStarted();
 
 public slots:
     // The command language's dispatcher (batch lines, configuration and
@@ -143,6 +154,9 @@ private:
     // Sets a region on every calculation panel but `sender`.
     void setRegionOnPanels(QObject *sender, bool display, double rx0, double rz0, double rx1,
                            double rz1);
+    // Progress in the status line; `now` for the first and last steps, the
+    // others at most every 100 ms so that a fast chain is not slowed by it.
+    void showProgress(const QString &text, bool now);
 
     std::unique_ptr<QFileDialog> m_setupDialog;
     bool m_setupDialogForSaving = true;
@@ -181,4 +195,16 @@ private:
     bool m_checkEndAfterLoading = false;
     QButtonGroup *m_ctSelGroup = nullptr;
     bool m_imagesPoppedOnce = false;
+
+    MessageLog *m_log = nullptr;
+    MessageWindow *m_messageWindow = nullptr;
+    qint64 m_shownAlert = 0; // serial of the message in the status line
+    QElapsedTimer m_progressClock;
+    // Files taken from the queue since loading began, and all there are.
+    int m_loadDone = 0;
+    int m_loadTotal = 0;
+    // Slices of the current range run, and those started so far.
+    int m_runSlices = 0;
+    int m_runStarted = 0;
+    bool m_stopAsked = false;
 };

@@ -39,7 +39,7 @@ QStringList DataSaver::targetDirs(const QString &path, const QString &tag, const
 
 void DataSaver::report(const QString &message)
 {
-    qDebug().noquote() << message;
+    qWarning().noquote() << message;
     emit saveFailed(message);
 }
 

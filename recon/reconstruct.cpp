@@ -62,7 +62,7 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
     if (n < 2)
         return false;
     if (conds.dataSetImages <= 0) {
-        qDebug() << "No projection angles: data set images" << conds.dataSetImages;
+        qWarning() << "No projection angles: data set images" << conds.dataSetImages;
         return false;
     }
 

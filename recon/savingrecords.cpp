@@ -48,13 +48,13 @@ QByteArray ctDataText(const double *result, int rows, int cols, double x0, doubl
         // Bounds beyond +-2^31 cannot index anything and would overflow the
         // integer loop counters.
         if (!std::isfinite(v) || std::abs(v) > 2.0e9) {
-            qDebug() << "CT data region not usable:" << x0 << z0 << x1 << z1;
+            qWarning() << "CT data region not usable:" << x0 << z0 << x1 << z1;
             return {};
         }
     }
     const qint64 nx = loopCount(x0, x1), nz = loopCount(z0, z1);
     if (nx > 0 && nz > maxLines / nx) {
-        qDebug() << "CT data region too large:" << x0 << z0 << x1 << z1;
+        qWarning() << "CT data region too large:" << x0 << z0 << x1 << z1;
         return {};
     }
     QByteArray bytes;

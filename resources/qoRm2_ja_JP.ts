@@ -284,6 +284,49 @@
         <source>CT Calc2 %1</source>
         <translation>CT 計算2 %1</translation>
     </message>
+    <message>
+        <location filename="../forms/body.ui" line="525"/>
+        <source>Messages...</source>
+        <translation>メッセージ...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="506"/>
+        <source>Loading images %1 / %2</source>
+        <translation>画像を読込中 %1 / %2</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="523"/>
+        <source>Loading images %1 / %2, frame %3 / %4</source>
+        <translation>画像を読込中 %1 / %2、フレーム %3 / %4</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../mainwindow/body.cpp" line="554"/>
+        <source>Done: %n image(s) in the set</source>
+        <translation>
+            <numerusform>完了: データセットの画像 %n 枚</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="654"/>
+        <location filename="../mainwindow/body.cpp" line="697"/>
+        <source>Calculating slice %1 of %2</source>
+        <translation>スライス計算中 %1 / %2</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="656"/>
+        <source>Calculating slice %1</source>
+        <translation>スライス %1 を計算中</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="685"/>
+        <source>Stopped after %1 s</source>
+        <translation>中止 (%1 秒)</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="685"/>
+        <source>Done in %1 s</source>
+        <translation>完了 (%1 秒)</translation>
+    </message>
 </context>
 <context>
     <name>CBarUI</name>
@@ -460,6 +503,55 @@
         <location filename="../forms/imgdispwpv.ui" line="85"/>
         <source>Y</source>
         <translation>Y</translation>
+    </message>
+</context>
+<context>
+    <name>MessageWindow</name>
+    <message>
+        <location filename="../mainwindow/messagewindow.cpp" line="23"/>
+        <source>qoRm2 Messages</source>
+        <translation>qoRm2 メッセージ</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/messagewindow.cpp" line="50"/>
+        <source>Debug</source>
+        <translation>デバッグ</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/messagewindow.cpp" line="52"/>
+        <source>Info</source>
+        <translation>情報</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/messagewindow.cpp" line="54"/>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/messagewindow.cpp" line="57"/>
+        <source>Error</source>
+        <translation>エラー</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../mainwindow/messagewindow.cpp" line="86"/>
+        <source>... %n earlier message(s) dropped</source>
+        <translation>
+            <numerusform>... それ以前のメッセージ %n 件は破棄されました</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../mainwindow/messagewindow.cpp" line="98"/>
+        <source>%n message(s) in this session</source>
+        <translation>
+            <numerusform>このセッションのメッセージ %n 件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../mainwindow/messagewindow.cpp" line="100"/>
+        <source>; the oldest %n are no longer kept</source>
+        <translation>
+            <numerusform>、うち古い %n 件は保持していません</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -182,7 +182,7 @@ struct Grid
     {
         if (!gridFits(width, height)) {
             if (!reported)
-                qDebug() << "Slice file refused, grid too large:" << width << "x" << height
+                qWarning() << "Slice file refused, grid too large:" << width << "x" << height
                          << fname;
             reported = true;
             return false;

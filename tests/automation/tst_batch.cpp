@@ -15,8 +15,8 @@
 
 namespace {
 
-// Keeps the debug output of a test, from any thread, instead of printing it:
-// a batch writes one line per executed line.
+// Keeps the debug and warning output of a test, from any thread, instead of
+// printing it: a batch writes one line per executed line.
 class MessageCatcher
 {
 public:
@@ -33,10 +33,16 @@ public:
     MessageCatcher(const MessageCatcher &) = delete;
     MessageCatcher &operator=(const MessageCatcher &) = delete;
 
-    QStringList debug() const
+    // Debug and warning lines in the order they came.
+    QStringList lines() const
     {
         QMutexLocker lock(&m_mutex);
-        return m_debug;
+        return m_lines;
+    }
+    QStringList warnings() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_warnings;
     }
     QStringList others() const
     {
@@ -46,20 +52,27 @@ public:
     void clear()
     {
         QMutexLocker lock(&m_mutex);
-        m_debug.clear();
+        m_lines.clear();
+        m_warnings.clear();
     }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext &, const QString &msg)
     {
         QMutexLocker lock(&s_self->m_mutex);
-        (type == QtDebugMsg ? s_self->m_debug : s_self->m_others) << msg;
+        if (type == QtDebugMsg || type == QtWarningMsg)
+            s_self->m_lines << msg;
+        if (type == QtWarningMsg)
+            s_self->m_warnings << msg;
+        else if (type != QtDebugMsg)
+            s_self->m_others << msg;
     }
 
     static inline MessageCatcher *s_self = nullptr;
     QtMessageHandler m_old = nullptr;
     mutable QMutex m_mutex;
-    QStringList m_debug;
+    QStringList m_lines;
+    QStringList m_warnings;
     QStringList m_others;
 };
 
@@ -204,8 +217,11 @@ void TestBatch::init()
 void TestBatch::cleanup()
 {
     const QStringList others = m_log->others();
+    const QStringList warnings = m_log->warnings();
     m_log.reset();
     QCOMPARE(others, QStringList());
+    // A test that expects a warning checks it and clears it.
+    QCOMPARE(warnings, QStringList());
 }
 
 QString TestBatch::writeFile(const QByteArray &text)
@@ -315,15 +331,17 @@ void TestBatch::loadRefused()
     QVERIFY(loadText(batch, "keep\n# note\nalso\n"));
     m_log->clear();
     QVERIFY(!batch.loadFile(path));
-    QCOMPARE(m_log->debug(), QStringList{message.arg(path)});
+    QCOMPARE(m_log->lines(), QStringList{message.arg(path)});
+    QCOMPARE(m_log->warnings(), QStringList{message.arg(path)});
     QCOMPARE(batch.lines(), (QStringList{"keep", "also"}));
     QCOMPARE(batch.lineCount(), 2);
 
     // The slot the window calls does the same.
     m_log->clear();
     batch.batchLoad(path);
-    QCOMPARE(m_log->debug(), QStringList{message.arg(path)});
+    QCOMPARE(m_log->warnings(), QStringList{message.arg(path)});
     QCOMPARE(batch.lines(), (QStringList{"keep", "also"}));
+    m_log->clear();
 }
 
 void TestBatch::parse_data()
@@ -464,7 +482,7 @@ void TestBatch::messages()
     QVERIFY(loadText(batch, text));
     m_log->clear();
     runBatch(batch, {});
-    QCOMPARE(m_log->debug(), messages);
+    QCOMPARE(m_log->lines(), messages);
 }
 
 void TestBatch::controlLineBound_data()
@@ -499,9 +517,13 @@ void TestBatch::controlLineBound()
     m_log->clear();
     QCOMPARE(runBatch(batch, {}), dispatched);
     QVERIFY(!batch.isRunning());
-    const QStringList log = m_log->debug();
+    const QStringList log = m_log->lines();
     QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^cmd "))).size(), cmdMessages);
     QCOMPARE(log.constLast(), lastMessage);
+    // Stopping the batch is a warning; the lines it ran are not.
+    const bool stopped = lastMessage.startsWith(QLatin1String("Batch stopped"));
+    QCOMPARE(m_log->warnings(), stopped ? QStringList{lastMessage} : QStringList());
+    m_log->clear();
 }
 
 void TestBatch::execStopsAndRestarts_data()

@@ -152,12 +152,12 @@ void TestSetupFile::openFailures()
 {
     Body b(nullptr, 1);
     const QString missing = m_dir.filePath("none.cfg");
-    QTest::ignoreMessage(QtDebugMsg, qPrintable("can't open save setup file : " + missing));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("can't open save setup file : " + missing));
     b.loadSetup(missing);
-    QTest::ignoreMessage(QtDebugMsg, qPrintable("can't open save setup file : " + m_dir.path()));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("can't open save setup file : " + m_dir.path()));
     b.loadSetup(m_dir.path());
     const QString unwritable = m_dir.filePath("no/such/dir/x.cfg");
-    QTest::ignoreMessage(QtDebugMsg, qPrintable("can't open save setup file : " + unwritable));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("can't open save setup file : " + unwritable));
     b.saveSetup(unwritable);
 }
 

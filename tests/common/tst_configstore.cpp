@@ -197,7 +197,7 @@ void TestConfigStore::includeCycles()
     for (int i = 0; i + 1 < files.size(); i += 2)
         write(files[i], files[i + 1]);
     if (QByteArray(QTest::currentDataTag()) != "same file twice is no cycle")
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("includes itself, include skipped"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("includes itself, include skipped"));
     ConfigStore store;
     QVERIFY(store.readConfigFile(files[0]));
     QCOMPARE(store.keptLines(), lines);
@@ -298,7 +298,7 @@ void TestConfigStore::hostileFiles()
         name = dir.filePath("d0.cfg");
     }
     ConfigStore store;
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^" + QRegularExpression::escape(message)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + QRegularExpression::escape(message)));
     store.readConfigFile(name);
     if (!keyRead.isEmpty())
         QVERIFY(store.hasKey(keyRead));

@@ -301,8 +301,8 @@ void TestSelectors::imageSelectorKeepsImageOnFailure()
     const QString cut = writeRamp(tmp.filePath("cut.img"), 8, 6);
     QFile cutFile(cut);
     QVERIFY(cutFile.resize(cutFile.size() - 20));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("has 38 of 48 pixels"));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable("Image file is cut short, not used: " + cut));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has 38 of 48 pixels"));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("Image file is cut short, not used: " + cut));
     w.fileSelected0(cut);
     QCOMPARE(w.heldImage(), held);
     QCOMPARE(path->styleSheet(), QString("background-color: rgb(255, 192, 192);"));

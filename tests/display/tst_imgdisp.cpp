@@ -336,7 +336,7 @@ void TestImgDisp::saveVisiblePart()
 
     // A failure is reported and shown over the picture, in red.
     QSignalSpy failed(d, &ImgDisp::saveFailed);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Cannot save the image.*no/such/dir/x.png"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot save the image.*no/such/dir/x.png"));
     d->saveImage(dir.filePath("no/such/dir/x.png"));
     QCOMPARE(failed.count(), 1);
     QVERIFY(d->saveMessage().contains("no/such/dir/x.png"));
@@ -351,7 +351,7 @@ void TestImgDisp::saveVisiblePart()
     d->view = QRectF(0, 0, 200, 100);
     {
         FileSizeLimit limit(64);
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Cannot save the image.*part.png"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot save the image.*part.png"));
         d->saveImage(name);
     }
     QCOMPARE(failed.count(), 2);

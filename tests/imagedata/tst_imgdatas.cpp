@@ -44,7 +44,7 @@ void TestImgDatas::adoptsSizeAndRefusesOthers()
     QVERIFY(set.add(big, 0));
     QCOMPARE(set.width, 2048);
     QCOMPARE(set.height, 2048);
-    QTest::ignoreMessage(QtDebugMsg,
+    QTest::ignoreMessage(QtWarningMsg,
                          qPrintable("Mismatch image size: (2048, 2048) != (1024, 1024) : " + small));
     QVERIFY(!set.add(small, 0));
     QCOMPARE(set.count(), 1);
@@ -60,7 +60,7 @@ void TestImgDatas::clearImgsKeepsSize()
     set.clearImgs();
     QCOMPARE(set.count(), 0);
     QCOMPARE(set.width, 6);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Mismatch image size"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Mismatch image size"));
     QVERIFY(!set.add(b, 0));
     set.clear();
     QCOMPARE(set.width, 0);
@@ -79,7 +79,7 @@ void TestImgDatas::notRegularFiles()
     QVERIFY(QDir(m_dir.path()).mkdir("dir.img"));
     ImgDatas set;
     for (const QString &p : {fifo, m_dir.filePath("dir.img")}) {
-        QTest::ignoreMessage(QtDebugMsg, qPrintable("Not a regular file, not read : " + p));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Not a regular file, not read : " + p));
         QVERIFY(!set.add(p, 0));
         QVERIFY(!isItexFile(p));
     }
@@ -91,14 +91,14 @@ void TestImgDatas::missingFile()
     const QString p = m_dir.filePath("none.img");
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (ITEX):: Can not open " + p));
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (TIFF):: Can not open " + p));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable("Unknown file type : " + p));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("Unknown file type : " + p));
     ImgDatas set;
     QVERIFY(!set.add(p, 0));
     QCOMPARE(set.count(), 0);
 
     // A file that is ITEX but refused gives the set's own line.
     const QString bad = writeFile(m_dir.filePath("bad.img"), itexBytes(0, 2, 2, 2, 1, {}, u16Ramp(2, 2)));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable("File is not ready to access " + bad));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("File is not ready to access " + bad));
     QVERIFY(!set.add(bad, 0));
     QCOMPARE(set.width, 0);
 }

@@ -103,7 +103,7 @@ void TestItexReader::fileType()
     QFETCH(int, type);
     const QString p = writeFile(path("ft.bin"), bytes);
     if (type == 2)
-        QTest::ignoreMessage(QtDebugMsg, qPrintable("Unknown file type : " + p));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Unknown file type : " + p));
     QCOMPARE(::fileType(p), type);
     QCOMPARE(isItexFile(p), type == 0);
     QCOMPARE(isTiffFile(p), type == 1);
@@ -114,7 +114,7 @@ void TestItexReader::missingFileMessages()
     const QString p = path("does-not-exist.img");
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (ITEX):: Can not open " + p));
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (TIFF):: Can not open " + p));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable("Unknown file type : " + p));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("Unknown file type : " + p));
     QCOMPARE(::fileType(p), 2);
 }
 
@@ -344,7 +344,7 @@ void TestItexReader::missingPixels()
             .arg(present)
             .arg(propSide * propSide)
             .arg(p);
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
     auto img = openItex(p);
     QVERIFY(img);
     std::vector<double> row(static_cast<size_t>(propSide)), col(static_cast<size_t>(propSide));

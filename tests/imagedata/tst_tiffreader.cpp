@@ -179,7 +179,7 @@ void TestTiffReader::truncatedStrips()
     out.write(f);
     out.close();
 
-    QTest::ignoreMessage(QtDebugMsg,
+    QTest::ignoreMessage(QtWarningMsg,
                          qPrintable("TIFF page 0 has 96 of 160 pixels; the rest read as 0 " + p));
     std::unique_ptr<ImgData> img(::createImgData(1));
     img->filePath = p;

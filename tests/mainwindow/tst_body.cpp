@@ -8,7 +8,9 @@
 #include "imagedata/imgdatas.h"
 #include "imagedata/itexwriter.h"
 #include "common/configstore.h"
+#include "common/messagelog.h"
 #include "mainwindow/body.h"
+#include "mainwindow/messagewindow.h"
 #include "recon/ctcalc2.h"
 #include "recon/ctcalc2ui.h"
 #include "recon/sinogram.h"
@@ -22,6 +24,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -72,6 +75,9 @@ private slots:
     void i0Energies();
     void nearestI0WithTie();
     void rawReadout();
+    void refusalInStatusLine_data();
+    void refusalInStatusLine();
+    void loadingProgress();
 };
 
 QStringList TestBody::makeSet(const QString &sub, int width, int height, int count)
@@ -327,7 +333,7 @@ void TestBody::autoSaveLandsOnDisk()
 
     // A file that cannot be written is shown in the window.
     QVERIFY(QDir(out.path()).mkpath("E7100/slice-E7100-00021.dat"));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("slice-E7100-00021.dat"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("slice-E7100-00021.dat"));
     QMetaObject::invokeMethod(engine, [engine] { engine->startCt(engine, false, 14.5, 21, true); });
     QTRY_VERIFY_WITH_TIMEOUT(!message->isHidden(), 10000);
     QVERIFY(message->text().startsWith("1 result file(s) not saved; last: "));
@@ -352,14 +358,14 @@ void TestBody::heldSetNotChanged()
 
     // While a run holds the set, neither the set nor the I0 image changes.
     body.imgDatas()->hold();
-    QTest::ignoreMessage(QtDebugMsg, "A calculation is running, the selected files are not loaded");
+    QTest::ignoreMessage(QtWarningMsg, "A calculation is running, the selected files are not loaded");
     child<SelectDataFiles>(body, "CTFiles")->selectFiles(b);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("not replaced"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not replaced"));
     i0->fileSelected0(a[1]);
     QVERIFY(!finished.wait(300));
     QCOMPARE(body.imgDatas()->count(), 2);
     QCOMPARE(i0->heldImage(), heldI0);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("in use by a calculation, not changed"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("in use by a calculation, not changed"));
     QVERIFY(!body.imgDatas()->add(b[0], 0));
 
     // After the run it loads again.
@@ -392,7 +398,7 @@ void TestBody::multiFrameFile()
         QVERIFY(f.resize(probe.dataOffset + 2 * (64 + probe.frameBytes) + probe.frameBytes / 2));
         const QString told = "ITEX file lacks 2 of its 4 frames, wholly or in part; the missing "
                              "pixels read as 0 " + his;
-        QTest::ignoreMessage(QtDebugMsg, qPrintable(told));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
     }
     Body body;
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
@@ -458,7 +464,7 @@ void TestBody::otherSizeRefused()
     const QStringList b = makeSet("sizeB", 20, 30, 1);
     Body body;
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Mismatch image size"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Mismatch image size"));
     child<SelectDataFiles>(body, "CTFiles")->selectFiles({a[0], b[0], a[1]});
     QVERIFY(finished.wait(5000));
     QCOMPARE(body.imgDatas()->count(), 2);
@@ -505,7 +511,7 @@ void TestBody::lyingFrameCount()
     Body body;
     QSignalSpy turns(&body, &Body::askLoadNextMultiData);
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
-    QTest::ignoreMessage(QtDebugMsg,
+    QTest::ignoreMessage(QtWarningMsg,
                          qPrintable("ITEX header announces 65535 frames, the file holds 2 : " + his));
     child<SelectDataFiles>(body, "CTFiles")->selectFile(his);
     QTRY_COMPARE(finished.count(), 1);
@@ -610,6 +616,77 @@ void TestBody::rawReadout()
     emit disp->newPosInvY(-0.5, 5.0); // truncates to 0: inside
     img->readRow(5, row.data());
     QCOMPARE(val->text().toDouble(), row[0]);
+}
+
+void TestBody::refusalInStatusLine_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("message");
+    const QStringList other = makeSet("statusOther", 20, 30, 1);
+    QTest::newRow("another image size")
+        << other[0] << "Mismatch image size: (40, 30) != (20, 30) : " + other[0];
+    QVERIFY(QDir(m_dir.path()).mkpath("statusDir.img"));
+    const QString dir = m_dir.filePath("statusDir.img");
+    QTest::newRow("a directory") << dir << "Not a regular file, not read : " + dir;
+}
+
+void TestBody::refusalInStatusLine()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, message);
+    const QStringList set = makeSet("statusSet", 40, 30, 2);
+    MessageLog log;
+    routeMessagesTo(&log);
+    Body body;
+    body.setMessageLog(&log);
+    body.show();
+    auto *status = child<QLineEdit>(body, "StatusMessage");
+    QVERIFY(status->text().isEmpty());
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles({set[0], refused, set[1]});
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(body.imgDatas()->count(), 2);
+    // The warning, with its time.
+    QTRY_VERIFY(status->text().endsWith("  Warning: " + message));
+    QVERIFY(QTime::fromString(status->text().left(8), "hh:mm:ss").isValid());
+    QCOMPARE(child<QLabel>(body, "StatusProgress")->text(), QString("Done: 2 image(s) in the set"));
+
+    QVERIFY(!body.messageWindow());
+    QTest::mouseClick(child<QPushButton>(body, "ShowMessages"), Qt::LeftButton);
+    MessageWindow *window = body.messageWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    auto *text = child<QPlainTextEdit>(*window, "MessageText");
+    // Time, level, text; debug lines are listed too.
+    const auto has = [text](const QString &level, const QString &line) {
+        const QStringList lines = text->toPlainText().split('\n');
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) {
+            return QTime::fromString(l.left(12), "hh:mm:ss.zzz").isValid()
+                   && l.mid(12).simplified() == level + QLatin1Char(' ') + line;
+        });
+    };
+    QVERIFY(has("Warning", message));
+    QVERIFY(has("Debug", "data file selected"));
+    // Later messages reach the open window too.
+    qInfo("one more");
+    QTRY_VERIFY(has("Info", "one more"));
+    stopRoutingMessages();
+}
+
+void TestBody::loadingProgress()
+{
+    const QStringList files = makeSet("progress", 40, 30, 3);
+    Body body;
+    auto *progress = child<QLabel>(body, "StatusProgress");
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    child<SelectDataFiles>(body, "CTFiles")->selectFiles(files);
+    QCoreApplication::sendPostedEvents(&body, QEvent::MetaCall);
+    QCOMPARE(progress->text(), QString("Loading images 1 / 3"));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(progress->text(), QString("Done: 3 image(s) in the set"));
+    // Without a log the window has no way to one.
+    QVERIFY(child<QPushButton>(body, "ShowMessages")->isHidden());
 }
 
 QTEST_MAIN(TestBody)

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -108,7 +109,10 @@ void TestBodyCalc::multiSliceRun()
     QTest::mouseClick(calc, Qt::LeftButton);
     QVERIFY(calc->styleSheet().contains("255, 255, 128"));
     QCOMPARE(child<QLineEdit>(body, "CalcEndT")->text(), QString("--"));
+    auto *progress = child<QLabel>(body, "StatusProgress");
+    QCOMPARE(progress->text(), QString("Calculating slice 1 of 20"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(progress->text(), "Done in " + child<QLineEdit>(body, "CalcSpentT")->text() + " s");
     QCOMPARE(started.count(), 20);
     QCOMPARE(child<QLineEdit>(body, "ProgPerCent")->text(), QString("100.0 %"));
     QVERIFY(calc->styleSheet().contains("213, 245, 255"));
@@ -151,6 +155,8 @@ void TestBodyCalc::stopDuringRun()
     QVERIFY(!body.imgDatas()->isHeld());
     QCOMPARE(started.count(), 2);
     QCOMPARE(finished.count(), 1);
+    // The slices given up after the stop do not count as progress.
+    QVERIFY(child<QLabel>(body, "StatusProgress")->text().startsWith("Stopped after "));
 }
 
 void TestBodyCalc::startWhileLoading()

@@ -161,7 +161,7 @@ void TestDataSaver::failuresAreReportedAndTheNextGoesOn()
     QFile blocker(dir.filePath("file"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can not open file for writing : .*file/a-b-00001.dat"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can not open file for writing : .*file/a-b-00001.dat"));
     saver.saveDataWDiscard(dataRecord(dir.filePath("file"), "a", "b", 1, "x\n"));
     QCOMPARE(failed.count(), 1);
 
@@ -173,7 +173,7 @@ void TestDataSaver::failuresAreReportedAndTheNextGoesOn()
     QFile energyBlocker(dir.filePath("E1"));
     QVERIFY(energyBlocker.open(QIODevice::WriteOnly));
     energyBlocker.close();
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can not create directory : .*E1$"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can not create directory : .*E1$"));
     saver.saveDataWDiscard(dataRecord(dir.path(), "a", "E1", 2, "y\n"));
     QCOMPARE(failed.count(), 2);
     QCOMPARE(contents(dir.filePath("00002/a-E1-00002.dat")), QByteArray("y\n"));
@@ -200,16 +200,16 @@ void TestDataSaver::fullDiskKeepsTheOldFile()
     {
         // Room for 4 KiB only: a larger file is cut short by the system.
         FileSizeLimit limit(4096);
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can not write file : .*a-b-00001.dat"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can not write file : .*a-b-00001.dat"));
         saver.saveDataWDiscard(dataRecord(dir.path(), "a", "b", 1, QByteArray(100000, 'z')));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can not write file : .*a-b-00001.png"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can not write file : .*a-b-00001.png"));
         saver.saveImgWDiscard(new SavingImg{dir.path(), "a", "b", "00001", big});
     }
     {
         // A file that fits the save file's buffer fails only when it is
         // flushed at the end.
         FileSizeLimit limit(64);
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can not write file : .*a-b-00001.dat"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can not write file : .*a-b-00001.dat"));
         saver.saveDataWDiscard(dataRecord(dir.path(), "a", "b", 1, QByteArray(200, 'z')));
     }
     QCOMPARE(failed.count(), 3);
@@ -228,7 +228,7 @@ void TestDataSaver::unwritableDirectory()
     QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     DataSaver saver;
     QSignalSpy failed(&saver, &DataSaver::saveFailed);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can not open file for writing"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can not open file for writing"));
     saver.saveDataWDiscard(dataRecord(dir.path(), "a", "b", 1, "x\n"));
     QCOMPARE(failed.count(), 1);
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner

@@ -113,7 +113,7 @@ void TestSavingRecords::unusableRegion()
 {
     QFETCH(QList<double>, region);
     const double result[] = {1};
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("CT data region"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CT data region"));
     QVERIFY(ctDataText(result, 1, 1, region[0], region[1], region[2], region[3], 10, -10, 0)
                 .isEmpty());
 }
