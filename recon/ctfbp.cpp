@@ -138,6 +138,12 @@ void CtFbp::allocate(int length, int rows)
     m_c2r = plans.get(PlanKind::C2r, m_padded);
     m_dftFwd = plans.get(PlanKind::DftForward, n);
     m_dftBwd = plans.get(PlanKind::DftBackward, n);
+    if (!m_r2c || !m_c2r || !m_dftFwd || !m_dftBwd) {
+        qDebug() << "No Fourier transform plans for rows of" << n << "samples";
+        freeAll();
+        n = 0;
+        return;
+    }
     const size_t bytes = sizeof(fftw_complex) * size_t(spectrumLength());
     m_spectra.resize(size_t(rows));
     for (fftw_complex *&s : m_spectra) {

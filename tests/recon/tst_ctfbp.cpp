@@ -109,7 +109,9 @@ void TestCtFbp::unpaddedMatchesDirectDft()
     QRandomGenerator rng(77);
     std::vector<double> row(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k)
-        row[size_t(k)] = kind == "constant" ? 3.0 : kind == "impulse" ? (k == 0) : rng.generateDouble();
+        row[size_t(k)] = kind == "constant" ? 3.0
+                         : kind == "impulse" ? (k == 0)
+                                             : rng.generateDouble();
 
     CtFbp fbp;
     fbp.setWindow(FilterWindow::Unpadded);
@@ -128,8 +130,9 @@ void TestCtFbp::unpaddedMatchesDirectDft()
             sum += spectrum[size_t(k)] * (2 * kPi * std::min(k, n - k) / n)
                    * std::polar(1.0, 2 * kPi * k * j / n);
         const double expected = sum.real() / (double(n) * P);
-        QVERIFY2(near(fbp.filteredRow(1)[j], expected, 1e-10, 1e-13),
-                 qPrintable(QStringLiteral("%1: %2 vs %3").arg(j).arg(fbp.filteredRow(1)[j]).arg(expected)));
+        const double got = fbp.filteredRow(1)[j];
+        QVERIFY2(near(got, expected, 1e-10, 1e-13),
+                 qPrintable(QStringLiteral("%1: %2 vs %3").arg(j).arg(got).arg(expected)));
     }
 }
 

@@ -92,10 +92,10 @@ void TestRampFilter::paddedLength_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("padded");
     QTest::newRow("one sample") << 1 << 2;
-    QTest::newRow("2n smooth") << 1000 << 2000;           // 2^4 5^3
+    QTest::newRow("2n smooth") << 1000 << 2000; // 2^4 5^3
     QTest::newRow("2n a power of 2") << 1024 << 2048;
-    QTest::newRow("44 and 46 are not") << 22 << 48;       // 4 x 11, 2 x 23
-    QTest::newRow("odd smooth skipped") << 1001 << 2016;  // 2002 .. 2014 are not
+    QTest::newRow("44 and 46 are not") << 22 << 48;      // 4 x 11, 2 x 23
+    QTest::newRow("odd smooth skipped") << 1001 << 2016; // 2002 .. 2014 are not
     QTest::newRow("none") << 0 << 0;
     QTest::newRow("negative") << -5 << 0;
     QTest::newRow("longest") << (1 << 29) << (1 << 30);
