@@ -163,7 +163,8 @@ void CtFbp::allocate(int length, int rows)
 void CtFbp::makeWeights()
 {
     m_weights.clear();
-    if (m_padded == 0 || !m_work || m_window == FilterWindow::Unpadded)
+    if (m_padded == 0 || !m_work || !m_work->a || !m_work->b
+        || m_window == FilterWindow::Unpadded)
         return;
     double *h = realOf(m_work->a);
     std::fill(h, h + m_padded, 0.0);
@@ -290,13 +291,13 @@ void CtFbp::filterWith(int i, WorkArrays &w)
 
 void CtFbp::forward(const double *row, int i)
 {
-    if (m_work)
+    if (m_work && m_work->a && m_work->b)
         forwardWith(row, i, *m_work);
 }
 
 void CtFbp::filter(int i)
 {
-    if (m_work)
+    if (m_work && m_work->a && m_work->b)
         filterWith(i, *m_work);
 }
 
@@ -312,6 +313,8 @@ void CtFbp::forwardAndFilterAll(const double *const *rows, int count, int thread
     const int blocks = (count + kBlock - 1) / kBlock;
     parallelFor(blocks, threads, [&](int block) {
         WorkArrays w(spectrumLength());
+        if (!w.a || !w.b)
+            return;
         const int end = std::min(count, (block + 1) * kBlock);
         for (int i = block * kBlock; i < end; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed))
