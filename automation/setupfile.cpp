@@ -7,6 +7,7 @@
 #include "dataselect/selectdatafiles.h"
 #include "display/seekctrl.h"
 #include "recon/procctrl.h"
+#include "recon/rampfilter.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -106,6 +107,7 @@ void Body::saveSetup(QString fname)
     line("ct_slice_to", QString::number(procCtrl->sliceTo()));
     line("ct_slice_step", QString::number(procCtrl->sliceStep()));
     line("ct_threads", QString::number(procCtrl->threads()));
+    line("ct_filter", filterWindowName(procCtrl->filterWindow()));
     line("ct_cor", setupReal(procCtrl->cor()));
     line("ct_rot_ax_is_h", setupFlag(!procCtrl->rotAxIsV()));
     line("ct_recorded_cor_1",

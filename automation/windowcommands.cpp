@@ -8,9 +8,11 @@
 #include "display/seekctrl.h"
 #include "imagedata/i0ofimage.h"
 #include "recon/procctrl.h"
+#include "recon/rampfilter.h"
 #include "recon/sinogram.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -79,6 +81,21 @@ void Body::addWindowCommands()
     });
     t.add("ct_slice_step", [this](A a) { procCtrl->setSliceStep(argInt(a, 0)); });
     t.add("ct_threads", [this](A a) { procCtrl->setThreads(argInt(a, 0)); });
+    t.add("ct_filter", [this](A a) {
+        bool ok = false;
+        const FilterWindow w = filterWindowFromName(argText(a, 0), &ok);
+        if (ok) {
+            procCtrl->setFilterWindow(w);
+            return;
+        }
+        QStringList names;
+        for (const FilterWindow known : kFilterWindows)
+            names << filterWindowName(known);
+        qWarning().noquote() << QStringLiteral("ct_filter: unknown filter \"%1\" (one of %2); the "
+                                             "filter stays %3")
+                                  .arg(argText(a, 0), names.join(QStringLiteral(", ")),
+                                       filterWindowName(procCtrl->filterWindow()));
+    });
     t.add("ct_cor", [this](A a) {
         procCtrl->setCor(argReal(a, 0));
         m_resetCor = false;

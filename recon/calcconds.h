@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recon/rampfilter.h"
+
 // The conditions of one calculation run. The main window owns the one record
 // and fills it when a run starts; engines read it during the run, while it
 // does not change.
@@ -25,6 +27,7 @@ struct CalcConds
     int sliceTo = 0;
     int sliceStep = 1;
     int threads = 1;
+    FilterWindow filterWindow = FilterWindow::Ramp;
     int currentSlice = 0;
     double upperLimit = 10.0;
     double lowerLimit = -10.0;

@@ -74,6 +74,7 @@ void CtCalc::startCt()
     showSliceNo(m_hSgm.slice);
     m_rows = m_hSgm.height;
     const int n = m_hSgm.width / 2 * 2;
+    m_fbp.setWindow(conds->filterWindow);
     // This panel divides by the rows it has, not by the run's image count.
     if (n != m_fbp.n || m_rows != m_fbp.projections)
         m_fbp.setup(n, m_rows);

@@ -2,19 +2,107 @@
 
 #include "recon/parallelfor.h"
 
+#include <QDebug>
+
 #include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <utility>
 
 namespace {
-// FFTW's planner is not thread-safe; engines set up in their own threads.
-std::mutex g_plannerMutex;
-
+constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
+
+enum class PlanKind
+{
+    R2c,
+    C2r,
+    DftForward,
+    DftBackward,
+};
+
+// FFTW plans by kind and length, made once and shared by every kernel of the
+// process. Only the planner needs the lock: executing a plan on other arrays
+// (fftw_execute_dft*) is thread-safe, provided the arrays are aligned as the
+// ones the plan was made on, which fftw_malloc guarantees.
+class PlanCache
+{
+public:
+    ~PlanCache()
+    {
+        for (const auto &entry : m_plans)
+            fftw_destroy_plan(entry.second);
+    }
+
+    fftw_plan get(PlanKind kind, int length)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto key = std::make_pair(kind, length);
+        const auto it = m_plans.find(key);
+        if (it != m_plans.end())
+            return it->second;
+        // Complex `length` values hold every layout below. FFTW_ESTIMATE
+        // leaves the arrays untouched and looks only at their alignment.
+        const size_t bytes = sizeof(fftw_complex) * size_t(length);
+        auto *in = static_cast<fftw_complex *>(fftw_malloc(bytes));
+        auto *out = static_cast<fftw_complex *>(fftw_malloc(bytes));
+        fftw_plan plan = nullptr;
+        if (in && out) {
+            switch (kind) {
+            case PlanKind::R2c:
+                plan = fftw_plan_dft_r2c_1d(length, in[0], out, FFTW_ESTIMATE);
+                break;
+            case PlanKind::C2r:
+                plan = fftw_plan_dft_c2r_1d(length, in, out[0], FFTW_ESTIMATE);
+                break;
+            case PlanKind::DftForward:
+                plan = fftw_plan_dft_1d(length, in, out, FFTW_FORWARD, FFTW_ESTIMATE);
+                break;
+            case PlanKind::DftBackward:
+                plan = fftw_plan_dft_1d(length, in, out, FFTW_BACKWARD, FFTW_ESTIMATE);
+                break;
+            }
+        }
+        fftw_free(in);
+        fftw_free(out);
+        if (plan)
+            m_plans.emplace(key, plan);
+        return plan;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::pair<PlanKind, int>, fftw_plan> m_plans;
+};
+
+PlanCache &planCache()
+{
+    static PlanCache cache;
+    return cache;
+}
+
+double *realOf(fftw_complex *p)
+{
+    return p[0];
+}
 } // namespace
+
+CtFbp::WorkArrays::WorkArrays(int length)
+{
+    const size_t bytes = sizeof(fftw_complex) * size_t(std::max(1, length));
+    a = static_cast<fftw_complex *>(fftw_malloc(bytes));
+    b = static_cast<fftw_complex *>(fftw_malloc(bytes));
+}
+
+CtFbp::WorkArrays::~WorkArrays()
+{
+    fftw_free(a);
+    fftw_free(b);
+}
 
 CtFbp::~CtFbp()
 {
@@ -23,19 +111,14 @@ CtFbp::~CtFbp()
 
 void CtFbp::freeAll()
 {
-    std::lock_guard<std::mutex> lock(g_plannerMutex);
-    if (m_fwdPlan)
-        fftw_destroy_plan(m_fwdPlan);
-    if (m_bwdPlan)
-        fftw_destroy_plan(m_bwdPlan);
-    m_fwdPlan = m_bwdPlan = nullptr;
-    for (fftw_complex *p : {m_fwdIn, m_fwdOut, m_bwdIn, m_bwdOut})
-        fftw_free(p);
-    m_fwdIn = m_fwdOut = m_bwdIn = m_bwdOut = nullptr;
     for (fftw_complex *s : m_spectra)
         fftw_free(s);
     m_spectra.clear();
     m_filtered.clear();
+    m_work.reset();
+    m_weights.clear();
+    m_r2c = m_c2r = m_dftFwd = m_dftBwd = nullptr;
+    m_padded = 0;
 }
 
 void CtFbp::allocate(int length, int rows)
@@ -43,20 +126,77 @@ void CtFbp::allocate(int length, int rows)
     freeAll();
     n = std::max(0, length);
     rows = std::max(0, rows);
-    if (n == 0)
+    m_padded = paddedLength(n);
+    if (m_padded == 0) {
+        if (n > 0)
+            qDebug() << "Sinogram rows of" << n << "samples are too long to filter";
+        n = 0;
         return;
-    const size_t bytes = sizeof(fftw_complex) * size_t(n);
-    std::lock_guard<std::mutex> lock(g_plannerMutex);
-    m_fwdIn = static_cast<fftw_complex *>(fftw_malloc(bytes));
-    m_fwdOut = static_cast<fftw_complex *>(fftw_malloc(bytes));
-    m_bwdIn = static_cast<fftw_complex *>(fftw_malloc(bytes));
-    m_bwdOut = static_cast<fftw_complex *>(fftw_malloc(bytes));
+    }
+    PlanCache &plans = planCache();
+    m_r2c = plans.get(PlanKind::R2c, m_padded);
+    m_c2r = plans.get(PlanKind::C2r, m_padded);
+    m_dftFwd = plans.get(PlanKind::DftForward, n);
+    m_dftBwd = plans.get(PlanKind::DftBackward, n);
+    if (!m_r2c || !m_c2r || !m_dftFwd || !m_dftBwd) {
+        qDebug() << "No Fourier transform plans for rows of" << n << "samples";
+        freeAll();
+        n = 0;
+        return;
+    }
+    const size_t bytes = sizeof(fftw_complex) * size_t(spectrumLength());
     m_spectra.resize(size_t(rows));
-    for (fftw_complex *&s : m_spectra)
+    for (fftw_complex *&s : m_spectra) {
         s = static_cast<fftw_complex *>(fftw_malloc(bytes));
+        std::fill(realOf(s), realOf(s) + 2 * size_t(spectrumLength()), 0.0);
+    }
     m_filtered.assign(size_t(rows), std::vector<double>(size_t(n), 0.0));
-    m_fwdPlan = fftw_plan_dft_1d(n, m_fwdIn, m_fwdOut, FFTW_FORWARD, FFTW_ESTIMATE);
-    m_bwdPlan = fftw_plan_dft_1d(n, m_bwdIn, m_bwdOut, FFTW_BACKWARD, FFTW_ESTIMATE);
+    m_work = std::make_unique<WorkArrays>(spectrumLength());
+    makeWeights();
+}
+
+// The ramp of the padded choices is the spectrum of the sampled Ram-Lak
+// kernel h[0] = 1/4, h[k] = -1/(pi k)^2 for odd k, 0 for even k, laid out
+// circularly over the padded length. Unlike |k| sampled on the bins it has
+// the right (small, positive) DC term, so a sample that fills much of the
+// field does not sink the whole slice.
+void CtFbp::makeWeights()
+{
+    m_weights.clear();
+    if (m_padded == 0 || !m_work || !m_work->a || !m_work->b
+        || m_window == FilterWindow::Unpadded)
+        return;
+    double *h = realOf(m_work->a);
+    std::fill(h, h + m_padded, 0.0);
+    h[0] = 0.25;
+    for (int k = 1; k <= m_padded / 2; k += 2) {
+        const double v = -1.0 / ((kPi * k) * (kPi * k));
+        h[k] = v;
+        h[m_padded - k] = v;
+    }
+    fftw_execute_dft_r2c(m_r2c, h, m_work->b);
+    // h is real and even: its spectrum is real, and the kernel answers |w|/(2 pi)
+    // for w in radians per sample.
+    const int bins = spectrumLength();
+    m_weights.resize(size_t(bins));
+    for (int k = 0; k < bins; ++k)
+        m_weights[size_t(k)] =
+            kTwoPi * m_work->b[k][0] * filterResponse(m_window, 2.0 * k / m_padded);
+}
+
+void CtFbp::setWindow(FilterWindow w)
+{
+    if (w == m_window)
+        return;
+    m_window = w;
+    makeWeights();
+    for (fftw_complex *s : m_spectra)
+        std::fill(realOf(s), realOf(s) + 2 * size_t(spectrumLength()), 0.0);
+}
+
+int CtFbp::transformLength() const
+{
+    return m_window == FilterWindow::Unpadded ? n : m_padded;
 }
 
 void CtFbp::setup(int length, int projs)
@@ -78,19 +218,30 @@ void CtFbp::clearResult(int length)
     resultValid = false;
 }
 
-void CtFbp::forward(const double *row, int i)
+void CtFbp::forwardWith(const double *row, int i, WorkArrays &w)
 {
     if (n == 0 || i < 0 || i >= int(m_spectra.size()))
         return;
-    for (int k = 0; k < n; ++k) {
-        m_fwdIn[k][0] = row[k];
-        m_fwdIn[k][1] = 0.0;
+    fftw_complex *spectrum = m_spectra[size_t(i)];
+    if (!row) {
+        std::fill(realOf(spectrum), realOf(spectrum) + 2 * size_t(spectrumLength()), 0.0);
+        return;
     }
-    fftw_execute(m_fwdPlan);
-    std::copy(m_fwdOut[0], m_fwdOut[0] + 2 * size_t(n), m_spectra[size_t(i)][0]);
+    if (m_window == FilterWindow::Unpadded) {
+        for (int k = 0; k < n; ++k) {
+            w.a[k][0] = row[k];
+            w.a[k][1] = 0.0;
+        }
+        fftw_execute_dft(m_dftFwd, w.a, spectrum);
+        return;
+    }
+    double *in = realOf(w.a);
+    std::copy(row, row + n, in);
+    std::fill(in + n, in + m_padded, 0.0);
+    fftw_execute_dft_r2c(m_r2c, in, spectrum);
 }
 
-void CtFbp::filter(int i)
+void CtFbp::filterWith(int i, WorkArrays &w)
 {
     if (i < 0 || i >= int(m_filtered.size()))
         return;
@@ -101,21 +252,77 @@ void CtFbp::filter(int i)
         return;
     }
     const fftw_complex *spectrum = m_spectra[size_t(i)];
-    const double u = kTwoPi / n;
-    const int h = n / 2;
-    for (int m = 1; m <= h; ++m) {
-        const double wl = (m - 1) * u;
-        m_bwdIn[m - 1][0] = spectrum[m - 1][0] * wl;
-        m_bwdIn[m - 1][1] = spectrum[m - 1][1] * wl;
-        const double wh = m * u;
-        m_bwdIn[n - m][0] = spectrum[n - m][0] * wh;
-        m_bwdIn[n - m][1] = spectrum[n - m][1] * wh;
-    }
-    fftw_execute(m_bwdPlan);
-    const double np = double(n) * double(projections);
+    const double np = double(transformLength()) * double(projections);
     const double q = np > 0 ? 1.0 / np : 1.0;
+    if (m_window == FilterWindow::Unpadded) {
+        // The arithmetic of earlier versions, step by step, so that their
+        // results come out to the bit.
+        const double u = kTwoPi / n;
+        const int h = n / 2;
+        for (int m = 1; m <= h; ++m) {
+            const double wl = (m - 1) * u;
+            w.a[m - 1][0] = spectrum[m - 1][0] * wl;
+            w.a[m - 1][1] = spectrum[m - 1][1] * wl;
+            const double wh = m * u;
+            w.a[n - m][0] = spectrum[n - m][0] * wh;
+            w.a[n - m][1] = spectrum[n - m][1] * wh;
+        }
+        // An odd length has one bin more, the partner of bin h + 1; earlier
+        // versions left it unset.
+        if (n % 2 == 1) {
+            w.a[h][0] = spectrum[h][0] * (h * u);
+            w.a[h][1] = spectrum[h][1] * (h * u);
+        }
+        fftw_execute_dft(m_dftBwd, w.a, w.b);
+        for (int k = 0; k < n; ++k)
+            out[size_t(k)] = w.b[k][0] * q;
+        return;
+    }
+    const int bins = spectrumLength();
+    for (int k = 0; k < bins; ++k) {
+        w.a[k][0] = spectrum[k][0] * m_weights[size_t(k)];
+        w.a[k][1] = spectrum[k][1] * m_weights[size_t(k)];
+    }
+    double *filtered = realOf(w.b);
+    fftw_execute_dft_c2r(m_c2r, w.a, filtered);
     for (int k = 0; k < n; ++k)
-        out[size_t(k)] = m_bwdOut[k][0] * q;
+        out[size_t(k)] = filtered[k] * q;
+}
+
+void CtFbp::forward(const double *row, int i)
+{
+    if (m_work && m_work->a && m_work->b)
+        forwardWith(row, i, *m_work);
+}
+
+void CtFbp::filter(int i)
+{
+    if (m_work && m_work->a && m_work->b)
+        filterWith(i, *m_work);
+}
+
+void CtFbp::forwardAndFilterAll(const double *const *rows, int count, int threads,
+                                const std::atomic<bool> *cancel)
+{
+    count = std::min(count, int(m_spectra.size()));
+    if (!rows || count <= 0 || n == 0)
+        return;
+    // Blocks of rows share one pair of work arrays; which thread takes a
+    // block does not change a row's arithmetic.
+    constexpr int kBlock = 8;
+    const int blocks = (count + kBlock - 1) / kBlock;
+    parallelFor(blocks, threads, [&](int block) {
+        WorkArrays w(spectrumLength());
+        if (!w.a || !w.b)
+            return;
+        const int end = std::min(count, (block + 1) * kBlock);
+        for (int i = block * kBlock; i < end; ++i) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return;
+            forwardWith(rows[i], i, w);
+            filterWith(i, w);
+        }
+    });
 }
 
 void referenceBackProject(std::vector<double> &result, int n, const double *filtered,

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "recon/rampfilter.h"
+
 #include <fftw3.h>
 
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <vector>
 
 // Filtered back-projection kernel: FFT ramp filter per sinogram row, then
 // back-projection with linear interpolation into an n x n result.
 //
-// The filter divides by n x projections: with the projections spread evenly
-// over a half or a full turn the result is twice the attenuation per pixel.
+// The filter divides by the transform length x projections: with the
+// projections spread evenly over a half or a full turn the result is twice
+// the attenuation per pixel.
 class CtFbp
 {
 public:
@@ -27,8 +31,24 @@ public:
     void ensure(int n, int rows);
     void clearResult(int n);
 
+    // The window for the rows forwarded from now on (Ramp at first). A change
+    // clears the spectra already made, so that none is filtered under a
+    // choice it was not transformed for.
+    void setWindow(FilterWindow w);
+    FilterWindow window() const { return m_window; }
+    // Length of the transforms: paddedLength(n), or n for Unpadded.
+    int transformLength() const;
+
+    // forward reads n samples of row; filter writes filteredRow(i). Both use
+    // the kernel's own work arrays: one thread at a time.
     void forward(const double *row, int i);
     void filter(int i);
+    // forward and filter of rows 0..count-1 spread over `threads` threads,
+    // each row exactly as forward and filter compute it, so the result does
+    // not depend on the thread count. A set `cancel` flag skips the rows not
+    // yet started.
+    void forwardAndFilterAll(const double *const *rows, int count, int threads,
+                             const std::atomic<bool> *cancel = nullptr);
     void backProject(int i, double x0, double x1, double z0, double z1, double theta0,
                      double dTheta);
     // All rows 0..rows-1 at once, cache-blocked and spread over `threads`
@@ -58,15 +78,38 @@ public:
     const double *filteredRow(int i) const { return m_filtered[size_t(i)].data(); }
 
 private:
+    // Two arrays of spectrumLength() complex values each, fftw_malloc'ed like
+    // the spectra so that the shared plans run on them.
+    struct WorkArrays
+    {
+        explicit WorkArrays(int length);
+        ~WorkArrays();
+        WorkArrays(const WorkArrays &) = delete;
+        WorkArrays &operator=(const WorkArrays &) = delete;
+        fftw_complex *a = nullptr;
+        fftw_complex *b = nullptr;
+    };
+
     void freeAll();
     void allocate(int n, int rows);
+    void makeWeights();
+    int spectrumLength() const { return m_padded / 2 + 1; }
+    void forwardWith(const double *row, int i, WorkArrays &w);
+    void filterWith(int i, WorkArrays &w);
 
-    fftw_complex *m_fwdIn = nullptr;
-    fftw_complex *m_fwdOut = nullptr;
-    fftw_complex *m_bwdIn = nullptr;
-    fftw_complex *m_bwdOut = nullptr;
-    fftw_plan m_fwdPlan = nullptr;
-    fftw_plan m_bwdPlan = nullptr;
+    FilterWindow m_window = FilterWindow::Ramp;
+    int m_padded = 0; // paddedLength(n)
+    // 2 pi x the sampled Ram-Lak kernel's spectrum x the window, bins
+    // 0..m_padded/2; written by allocate and setWindow only.
+    std::vector<double> m_weights;
+    // Plans from the process-wide cache, not owned: r2c/c2r of m_padded and
+    // complex forward/backward of n for Unpadded.
+    fftw_plan m_r2c = nullptr;
+    fftw_plan m_c2r = nullptr;
+    fftw_plan m_dftFwd = nullptr;
+    fftw_plan m_dftBwd = nullptr;
+    std::unique_ptr<WorkArrays> m_work;
+    // Row i's spectrum, spectrumLength() values, as forward left it.
     std::vector<fftw_complex *> m_spectra;
     std::vector<std::vector<double>> m_filtered;
 };

@@ -13,6 +13,25 @@ QString numberText(double v)
 {
     return QString::number(v, 'g', 6);
 }
+
+QString windowLabel(FilterWindow w)
+{
+    switch (w) {
+    case FilterWindow::Ramp:
+        return ProcCtrl::tr("Ramp");
+    case FilterWindow::SheppLogan:
+        return QStringLiteral("Shepp-Logan");
+    case FilterWindow::Cosine:
+        return ProcCtrl::tr("Cosine");
+    case FilterWindow::Hamming:
+        return QStringLiteral("Hamming");
+    case FilterWindow::Hann:
+        return QStringLiteral("Hann");
+    case FilterWindow::Unpadded:
+        return ProcCtrl::tr("Unpadded ramp (earlier results)");
+    }
+    return QString();
+}
 } // namespace
 
 QString recordedCoRText(int slice, double cor)
@@ -38,6 +57,9 @@ ProcCtrl::ProcCtrl(QWidget *parent) : QFrame(parent)
     RotAxH->setChecked(true);
     m_rotAxIsV = RotAxV->isChecked();
     UsePartialDataSetParams->setVisible(false);
+    // Items in the enumeration's order, each carrying its batch name.
+    for (const FilterWindow w : kFilterWindows)
+        RampWindow->addItem(windowLabel(w), filterWindowName(w));
 
     connect(this, &ProcCtrl::usePartialDataSetUpdated, this, &ProcCtrl::showPartial);
     connect(RecCoR, &QPushButton::clicked, this, &ProcCtrl::recordCoR);
@@ -66,6 +88,16 @@ int ProcCtrl::dataSetStartImageNo() const { return DataSetStartImageNo->text().t
 bool ProcCtrl::usePartialDataSet() const { return UsePartialDataSet->isChecked(); }
 int ProcCtrl::threads() const { return Threads->value(); }
 bool ProcCtrl::autoExec() const { return AutoExecCtCalc->isChecked(); }
+
+FilterWindow ProcCtrl::filterWindow() const
+{
+    return filterWindowFromName(RampWindow->currentData().toString(), nullptr);
+}
+
+void ProcCtrl::setFilterWindow(FilterWindow w)
+{
+    RampWindow->setCurrentIndex(RampWindow->findData(filterWindowName(w)));
+}
 
 void ProcCtrl::setAutoExec(bool f)
 {
@@ -209,6 +241,7 @@ void ProcCtrl::fillCalcConds(CalcConds &c, bool calcCt1, bool calcCt2) const
     if (c.sliceTo < c.sliceFrom)
         c.sliceStep = -c.sliceStep;
     c.threads = threads();
+    c.filterWindow = filterWindow();
     c.upperLimit = 10.0;
     c.lowerLimit = -10.0;
     c.offset = 10.0;

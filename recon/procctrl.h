@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recon/rampfilter.h"
 #include "ui_procctrl.h"
 
 #include <QFrame>
@@ -34,11 +35,14 @@ public:
     int dataSetStartImageNo() const;
     bool usePartialDataSet() const;
     int threads() const;
+    // The window on the reconstruction's ramp filter.
+    FilterWindow filterWindow() const;
 
     void setRecordedCoR1(int slice, double cor);
     void setRecordedCoR2(int slice, double cor);
     void setMaxThreads(int k);
     void setThreads(int threads);
+    void setFilterWindow(FilterWindow w);
     void fillCalcConds(CalcConds &conds, bool calcCt1, bool calcCt2) const;
 
     bool autoExec() const;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -66,15 +67,16 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
         return false;
     }
 
+    fbp.setWindow(conds.filterWindow);
     fbp.ensure(n, rows);
     fbp.clearResult(n);
     if (!region.set)
         region = CalcRegion{0, 0, double(n), double(n), true};
     const RowAngles a = rowAngles(conds, set.count());
-    for (int i = 0; i < rows && !cancelled(); ++i)
-        fbp.forward(hSgm.sgmRow(i), i);
-    for (int i = 0; i < rows && !cancelled(); ++i)
-        fbp.filter(i);
+    std::vector<const double *> sgmRows(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i)
+        sgmRows[size_t(i)] = hSgm.sgmRow(i);
+    fbp.forwardAndFilterAll(sgmRows.data(), rows, threads, cancel);
     fbp.backProjectAll(rows, region.x0, region.x1, region.z0, region.z1, a.theta0, a.dTheta,
                        threads, cancel);
     return !cancelled();

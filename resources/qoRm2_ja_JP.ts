@@ -585,6 +585,11 @@
         <translation>スレッド</translation>
     </message>
     <message>
+        <location filename="../forms/procctrl.ui" line="39"/>
+        <source>  Filter</source>
+        <translation>  フィルタ</translation>
+    </message>
+    <message>
         <location filename="../forms/procctrl.ui" line="49"/>
         <source>Rotation : </source>
         <translation>回転 : </translation>
@@ -705,6 +710,21 @@
         <location filename="../forms/procctrl.ui" line="299"/>
         <source>Using Images[#]</source>
         <translation>使用枚数[#]</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="21"/>
+        <source>Ramp</source>
+        <translation>ランプ</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="25"/>
+        <source>Cosine</source>
+        <translation>コサイン</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="31"/>
+        <source>Unpadded ramp (earlier results)</source>
+        <translation>パディングなしランプ（従来の結果）</translation>
     </message>
 </context>
 <context>

@@ -75,6 +75,7 @@ void TestSetupFile::roundTrip()
         proc->setSliceStep(2);
         proc->setRecordedCoR1(10, 99.5);
         proc->setRecordedCoR2(80, 103.75);
+        proc->setFilterWindow(FilterWindow::Hamming);
         child<QRadioButton>(*proc, "RotAxV")->click();
         child<QCheckBox>(a, "ShowCalcRes")->setChecked(false);
         child<QCheckBox>(a, "FixColorScale")->setChecked(true);
@@ -98,6 +99,7 @@ void TestSetupFile::roundTrip()
     QVERIFY(saved.contains("ct_use_partial_data_set  1"));
     QVERIFY(saved.contains("ct_rot_ax_is_h           0"));
     QVERIFY(saved.contains("ct_recorded_cor_2        80 103.75"));
+    QVERIFY(saved.contains("ct_filter                hamming"));
 
     Body b(nullptr, 2);
     b.loadSetup(file);
@@ -115,6 +117,7 @@ void TestSetupFile::roundTrip()
     QCOMPARE(proc->recSlice1(), 10);
     QCOMPARE(proc->recCor2(), 103.75);
     QVERIFY(proc->rotAxIsV());
+    QCOMPARE(proc->filterWindow(), FilterWindow::Hamming);
     QVERIFY(!child<QCheckBox>(b, "ShowCalcRes")->isChecked());
     QVERIFY(child<QCheckBox>(b, "FixColorScale")->isChecked());
     QCOMPARE(child<QLineEdit>(b, "ColorMin")->text(), QString("-0.25"));

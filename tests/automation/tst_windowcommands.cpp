@@ -8,6 +8,7 @@
 #include "imagedata/imgdatas.h"
 #include "recon/calccontroller.h"
 #include "recon/procctrl.h"
+#include "recon/rampfilter.h"
 #include "tests/generatedset.h"
 #include "tests/headless.h"
 #include "tests/widgettest.h"
@@ -21,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(FilterWindow)
 
 // The command language through the window's dispatcher, as batch files and
 // configuration lines drive it.
@@ -44,6 +47,8 @@ private slots:
     void seekClamped_data();
     void seekClamped();
     void radioButtons();
+    void filterKeyword_data();
+    void filterKeyword();
     void unknownLinesCompleteAtOnce();
     void loadingCompletesWhenLoaded();
     void calcExecFromConfiguration();
@@ -150,6 +155,39 @@ void TestWindowCommands::radioButtons()
     run(body, "ct_rot_ax_is_h 1");
     QVERIFY(!proc->rotAxIsV());
     QCOMPARE(axis.count(), 2);
+}
+
+void TestWindowCommands::filterKeyword_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<FilterWindow>("window");
+    QTest::addColumn<QString>("message");
+    using W = FilterWindow;
+    QTest::newRow("hann") << "ct_filter hann" << W::Hann << "";
+    QTest::newRow("any case") << "CT_Filter Shepp-Logan" << W::SheppLogan << "";
+    QTest::newRow("ramp") << "ct_filter ramp" << W::Ramp << "";
+    QTest::newRow("unpadded") << "ct_filter UNPADDED" << W::Unpadded << "";
+    const QString refused = "ct_filter: unknown filter \"%1\" (one of ramp, shepp-logan, cosine, "
+                            "hamming, hann, unpadded); the filter stays cosine";
+    QTest::newRow("unknown") << "ct_filter gauss" << W::Cosine << refused.arg("gauss");
+    QTest::newRow("missing") << "ct_filter" << W::Cosine << refused.arg("");
+}
+
+// The choice reaches the run's conditions when the calculation starts.
+void TestWindowCommands::filterKeyword()
+{
+    QFETCH(QString, line);
+    QFETCH(FilterWindow, window);
+    QFETCH(QString, message);
+    Body body(nullptr, 1);
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    proc->setFilterWindow(FilterWindow::Cosine);
+    if (!message.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+    run(body, line);
+    QCOMPARE(proc->filterWindow(), window);
+    run(body, "calc_exec");
+    QTRY_COMPARE(body.calcController()->conds().filterWindow, window);
 }
 
 void TestWindowCommands::unknownLinesCompleteAtOnce()

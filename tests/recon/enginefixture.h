@@ -19,9 +19,7 @@ inline constexpr double kPi = 3.141592653589793;
 
 // Generated phantom data loaded into an image set, axis vertical: the slice
 // is an image row; nu across the axis. The sample sits inside the field of
-// view with air around it, as on a beamline: the ramp filter works on rows
-// that are not padded, so a sample filling the whole view would be read
-// low by a good part of its value (about a third at 80 % of the view).
+// view with air around it, as on a beamline.
 struct Phantom
 {
     Phantom(int nu, int projections, int range, double corOffset)
@@ -168,9 +166,11 @@ struct Bench
 };
 
 // The plain reconstruction of a whole slice, axis vertical.
-inline std::vector<double> reconstruct(const ImgDatas &set, double cor, int slice, double range, int n0)
+inline std::vector<double> reconstruct(const ImgDatas &set, double cor, int slice, double range, int n0,
+                                       FilterWindow window = FilterWindow::Ramp)
 {
     CalcConds conds;
+    conds.filterWindow = window;
     conds.dataSetRange = range;
     conds.dataSetImages = n0;
     HSgm h;

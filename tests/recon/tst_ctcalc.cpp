@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 
+Q_DECLARE_METATYPE(FilterWindow)
+
 namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr int kImages = 6;
@@ -68,10 +70,12 @@ struct Region
 // The plain kernel by hand on the first `rows` rows of h: divisor n x the
 // sinogram's rows, row r back-projected into region(r) at theta0 + r dTheta.
 std::vector<double> byHand(const HSgm &h, double theta0, double dTheta,
-                           const std::function<Region(int)> &region, int rows = -1)
+                           const std::function<Region(int)> &region, int rows = -1,
+                           FilterWindow window = FilterWindow::Ramp)
 {
     const int n = h.width / 2 * 2;
     CtFbp fbp;
+    fbp.setWindow(window);
     fbp.setup(n, h.height);
     fbp.clearResult(n);
     if (rows < 0)
@@ -114,9 +118,11 @@ void TestCtCalc::atOnce_data()
     QTest::addColumn<int>("images");
     QTest::addColumn<double>("originDeg");
     QTest::addColumn<int>("rows");
-    QTest::newRow("whole set") << false << 0 << 0 << 0.0 << kImages;
+    QTest::addColumn<FilterWindow>("window");
+    QTest::newRow("whole set") << false << 0 << 0 << 0.0 << kImages << FilterWindow::Ramp;
     // Images 4, 5, 0, 1, 2: the wrapped rows keep counting past the end.
-    QTest::newRow("partial set from image 4, origin 30") << true << 4 << 5 << 30.0 << 5;
+    QTest::newRow("partial set from image 4, origin 30, Hann")
+        << true << 4 << 5 << 30.0 << 5 << FilterWindow::Hann;
 }
 
 void TestCtCalc::atOnce()
@@ -126,8 +132,10 @@ void TestCtCalc::atOnce()
     QFETCH(int, images);
     QFETCH(double, originDeg);
     QFETCH(int, rows);
+    QFETCH(FilterWindow, window);
     Rig r;
     QVERIFY(r.ok);
+    r.proc.setFilterWindow(window);
     r.proc.setAngleOriginDeg(originDeg);
     r.proc.setUsePartialDataSet(partial);
     r.proc.setDataSetStartImageNo(start);
@@ -148,7 +156,7 @@ void TestCtCalc::atOnce()
     const double dTheta = kPi / kImages;
     const double theta0 = start * dTheta + originDeg / 180 * kPi;
     const auto whole = [](int) { return Region{0, 0, 12, 12}; };
-    const std::vector<double> expected = byHand(h, theta0, dTheta, whole);
+    const std::vector<double> expected = byHand(h, theta0, dTheta, whole, -1, window);
     QVERIFY(r.calc.kernel().result == expected);
 
     QCOMPARE(cr.count(), 1);
@@ -174,7 +182,7 @@ void TestCtCalc::atOnce()
     QTRY_COMPARE(finished.count(), 2);
     QVERIFY(generateSinogram(h, r.set, true, 6.5, kSlice, PartialDataSet{partial, start, images}));
     QCOMPARE(r.calc.kernel().n, 10);
-    QVERIFY(r.calc.kernel().result == byHand(h, theta0, dTheta, whole));
+    QVERIFY(r.calc.kernel().result == byHand(h, theta0, dTheta, whole, -1, window));
     QCOMPARE(cr.count(), 1);
     QCOMPARE(regionText(r.calc), QString("0 0 12 12"));
 }

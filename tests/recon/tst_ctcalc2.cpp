@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QThread>
 
+Q_DECLARE_METATYPE(FilterWindow)
+
 #include <cmath>
 #include <cstdio>
 
@@ -44,9 +46,11 @@ void TestCtCalc2::accuracy_data()
     QTest::addColumn<int>("projections");
     QTest::addColumn<int>("range");
     QTest::addColumn<double>("maxRmse");
-    QTest::newRow("256, 360 over 180") << 256 << 360 << 180 << 0.05;
-    QTest::newRow("256, 360 over 360") << 256 << 360 << 360 << 0.05;
-    QTest::newRow("512, 720 over 180") << 512 << 720 << 180 << 0.05;
+    QTest::addColumn<FilterWindow>("window");
+    QTest::newRow("256, 360 over 180") << 256 << 360 << 180 << 0.03 << FilterWindow::Ramp;
+    QTest::newRow("256, 360 over 360") << 256 << 360 << 360 << 0.03 << FilterWindow::Ramp;
+    QTest::newRow("512, 720 over 180") << 512 << 720 << 180 << 0.03 << FilterWindow::Ramp;
+    QTest::newRow("256, 360 over 180, Hann") << 256 << 360 << 180 << 0.03 << FilterWindow::Hann;
 }
 
 void TestCtCalc2::accuracy()
@@ -55,9 +59,11 @@ void TestCtCalc2::accuracy()
     QFETCH(int, projections);
     QFETCH(int, range);
     QFETCH(double, maxRmse);
+    QFETCH(FilterWindow, window);
     Phantom p(nu, projections, range, 0);
     QVERIFY(p.ok);
     Bench b(&p.set, projections, range);
+    b.conds.filterWindow = window;
     const double cor = p.axis();
     b.setup(nu - 4, projections);
     QVERIFY(b.run(cor, p.slice));
@@ -68,12 +74,13 @@ void TestCtCalc2::accuracy()
                 "relative RMSE without the offset %.4f\n",
                 QTest::currentDataTag(), e.rmse, e.offset, 100 * e.offset / p.muMax(),
                 e.rmseWithoutOffset);
-    // The unpadded ramp leaves the slice a few per cent of its largest value
-    // low everywhere; apart from that the values match the phantom's.
-    QVERIFY2(std::abs(e.offset) < 0.08 * p.muMax(), qPrintable(QString::number(e.offset)));
-    QVERIFY2(e.rmseWithoutOffset < maxRmse, qPrintable(QString::number(e.rmseWithoutOffset)));
+    // The padded ramp leaves no uniform offset; the rest is the ringing of
+    // the phantom's sharp edges.
+    QVERIFY2(std::abs(e.offset) < 0.005 * p.muMax(), qPrintable(QString::number(e.offset)));
+    QVERIFY2(e.rmse < maxRmse, qPrintable(QString::number(e.rmse)));
     // The engine's result is the plain function's, bit for bit.
-    QCOMPARE(b.engine->kernel().result, reconstruct(p.set, cor, p.slice, range, projections));
+    QCOMPARE(b.engine->kernel().result,
+             reconstruct(p.set, cor, p.slice, range, projections, window));
 }
 
 void TestCtCalc2::width1999()

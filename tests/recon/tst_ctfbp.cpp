@@ -1,9 +1,14 @@
 #include "recon/ctfbp.h"
 
+#include "tests/numeric.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <cmath>
+#include <complex>
+
+Q_DECLARE_METATYPE(FilterWindow)
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -22,13 +27,21 @@ struct Disc
     double mu, r, dx, dz;
 };
 
-// Reconstructs discs from P projections over a half turn; returns the result
-// halved, which is the attenuation per pixel: the inverse transform divides by
-// n only once the 1/(2 pi) of the inverse Radon transform and the pi/P angle
-// step are accounted for, 1/(n P) leaves a factor 2.
-std::vector<double> reconstructDiscs(CtFbp &fbp, int n, int P, const std::vector<Disc> &discs,
-                                     int threads)
+// The sampled Ram-Lak kernel at lag k.
+double ramLak(int k)
 {
+    k = std::abs(k);
+    return k == 0 ? 0.25 : k % 2 ? -1.0 / ((kPi * k) * (kPi * k)) : 0.0;
+}
+
+// Reconstructs discs from P projections over a half turn; returns the result
+// halved, which is the attenuation per pixel: with the 1/(2 pi) of the inverse
+// Radon transform and the pi/P angle step accounted for, the kernel's
+// 1/(N P) (N the transform length) leaves a factor 2.
+std::vector<double> reconstructDiscs(CtFbp &fbp, int n, int P, const std::vector<Disc> &discs,
+                                     int threads, FilterWindow window = FilterWindow::Ramp)
+{
+    fbp.setWindow(window);
     fbp.setup(n, P);
     fbp.clearResult(n);
     const double dTheta = kPi / P;
@@ -56,26 +69,200 @@ class TestCtFbp : public QObject
     Q_OBJECT
 
 private slots:
-    void constantRowFiltersToZero();
+    void unpaddedMatchesDirectDft_data();
+    void unpaddedMatchesDirectDft();
+    void paddedMatchesDirectSum_data();
+    void paddedMatchesDirectSum();
+    void filterAllIndependentOfThreads_data();
+    void filterAllIndependentOfThreads();
+    void windowChangeDropsSpectra();
     void halfTurnRowDependsOnlyOnZ();
     void regionOutsideCircleStaysZero();
     void fastPathMatchesPlainLoops_data();
     void fastPathMatchesPlainLoops();
     void discPhantom_data();
     void discPhantom();
+    void fullFieldPhantom_data();
+    void fullFieldPhantom();
     void degenerateLengths();
     void minMaxCoversWholeResult();
 };
 
-void TestCtFbp::constantRowFiltersToZero()
+void TestCtFbp::unpaddedMatchesDirectDft_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("constant, n 64") << 64 << "constant";
+    QTest::newRow("random, n 64") << 64 << "random";
+    QTest::newRow("random, n 15") << 15 << "random";
+    QTest::newRow("impulse, n 2") << 2 << "impulse";
+}
+
+// The filter of earlier versions: bin k of the unpadded row weighted by
+// 2 pi min(k, n - k) / n, then divided by n x projections. Recomputed here
+// with a plain DFT.
+void TestCtFbp::unpaddedMatchesDirectDft()
+{
+    QFETCH(int, n);
+    QFETCH(QString, kind);
+    const int P = 3;
+    QRandomGenerator rng(77);
+    std::vector<double> row(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        row[size_t(k)] = kind == "constant" ? 3.0
+                         : kind == "impulse" ? (k == 0)
+                                             : rng.generateDouble();
+
+    CtFbp fbp;
+    fbp.setWindow(FilterWindow::Unpadded);
+    fbp.setup(n, P);
+    QCOMPARE(fbp.transformLength(), n);
+    fbp.forward(row.data(), 1);
+    fbp.filter(1);
+
+    std::vector<std::complex<double>> spectrum(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        for (int m = 0; m < n; ++m)
+            spectrum[size_t(k)] += row[size_t(m)] * std::polar(1.0, -2 * kPi * k * m / n);
+    for (int j = 0; j < n; ++j) {
+        std::complex<double> sum;
+        for (int k = 0; k < n; ++k)
+            sum += spectrum[size_t(k)] * (2 * kPi * std::min(k, n - k) / n)
+                   * std::polar(1.0, 2 * kPi * k * j / n);
+        const double expected = sum.real() / (double(n) * P);
+        const double got = fbp.filteredRow(1)[j];
+        QVERIFY2(near(got, expected, 1e-10, 1e-13),
+                 qPrintable(QStringLiteral("%1: %2 vs %3").arg(j).arg(got).arg(expected)));
+    }
+}
+
+void TestCtFbp::paddedMatchesDirectSum_data()
+{
+    QTest::addColumn<FilterWindow>("window");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("padded");
+    using W = FilterWindow;
+    QTest::newRow("ramp, n 50") << W::Ramp << 50 << 100;
+    QTest::newRow("ramp, n 31") << W::Ramp << 31 << 64; // 62 is 2 x 31, 63 odd
+    QTest::newRow("Shepp-Logan") << W::SheppLogan << 50 << 100;
+    QTest::newRow("cosine") << W::Cosine << 50 << 100;
+    QTest::newRow("Hamming") << W::Hamming << 31 << 64;
+    QTest::newRow("Hann") << W::Hann << 50 << 100;
+}
+
+// The padded filter against its definition summed out: the row zero-padded
+// to N, its DFT times 2 pi H(k) times the window at nu = 2 min(k, N - k) / N,
+// H the DFT of the Ram-Lak kernel laid out circularly, transformed back and
+// divided by N x projections. Without a window that is the plain convolution
+// 2 pi / P x sum_m row[m] h[j - m], checked as well.
+void TestCtFbp::paddedMatchesDirectSum()
+{
+    QFETCH(FilterWindow, window);
+    QFETCH(int, n);
+    QFETCH(int, padded);
+    const int N = padded, P = 4;
+    QRandomGenerator rng(5);
+    std::vector<double> row(static_cast<size_t>(n));
+    for (double &v : row)
+        v = 1.0 + rng.generateDouble();
+
+    CtFbp fbp;
+    fbp.setWindow(window);
+    fbp.setup(n, P);
+    QCOMPARE(fbp.transformLength(), N);
+    fbp.forward(row.data(), 2);
+    fbp.filter(2);
+    const double *f = fbp.filteredRow(2);
+
+    std::vector<double> weight(static_cast<size_t>(N));
+    for (int k = 0; k < N; ++k) {
+        double H = ramLak(0) + ramLak(N / 2) * std::cos(kPi * k);
+        for (int j = 1; j < N / 2; ++j)
+            H += 2 * ramLak(j) * std::cos(2 * kPi * j * k / N);
+        weight[size_t(k)] = 2 * kPi * H * filterResponse(window, 2.0 * std::min(k, N - k) / N);
+    }
+    for (int j = 0; j < n; ++j) {
+        std::complex<double> sum;
+        for (int k = 0; k < N; ++k) {
+            std::complex<double> X;
+            for (int m = 0; m < n; ++m)
+                X += row[size_t(m)] * std::polar(1.0, -2 * kPi * k * m / N);
+            sum += X * weight[size_t(k)] * std::polar(1.0, 2 * kPi * k * j / N);
+        }
+        const double expected = sum.real() / (double(N) * P);
+        QVERIFY2(near(f[j], expected, 1e-9, 1e-12),
+                 qPrintable(QStringLiteral("%1: %2 vs %3").arg(j).arg(f[j]).arg(expected)));
+        if (window == FilterWindow::Ramp) {
+            double conv = 0;
+            for (int m = 0; m < n; ++m)
+                conv += row[size_t(m)] * ramLak(j - m);
+            QVERIFY(near(f[j], 2 * kPi / P * conv, 1e-9, 1e-12));
+        }
+    }
+}
+
+void TestCtFbp::filterAllIndependentOfThreads_data()
+{
+    QTest::addColumn<FilterWindow>("window");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("ramp, 1 thread") << FilterWindow::Ramp << 1;
+    QTest::newRow("ramp, 2 threads") << FilterWindow::Ramp << 2;
+    QTest::newRow("Hann, 3 threads") << FilterWindow::Hann << 3;
+    QTest::newRow("unpadded, 2 threads") << FilterWindow::Unpadded << 2;
+}
+
+void TestCtFbp::filterAllIndependentOfThreads()
+{
+    QFETCH(FilterWindow, window);
+    QFETCH(int, threads);
+    const int n = 130, rows = 37;
+    QRandomGenerator rng(99);
+    std::vector<std::vector<double>> data(rows, std::vector<double>(size_t(n)));
+    std::vector<const double *> pointers;
+    for (auto &r : data) {
+        for (double &v : r)
+            v = rng.generateDouble();
+        pointers.push_back(r.data());
+    }
+
+    CtFbp one, all;
+    for (CtFbp *f : {&one, &all}) {
+        f->setWindow(window);
+        f->setup(n, rows);
+    }
+    for (int i = 0; i < rows; ++i) {
+        one.forward(pointers[size_t(i)], i);
+        one.filter(i);
+    }
+    all.forwardAndFilterAll(pointers.data(), rows, threads);
+    for (int i = 0; i < rows; ++i)
+        QVERIFY(std::equal(one.filteredRow(i), one.filteredRow(i) + n, all.filteredRow(i)));
+    // A cancelled call starts no row; a count beyond the kernel's rows reads
+    // none of the rows beyond.
+    std::vector<const double *> zeros(size_t(rows) + 5, nullptr);
+    std::atomic<bool> cancel{true};
+    all.forwardAndFilterAll(zeros.data(), rows, threads, &cancel);
+    QVERIFY(std::equal(one.filteredRow(0), one.filteredRow(0) + n, all.filteredRow(0)));
+    pointers.resize(size_t(rows) + 5, nullptr);
+    all.forwardAndFilterAll(pointers.data(), rows + 5, threads);
+    QVERIFY(std::equal(one.filteredRow(rows - 1), one.filteredRow(rows - 1) + n,
+                       all.filteredRow(rows - 1)));
+}
+
+void TestCtFbp::windowChangeDropsSpectra()
 {
     CtFbp fbp;
-    fbp.setup(64, 1);
-    std::vector<double> row(65, 3.0);
+    fbp.setup(32, 1);
+    std::vector<double> row(32, 1.0);
     fbp.forward(row.data(), 0);
+    fbp.setWindow(FilterWindow::Hann);
     fbp.filter(0);
-    for (int k = 0; k < 64; ++k)
-        QVERIFY2(std::abs(fbp.filteredRow(0)[k]) < 1e-12, qPrintable(QString::number(k)));
+    for (int k = 0; k < 32; ++k)
+        QCOMPARE(fbp.filteredRow(0)[k], 0.0);
+    fbp.forward(row.data(), 0);
+    fbp.setWindow(FilterWindow::Hann); // no change: kept
+    fbp.filter(0);
+    QVERIFY(fbp.filteredRow(0)[16] != 0.0);
 }
 
 void TestCtFbp::halfTurnRowDependsOnlyOnZ()
@@ -189,9 +376,9 @@ void TestCtFbp::discPhantom_data()
     QTest::addColumn<double>("dz");
     QTest::addColumn<double>("maxRmse");
 
-    QTest::newRow("centred, n 128") << 128 << 180 << 0.0 << 0.0 << 0.07;
-    QTest::newRow("off-centre, n 128") << 128 << 180 << 20.0 << -12.0 << 0.07;
-    QTest::newRow("off-centre, n 256") << 256 << 360 << -30.0 << 45.0 << 0.07;
+    QTest::newRow("centred, n 128") << 128 << 180 << 0.0 << 0.0 << 0.03;
+    QTest::newRow("off-centre, n 128") << 128 << 180 << 20.0 << -12.0 << 0.03;
+    QTest::newRow("off-centre, n 256") << 256 << 360 << -30.0 << 45.0 << 0.03;
 }
 
 void TestCtFbp::discPhantom()
@@ -207,8 +394,6 @@ void TestCtFbp::discPhantom()
     const std::vector<double> rec = reconstructDiscs(fbp, n, P, {{mu, r, dx, dz}}, 2);
 
     // Compare away from the edge, where a band-limited reconstruction rings.
-    // The sampled ramp has no DC term and the rows are not padded, which
-    // shifts the whole slice by a few per cent of the disc's value.
     const double l = n / 2.0;
     double sum2 = 0, sumIn = 0, sumOut = 0;
     int count = 0, countIn = 0;
@@ -229,12 +414,78 @@ void TestCtFbp::discPhantom()
     const double rmse = std::sqrt(sum2 / count) / mu;
     qInfo("relative RMSE %.4f over %d pixels", rmse, count);
     QVERIFY2(rmse < maxRmse, qPrintable(QString::number(rmse)));
-    // The contrast between disc and background carries the scale, free of
-    // that shift.
-    const double contrast = sumIn / countIn - sumOut / (count - countIn);
-    QVERIFY2(std::abs(contrast / mu - 1) < 0.02, qPrintable(QString::number(contrast / mu)));
+    // The background is 0 and the disc has its value: the scale.
+    const double background = sumOut / (count - countIn);
+    QVERIFY2(std::abs(background) < 0.005 * mu, qPrintable(QString::number(background / mu)));
+    QVERIFY2(std::abs(sumIn / countIn / mu - 1) < 0.01,
+             qPrintable(QString::number(sumIn / countIn / mu)));
     // The disc sits where its projections put it.
     QVERIFY(std::abs(rec[size_t(l + dz) * n + size_t(l + dx)] - mu) < 0.1 * mu);
+}
+
+void TestCtFbp::fullFieldPhantom_data()
+{
+    QTest::addColumn<FilterWindow>("window");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("P");
+    using W = FilterWindow;
+    QTest::newRow("ramp, n 128") << W::Ramp << 128 << 240;
+    QTest::newRow("ramp, n 256") << W::Ramp << 256 << 400;
+    QTest::newRow("Shepp-Logan") << W::SheppLogan << 256 << 400;
+    QTest::newRow("cosine") << W::Cosine << 256 << 400;
+    QTest::newRow("Hamming") << W::Hamming << 256 << 400;
+    QTest::newRow("Hann") << W::Hann << 256 << 400;
+    QTest::newRow("unpadded") << W::Unpadded << 256 << 400;
+}
+
+// A body filling 80 % of the field with an insert: the case where a filter
+// without the DC term sinks the slice. The empty ring around the body must
+// come out at 0, and the body and the insert at their values. The earlier,
+// unpadded filter sinks all of them by tens of per cent of the maximum,
+// which the same measure has to show.
+void TestCtFbp::fullFieldPhantom()
+{
+    QFETCH(FilterWindow, window);
+    QFETCH(int, n);
+    QFETCH(int, P);
+    const double muBody = 0.02, muInsert = 0.01, rBody = 0.4 * n, rInsert = 0.1 * n;
+    const double ix = 0.15 * n, iz = -0.1 * n;
+    CtFbp fbp;
+    const std::vector<double> rec = reconstructDiscs(
+        fbp, n, P, {{muBody, rBody, 0, 0}, {muInsert, rInsert, ix, iz}}, 2, window);
+
+    const double l = n / 2.0;
+    const double top = muBody + muInsert;
+    double ring = 0;
+    int ringCount = 0;
+    for (int z = 0; z < n; ++z) {
+        for (int x = 0; x < n; ++x) {
+            const double d = std::hypot(x - l, z - l);
+            if (d > rBody + 3 && d < l - 3) {
+                ring += rec[size_t(z) * n + x];
+                ++ringCount;
+            }
+        }
+    }
+    const double offset = ring / ringCount;
+    // Mean over 5 x 5 pixels: the centre of a sharp-edged disc rings a little.
+    const auto patch = [&](double cx, double cz) {
+        double sum = 0;
+        for (int z = -2; z <= 2; ++z)
+            for (int x = -2; x <= 2; ++x)
+                sum += rec[size_t(l + cz + z) * n + size_t(l + cx + x)];
+        return sum / 25;
+    };
+    const double body = patch(0, 0), insert = patch(ix, iz);
+    qInfo("offset %.4f %% of the maximum over %d pixels; body %.4f, insert %.4f of true",
+          100 * offset / top, ringCount, body / muBody, insert / top);
+    if (window == FilterWindow::Unpadded) {
+        QVERIFY2(offset < -0.1 * top, qPrintable(QString::number(offset / top)));
+        return;
+    }
+    QVERIFY2(std::abs(offset) < 0.005 * top, qPrintable(QString::number(offset / top)));
+    QVERIFY2(std::abs(body / muBody - 1) < 0.01, qPrintable(QString::number(body / muBody)));
+    QVERIFY2(std::abs(insert / top - 1) < 0.01, qPrintable(QString::number(insert / top)));
 }
 
 void TestCtFbp::degenerateLengths()

@@ -2,6 +2,7 @@
 #include "recon/procctrl.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include "tests/widgettest.h"
+
+Q_DECLARE_METATYPE(FilterWindow)
 
 class TestProcCtrl : public QObject
 {
@@ -61,6 +64,8 @@ void TestProcCtrl::initialState()
     QVERIFY(!p.usePartialDataSet());
     QVERIFY(child<QFrame>(p, "UsePartialDataSetParams")->isHidden());
     QCOMPARE(child<QLabel>(p, "MaxThreads")->text(), QString("/32"));
+    QCOMPARE(p.filterWindow(), FilterWindow::Ramp);
+    QCOMPARE(child<QComboBox>(p, "RampWindow")->count(), 6);
     QCOMPARE(child<QLineEdit>(p, "Cor")->styleSheet(),
              QString("background-color: rgb(255, 255, 255);"));
 }
@@ -222,11 +227,17 @@ void TestProcCtrl::fillCalcConds_data()
     QTest::addColumn<int>("expectedStep");
     QTest::addColumn<int>("expectedStart");
     QTest::addColumn<int>("expectedUsing");
+    QTest::addColumn<QString>("filterItem");
+    QTest::addColumn<FilterWindow>("expectedWindow");
 
-    QTest::newRow("descending range") << 100 << 10 << 5 << false << -5 << 0 << 900;
-    QTest::newRow("descending, negative step") << 100 << 10 << -5 << false << -5 << 0 << 900;
-    QTest::newRow("ascending, negative step") << 10 << 100 << -5 << false << 5 << 0 << 900;
-    QTest::newRow("partial on") << 0 << 0 << 1 << true << 1 << 7 << 450;
+    QTest::newRow("descending range")
+        << 100 << 10 << 5 << false << -5 << 0 << 900 << "Ramp" << FilterWindow::Ramp;
+    QTest::newRow("descending, negative step")
+        << 100 << 10 << -5 << false << -5 << 0 << 900 << "Hann" << FilterWindow::Hann;
+    QTest::newRow("ascending, negative step") << 10 << 100 << -5 << false << 5 << 0 << 900
+                                              << "Shepp-Logan" << FilterWindow::SheppLogan;
+    QTest::newRow("partial on") << 0 << 0 << 1 << true << 1 << 7 << 450
+                                << "Unpadded ramp (earlier results)" << FilterWindow::Unpadded;
 }
 
 void TestProcCtrl::fillCalcConds()
@@ -238,8 +249,13 @@ void TestProcCtrl::fillCalcConds()
     QFETCH(int, expectedStep);
     QFETCH(int, expectedStart);
     QFETCH(int, expectedUsing);
+    QFETCH(QString, filterItem);
+    QFETCH(FilterWindow, expectedWindow);
 
     ProcCtrl p;
+    auto *filter = child<QComboBox>(p, "RampWindow");
+    QVERIFY(filter->findText(filterItem) >= 0);
+    filter->setCurrentIndex(filter->findText(filterItem));
     p.setMaxThreads(10);
     p.setThreads(8);
     p.setSliceFrom(from);
@@ -273,6 +289,9 @@ void TestProcCtrl::fillCalcConds()
     QCOMPARE(c.upperLimit, 10.0);
     QCOMPARE(c.lowerLimit, -10.0);
     QCOMPARE(c.offset, 10.0);
+    QCOMPARE(c.filterWindow, expectedWindow);
+    p.setFilterWindow(FilterWindow::Cosine);
+    QCOMPARE(filter->currentText(), QString("Cosine"));
 }
 
 void TestProcCtrl::maxThreads()
