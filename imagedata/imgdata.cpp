@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <new>
+
 namespace {
 
 // 0: no two bytes could be read, -1: not openable, else the two bytes.
@@ -30,6 +32,18 @@ ImgData::~ImgData() = default;
 bool ImgData::open(int frame)
 {
     ready = false;
+    try {
+        return openFrame(frame);
+    } catch (const std::bad_alloc &) {
+        // The readers bound what they allocate; this is the net for a
+        // machine that has less memory left than the bound.
+        qDebug().noquote() << "Not enough memory to open the image" << filePath;
+        return false;
+    }
+}
+
+bool ImgData::openFrame(int frame)
+{
     if (!readProps(filePath, width, height))
         return false;
     minMaxValid = false;
@@ -98,13 +112,19 @@ bool isTiffFile(const QString &path)
     return b == 0x4949 || b == 0x4D4D;
 }
 
-int fileType(const QString &path)
+bool refusedAsNotRegular(const QString &path)
 {
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        qDebug().noquote() << QStringLiteral("Not a regular file, not read : ") + path;
+    if (!info.exists() || info.isFile())
+        return false;
+    qDebug().noquote() << QStringLiteral("Not a regular file, not read : ") + path;
+    return true;
+}
+
+int fileType(const QString &path)
+{
+    if (refusedAsNotRegular(path))
         return 2;
-    }
     if (isItexFile(path))
         return 0;
     if (isTiffFile(path))

@@ -69,6 +69,9 @@ protected:
     // Set by openData when a message of its own already told of the
     // missing pixels, so `open` does not tell again.
     bool m_shortfallReported = false;
+
+private:
+    bool openFrame(int frame);
 };
 
 // ITEX ".img" and multi-frame ".his" files. The frame is memory-mapped, so
@@ -143,6 +146,9 @@ private:
     QByteArray m_decoded;
 };
 
+// True, after telling so, for a path that exists but is no regular file:
+// opening a FIFO would block for ever, a device would never end.
+bool refusedAsNotRegular(const QString &path);
 bool isItexFile(const QString &path);
 bool isTiffFile(const QString &path);
 int fileType(const QString &path);

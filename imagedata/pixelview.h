@@ -31,6 +31,12 @@ struct PixelView
 constexpr int kMaxImageSide = 65536;
 constexpr qint64 kMaxImagePixels = qint64(1) << 30;
 
+// Heap one decoded image may take. Mapped pixels live in the page cache and
+// do not count; decoded ones (compressed or foreign-order TIFF) do. 4 GiB
+// holds the largest image above in 32-bit samples and keeps a header's
+// 8 GiB claim in a 200-byte file from being believed.
+constexpr qint64 kMaxDecodedImageBytes = qint64(4) << 30;
+
 inline bool imageSizeAcceptable(qint64 width, qint64 height)
 {
     return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide
