@@ -83,13 +83,27 @@ double *ImgData::readColumn(int x, double *out) const
     return out;
 }
 
+double *ImgData::readSamples(int y, const int *xs, int n, double *out) const
+{
+    m_view.readSamples(y, xs, n, out);
+    return out;
+}
+
 void ImgData::updateMinMax()
 {
     if (!ready || minMaxValid)
         return;
     double lo = std::numeric_limits<double>::max();
     double hi = -std::numeric_limits<double>::max();
-    for (int y = 0; y < height; ++y) {
+    // A lying header's image is mostly missing pixels: they are all 0, so
+    // only the rows the file reaches are read.
+    const qint64 pixels = qint64(width) * height;
+    const qint64 present =
+        m_view.kind == PixelKind::None ? 0 : std::clamp<qint64>(m_view.available, 0, pixels);
+    if (present < pixels)
+        lo = hi = 0.0;
+    const int rows = int((present + width - 1) / width);
+    for (int y = 0; y < rows; ++y) {
         readRow(y, rowBuffer.data());
         for (double v : rowBuffer) {
             lo = std::min(lo, v);

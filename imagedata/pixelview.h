@@ -24,6 +24,9 @@ struct PixelView
 
     void readRow(int y, double *out) const;
     void readColumn(int x, double *out) const;
+    // Pixels (xs[i], y) for i < n, xs ascending: what a decimated picture
+    // needs without converting whole rows.
+    void readSamples(int y, const int *xs, int n, double *out) const;
 };
 
 // Limits that keep a lying header from asking for absurd buffers: the

@@ -102,10 +102,23 @@ void TestCorruption::damagedFiles()
                 img->readColumn(x, col.data());
             QCOMPARE(row.back(), 7.0);
             QCOMPARE(col.back(), 7.0);
+            // The sampled read of a picture agrees with whole rows, also in
+            // a row the file cuts short.
+            std::vector<int> xs;
+            for (int x = 0; x < img->width; x += 3)
+                xs.push_back(x);
+            std::vector<double> samples(xs.size() + 1, 7.0);
+            for (int y = 0; y < img->height; ++y) {
+                img->readRow(y, row.data());
+                img->readSamples(y, xs.data(), int(xs.size()), samples.data());
+                for (size_t i = 0; i < xs.size(); ++i)
+                    QCOMPARE(samples[i], row[size_t(xs[i])]);
+            }
+            QCOMPARE(samples.back(), 7.0);
             FakeBar bar;
             QImage picture;
             img->toImage(picture, &bar);
-            QCOMPARE(picture.size(), QSize(img->width, img->height));
+            QCOMPARE(picture.size(), QSize(pictureSide(img->width), pictureSide(img->height)));
         }
         ImgDatas set;
         set.add(p, 0);
