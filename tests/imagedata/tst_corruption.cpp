@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 
 // The sanitizers reserve terabytes of address space for their shadow, so
 // their builds cannot run under an address-space limit.
@@ -360,7 +361,9 @@ void TestCorruption::hostileFiles()
     QFETCH(bool, opens);
     QFETCH(int, frames);
 #ifdef QORM2_SANITIZED
-    qInfo("Sanitizer build: no address-space limit, only the resident size is checked");
+    static bool told = false;
+    if (!std::exchange(told, true))
+        qInfo("Sanitizer build: no address-space limit, only the resident size is checked");
 #endif
     QTemporaryDir dir;
     const QString p = dir.filePath(name);
