@@ -1,13 +1,17 @@
 // Times the image path of the display layer on a detector-sized picture:
-// grey levels through the colour bar, and repaints of a zoomed display.
+// grey levels through the colour bar, and repaints of a zoomed display; and
+// the picture of an image whose header claims 65536 x 16384 pixels.
 // Run by hand (QT_QPA_PLATFORM=offscreen works); prints milliseconds.
 
 #include "display/colorbar.h"
 #include "display/imgdispwpv.h"
+#include "imagedata/imgdata.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -95,5 +99,36 @@ int main(int argc, char **argv)
     std::printf("repaint, zoomed and panned by a fraction:        %8.2f ms\n", panned);
     std::printf("repaint, zoomed 37.5 x 37.5 window:              %8.2f ms\n", deepZoom);
     std::printf("for comparison, one copy of the whole picture:   %8.2f ms\n", wholeCopy);
+
+    // An ITEX file of 64 pixels whose header claims 65536 x 16384.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lying.img");
+    {
+        const QByteArray comment("Prop_ImageWidth=65536,Prop_ImageHeight=16384,");
+        QByteArray head(64, '\0');
+        head[0] = 'I';
+        head[1] = 'M';
+        qToLittleEndian<quint16>(quint16(comment.size()), head.data() + 2);
+        qToLittleEndian<quint16>(65535, head.data() + 4);
+        qToLittleEndian<quint16>(16384, head.data() + 6);
+        qToLittleEndian<quint16>(2, head.data() + 12);
+        qToLittleEndian<quint16>(1, head.data() + 14);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) std::printf("cannot write %s\n", qPrintable(path));
+        f.write(head + comment + QByteArray(128, '\x11'));
+    }
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QSize lyingSize;
+    const double lying = timeMs(3, [&] {
+        ImgDataITEX lyingImg;
+        lyingImg.filePath = path;
+        if (!lyingImg.open(0)) std::printf("lying header not opened\n");
+        lyingImg.toImage(disp.image, bar);
+        disp.imageSize = QSize(lyingImg.width, lyingImg.height);
+        disp.newImage();
+        lyingSize = disp.image.size();
+    });
+    std::printf("open and picture of a 65536 x 16384 header:      %8.2f ms (picture %d x %d)\n",
+                lying, lyingSize.width(), lyingSize.height());
     return 0;
 }

@@ -3,6 +3,27 @@
 #include <QImage>
 #include <QMetaType>
 
+#include <algorithm>
+
+// Pictures of images larger than this on a side are decimated: no screen
+// shows more, and a header claiming 65536 x 16384 pixels would otherwise
+// cost a 1 GiB picture and seconds of the GUI thread for every view.
+constexpr int kMaxPictureSide = 4096;
+
+// Picture pixels along an image side of n pixels.
+inline int pictureSide(int n)
+{
+    return std::clamp(n, 0, kMaxPictureSide);
+}
+
+// The image pixel that picture pixel i (of `side`) shows along a side of n:
+// the one under its centre, as picture pixel i stands for image pixels
+// i n / side up to (i + 1) n / side. The identity when side == n.
+inline int pictureSource(int i, int n, int side)
+{
+    return int((2 * qint64(i) + 1) * n / (2 * qint64(side)));
+}
+
 // The value-to-grey mapping of the colour bar, kept free of widgets so that
 // image builders (also in engine threads, on a copy) call it per pixel.
 struct GreyLevel

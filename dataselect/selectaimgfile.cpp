@@ -83,6 +83,7 @@ void SelectAImgFile::loadImage(const QString &fname)
     m_img = img;
     if (m_disp) {
         m_img->toImage(m_disp->image, m_disp->CBar);
+        m_disp->imageSize = QSize(m_img->width, m_img->height);
         m_disp->newImage();
         m_disp->show();
     }

@@ -33,6 +33,21 @@ ImgDisp::ImgDisp(QWidget *parent) : DispAWLayout(parent), mouse(&dispB->mouse), 
     connect(this, &DispAWLayout::drawImage1, this, &ImgDisp::draw);
 }
 
+QSize ImgDisp::shownSize() const
+{
+    const bool covers = imageSize.width() >= image.width() && imageSize.height() >= image.height();
+    return covers ? imageSize : image.size();
+}
+
+QRectF ImgDisp::pictureRect(const QRectF &r) const
+{
+    const QSize s = shownSize();
+    if (s.isEmpty() || s == image.size()) return r;
+    const double fx = double(image.width()) / s.width();
+    const double fy = double(image.height()) / s.height();
+    return QRectF(r.x() * fx, r.y() * fy, r.width() * fx, r.height() * fy);
+}
+
 void ImgDisp::syncWorld()
 {
     // The screen is also set by every repaint; setting it here keeps the
@@ -51,7 +66,7 @@ void ImgDisp::draw(QPainter *p)
     if (image.isNull() || view.width() <= 0 || view.height() <= 0) return;
     // Only the visible source rectangle is read and scaled; QPainter clips a
     // window that reaches beyond the image.
-    p->drawImage(QRectF(0, 0, dispB->width(), dispB->height()), image, view);
+    p->drawImage(QRectF(0, 0, dispB->width(), dispB->height()), image, pictureRect(view));
     if (!m_saveMessage.isEmpty()) {
         const QRect box = p->fontMetrics().boundingRect(m_saveMessage).adjusted(-4, -2, 4, 2);
         p->fillRect(box.translated(4 - box.left(), 4 - box.top()), QColor(255, 255, 200));
@@ -64,7 +79,7 @@ void ImgDisp::newImage()
 {
     if (image.isNull() || qint64(image.width()) * image.height() <= 0) return;
     if (!scaleSet) {
-        view = QRectF(0, 0, image.width(), image.height());
+        view = QRectF(QPointF(0, 0), shownSize());
         syncWorld();
         scaleSet = true;
         emit newS(view);
@@ -74,15 +89,17 @@ void ImgDisp::newImage()
 
 void ImgDisp::resetScale()
 {
-    view = QRectF(0, 0, image.width(), image.height());
+    view = QRectF(QPointF(0, 0), shownSize());
     syncWorld();
     dispB->update();
 }
 
 void ImgDisp::saveImage(QString fname)
 {
-    const QRect part(truncCoord(view.x()), truncCoord(view.y()), truncCoord(view.width()),
-                     truncCoord(view.height()));
+    // A decimated picture saves its own pixels of the visible part.
+    const QRectF shown = pictureRect(view);
+    const QRect part(truncCoord(shown.x()), truncCoord(shown.y()), truncCoord(shown.width()),
+                     truncCoord(shown.height()));
     QString error;
     if (saveImageAtomically(image.copy(part), fname, &error)) {
         m_saveMessage.clear();

@@ -12,7 +12,9 @@ class ChCoord;
 // Shows an owner's picture with zoom, pan, point and rectangle selection.
 // The owner writes `image` and calls newImage(); `view` is the visible
 // window in image pixels (x right, y down) and the surface's world always
-// equals it, with image row view.y at the top.
+// equals it, with image row view.y at the top. A picture of a large image
+// may be decimated: the owner then also sets `imageSize`, and positions,
+// `view` and selections stay in image pixels.
 class ImgDisp : public DispAWLayout
 {
     Q_OBJECT
@@ -25,6 +27,10 @@ public:
     bool scaleSet = false;
     QRectF view = QRectF(0, 0, 0, 0);
     QImage image;
+    // Image pixels the picture stands for, set with every picture by an
+    // owner that decimates; empty (or smaller than the picture): the
+    // picture's own size.
+    QSize imageSize;
     bool selecting = false;
     bool selected = false;
     QRectF sel = QRectF(0, 0, 0, 0);
@@ -54,6 +60,9 @@ public slots:
     void saveImage(QString fname);
 
 private:
+    QSize shownSize() const;
+    // The part of the picture that shows `r`, a rectangle in image pixels.
+    QRectF pictureRect(const QRectF &r) const;
     void syncWorld();
     QPointF imagePoint(const QPoint &sp) const;
 

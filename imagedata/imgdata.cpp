@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <new>
+
 namespace {
 
 // 0: no two bytes could be read, -1: not openable, else the two bytes.
@@ -30,6 +32,18 @@ ImgData::~ImgData() = default;
 bool ImgData::open(int frame)
 {
     ready = false;
+    try {
+        return openFrame(frame);
+    } catch (const std::bad_alloc &) {
+        // The readers bound what they allocate; this is the net for a
+        // machine that has less memory left than the bound.
+        qWarning().noquote() << "Not enough memory to open the image" << filePath;
+        return false;
+    }
+}
+
+bool ImgData::openFrame(int frame)
+{
     if (!readProps(filePath, width, height))
         return false;
     minMaxValid = false;
@@ -69,13 +83,27 @@ double *ImgData::readColumn(int x, double *out) const
     return out;
 }
 
+double *ImgData::readSamples(int y, const int *xs, int n, double *out) const
+{
+    m_view.readSamples(y, xs, n, out);
+    return out;
+}
+
 void ImgData::updateMinMax()
 {
     if (!ready || minMaxValid)
         return;
     double lo = std::numeric_limits<double>::max();
     double hi = -std::numeric_limits<double>::max();
-    for (int y = 0; y < height; ++y) {
+    // A lying header's image is mostly missing pixels: they are all 0, so
+    // only the rows the file reaches are read.
+    const qint64 pixels = qint64(width) * height;
+    const qint64 present =
+        m_view.kind == PixelKind::None ? 0 : std::clamp<qint64>(m_view.available, 0, pixels);
+    if (present < pixels)
+        lo = hi = 0.0;
+    const int rows = int((present + width - 1) / width);
+    for (int y = 0; y < rows; ++y) {
         readRow(y, rowBuffer.data());
         for (double v : rowBuffer) {
             lo = std::min(lo, v);
@@ -98,13 +126,19 @@ bool isTiffFile(const QString &path)
     return b == 0x4949 || b == 0x4D4D;
 }
 
-int fileType(const QString &path)
+bool refusedAsNotRegular(const QString &path)
 {
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        qWarning().noquote() << QStringLiteral("Not a regular file, not read : ") + path;
+    if (!info.exists() || info.isFile())
+        return false;
+    qWarning().noquote() << QStringLiteral("Not a regular file, not read : ") + path;
+    return true;
+}
+
+int fileType(const QString &path)
+{
+    if (refusedAsNotRegular(path))
         return 2;
-    }
     if (isItexFile(path))
         return 0;
     if (isTiffFile(path))

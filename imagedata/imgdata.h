@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/greylevel.h"
 #include "imagedata/pixelview.h"
 
 #include <QByteArray>
@@ -31,15 +32,20 @@ public:
     virtual bool openData() = 0;
     virtual double *readRow(int y, double *out) const;
     virtual double *readColumn(int x, double *out) const;
+    // Pixels (xs[i], y), i < n, with xs ascending.
+    virtual double *readSamples(int y, const int *xs, int n, double *out) const;
 
     bool open(int frame);
     // Every pixel of the frame is in the file (none reads 0 for lack of it).
     bool isComplete() const { return m_view.available >= qint64(width) * height; }
 
-    // Fills minimum/maximum over every pixel once after open.
+    // Fills minimum/maximum over every pixel once after open. Pixels the
+    // file lacks are 0 and scanned as such, not one by one.
     void updateMinMax();
 
-    // Grey picture of the image; level maps a value to 0..255.
+    // Grey picture of the image; level maps a value to 0..255. An image
+    // larger than kMaxPictureSide on a side is decimated to that side, its
+    // picture pixel i showing image pixel pictureSource(i, ...).
     template<class Level>
     void renderGrey(QImage &target, Level &&level);
 
@@ -69,6 +75,9 @@ protected:
     // Set by openData when a message of its own already told of the
     // missing pixels, so `open` does not tell again.
     bool m_shortfallReported = false;
+
+private:
+    bool openFrame(int frame);
 };
 
 // ITEX ".img" and multi-frame ".his" files. The frame is memory-mapped, so
@@ -143,6 +152,9 @@ private:
     QByteArray m_decoded;
 };
 
+// True, after telling so, for a path that exists but is no regular file:
+// opening a FIFO would block for ever, a device would never end.
+bool refusedAsNotRegular(const QString &path);
 bool isItexFile(const QString &path);
 bool isTiffFile(const QString &path);
 int fileType(const QString &path);
@@ -153,13 +165,24 @@ void ImgData::renderGrey(QImage &target, Level &&level)
 {
     if (!ready)
         return;
-    target = QImage(width, height, QImage::Format_Grayscale8);
+    const int pw = pictureSide(width), ph = pictureSide(height);
+    target = QImage(pw, ph, QImage::Format_Grayscale8);
     if (target.isNull())
         return;
-    for (int y = 0; y < height; ++y) {
-        readRow(y, rowBuffer.data());
-        uchar *line = target.scanLine(y);
-        for (int x = 0; x < width; ++x)
+    std::vector<int> columns;
+    if (pw < width) {
+        columns.resize(size_t(pw));
+        for (int i = 0; i < pw; ++i)
+            columns[size_t(i)] = pictureSource(i, width, pw);
+    }
+    for (int j = 0; j < ph; ++j) {
+        const int y = pictureSource(j, height, ph);
+        if (columns.empty())
+            readRow(y, rowBuffer.data());
+        else
+            readSamples(y, columns.data(), pw, rowBuffer.data());
+        uchar *line = target.scanLine(j);
+        for (int x = 0; x < pw; ++x)
             line[x] = uchar(std::clamp(int(level(rowBuffer[size_t(x)])), 0, 255));
     }
 }

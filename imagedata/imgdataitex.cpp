@@ -151,6 +151,8 @@ bool ImgDataITEX::readProps(const QString &path, int &w, int &h)
 {
     w = h = 0;
     dataOffset = 0;
+    if (refusedAsNotRegular(path))
+        return false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         qDebug().noquote() << "Can not open ITEX file to read props." << path;
@@ -281,6 +283,12 @@ bool ImgDataITEX::openData()
     m_mapped = file.map(frameOffset, have);
     if (m_mapped) {
         frameData = m_mapped;
+    } else if (have > kMaxDecodedImageBytes) {
+        qWarning().noquote() << QStringLiteral("ITEX frame of %1 MiB cannot be mapped and is more "
+                                             "than the %2 MiB one image may take")
+                                  .arg((have + (1 << 20) - 1) >> 20)
+                                  .arg(kMaxDecodedImageBytes >> 20)
+                           << filePath;
     } else if (file.seek(frameOffset)) {
         m_frameCopy = file.read(have);
         frameData = reinterpret_cast<const uchar *>(m_frameCopy.constData());

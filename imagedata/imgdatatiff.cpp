@@ -6,6 +6,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -134,6 +136,66 @@ void toLittleEndian(QByteArray &buffer, PixelKind kind)
     }
 }
 
+// Grows `buffer` to `size` bytes, doubling its capacity up to `limit`, so
+// rows appended one at a time cost few reallocations.
+void growTo(QByteArray &buffer, qint64 size, qint64 limit)
+{
+    if (size > buffer.capacity())
+        buffer.reserve(qsizetype(std::min(limit, std::max(size, 2 * qint64(buffer.capacity())))));
+    buffer.resize(qsizetype(size));
+}
+
+// Row by row, until a row fails to decode: the buffer grows only with what
+// decodes, so a strip claiming gigabytes in a small file costs little, and
+// the rows of a cut strip before the cut are kept.
+void decodeStrips(TIFF *tif, int height, qint64 rowBytes, QByteArray &out)
+{
+    const qint64 total = height * rowBytes;
+    for (int y = 0; y < height; ++y) {
+        growTo(out, (y + 1) * rowBytes, total);
+        if (TIFFReadScanline(tif, out.data() + y * rowBytes, quint32(y), 0) < 0) {
+            out.resize(qsizetype(y * rowBytes));
+            return;
+        }
+    }
+}
+
+// Band of tiles by band: a band is kept when one of its tiles decodes (the
+// others read as 0) and the first band without one ends the page, so the
+// buffer grows only with what decodes. True when a tile was lost.
+bool decodeTiles(TIFF *tif, int width, int height, int bps, quint32 tileWidth, quint32 tileLength,
+                 QByteArray &out)
+{
+    const qint64 rowBytes = qint64(width) * bps;
+    const qint64 total = height * rowBytes;
+    const tmsize_t tileSize = tmsize_t(tileWidth) * tileLength * bps;
+    QByteArray tile(qsizetype(tileSize), Qt::Uninitialized);
+    bool lost = false;
+    for (qint64 top = 0; top < height; top += tileLength) {
+        const qint64 rows = std::min<qint64>(tileLength, height - top);
+        bool kept = false;
+        for (qint64 x = 0; x < width; x += tileWidth) {
+            if (TIFFReadTile(tif, tile.data(), quint32(x), quint32(top), 0, 0) != tileSize) {
+                lost = true;
+                continue;
+            }
+            if (!kept) {
+                growTo(out, (top + rows) * rowBytes, total);
+                std::memset(out.data() + top * rowBytes, 0, size_t(rows * rowBytes));
+                kept = true;
+            }
+            char *band = out.data() + top * rowBytes;
+            const qint64 n = std::min<qint64>(tileWidth, width - x) * bps;
+            for (qint64 r = 0; r < rows; ++r)
+                std::memcpy(band + r * rowBytes + x * bps, tile.constData() + r * tileWidth * bps,
+                            size_t(n));
+        }
+        if (!kept)
+            break;
+    }
+    return lost;
+}
+
 } // namespace
 
 ImgDataTiff::~ImgDataTiff()
@@ -159,6 +221,8 @@ void ImgDataTiff::releaseFrame()
 
 int ImgDataTiff::pageCount(const QString &path)
 {
+    if (refusedAsNotRegular(path))
+        return 0;
     TiffFile f(path);
     return f.tif ? int(TIFFNumberOfDirectories(f.tif)) : 0;
 }
@@ -166,6 +230,8 @@ int ImgDataTiff::pageCount(const QString &path)
 bool ImgDataTiff::readProps(const QString &path, int &w, int &h)
 {
     w = h = 0;
+    if (refusedAsNotRegular(path))
+        return false;
     TiffFile f(path);
     if (!f.tif) {
         qDebug().noquote() << "Can not open TIFF file" << path << f.error;
@@ -238,59 +304,45 @@ bool ImgDataTiff::openData()
     }
 
     if (!m_mapped) {
-        // Decoded band by band; the buffer grows only with what decodes, so
-        // a lying size in a short file costs no huge allocation.
-        const quint32 band = [&] {
-            quint32 v = 0;
-            if (l.tiled)
-                TIFFGetField(f.tif, TIFFTAG_TILELENGTH, &v);
-            else
-                TIFFGetFieldDefaulted(f.tif, TIFFTAG_ROWSPERSTRIP, &v);
-            return v;
-        }();
-        quint32 tileWidth = 0;
-        if (l.tiled)
+        quint32 tileWidth = 0, tileLength = 0;
+        if (l.tiled) {
             TIFFGetField(f.tif, TIFFTAG_TILEWIDTH, &tileWidth);
-        const bool layoutOk = band > 0 && (!l.tiled || tileWidth > 0);
-        const tmsize_t tileSize = l.tiled ? TIFFTileSize(f.tif) : 0;
-        QByteArray tile;
-        if (l.tiled && tileSize > 0)
-            tile.resize(tileSize);
-        const bool tilesOk = !l.tiled || (tileSize == tmsize_t(tileWidth) * band * bps);
-
-        qint64 rowsDone = 0;
-        bool lostTiles = false;
-        for (quint32 s = 0; layoutOk && tilesOk && rowsDone < height; ++s) {
-            const qint64 rows = std::min<qint64>(band, height - rowsDone);
-            m_decoded.resize((rowsDone + rows) * rowBytes);
-            char *dst = m_decoded.data() + rowsDone * rowBytes;
-            bool ok = false;
-            if (!l.tiled) {
-                ok = TIFFReadEncodedStrip(f.tif, s, dst, rows * rowBytes) == rows * rowBytes;
-            } else {
-                std::fill(dst, dst + rows * rowBytes, '\0');
-                for (quint32 x = 0; x < quint32(width); x += tileWidth) {
-                    if (TIFFReadTile(f.tif, tile.data(), x, quint32(rowsDone), 0, 0) != tileSize) {
-                        lostTiles = true;
-                        continue;
-                    }
-                    ok = true; // one readable tile keeps the band
-                    const qint64 n = std::min<qint64>(tileWidth, width - x) * bps;
-                    for (qint64 r = 0; r < rows; ++r)
-                        std::memcpy(dst + r * rowBytes + qint64(x) * bps,
-                                    tile.constData() + r * tileWidth * bps, size_t(n));
-                }
-            }
-            if (!ok) {
-                m_decoded.resize(rowsDone * rowBytes);
-                break;
-            }
-            rowsDone += rows;
+            TIFFGetField(f.tif, TIFFTAG_TILELENGTH, &tileLength);
         }
-        if (lostTiles)
-            qWarning().noquote() << QStringLiteral("TIFF page %1 has unreadable tiles; they read as 0")
+        const qint64 tileBytes = l.tiled ? qint64(TIFFTileSize64(f.tif)) : 0;
+        // Checked before anything is allocated: the header's claim is all
+        // that is known of the decoded size.
+        const qint64 need = pixels * bps + tileBytes;
+        if (need > kMaxDecodedImageBytes) {
+            qWarning().noquote() << QStringLiteral("TIFF page %1 would take %2 MiB to decode, more "
+                                                 "than the %3 MiB one image may take")
                                       .arg(frameIndex)
+                                      .arg((need + (1 << 20) - 1) >> 20)
+                                      .arg(kMaxDecodedImageBytes >> 20)
                                << filePath;
+            releaseFrame();
+            return false;
+        }
+        try {
+            if (!l.tiled) {
+                decodeStrips(f.tif, height, rowBytes, m_decoded);
+            } else if (tileWidth > 0 && tileLength > 0
+                       && tileBytes == qint64(tileWidth) * tileLength * bps
+                       && decodeTiles(f.tif, width, height, bps, tileWidth, tileLength, m_decoded)) {
+                qWarning().noquote()
+                    << QStringLiteral("TIFF page %1 has unreadable tiles; they read as 0")
+                           .arg(frameIndex)
+                    << filePath;
+            }
+        } catch (const std::bad_alloc &) {
+            qWarning().noquote() << QStringLiteral(
+                                      "Not enough memory to decode TIFF page %1 (%2 MiB)")
+                                      .arg(frameIndex)
+                                      .arg((need + (1 << 20) - 1) >> 20)
+                               << filePath;
+            releaseFrame();
+            return false;
+        }
         toLittleEndian(m_decoded, l.kind);
         m_view.data = reinterpret_cast<const uchar *>(m_decoded.constData());
         m_view.available = m_decoded.size() / bps;

@@ -59,6 +59,16 @@ struct StridedCopy
     }
 };
 
+template<class T>
+struct Gather
+{
+    static void run(const uchar *row, const int *xs, int n, double *out)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = sampleAt<T>(row + qsizetype(xs[i]) * qsizetype(sizeof(T)));
+    }
+};
+
 } // namespace
 
 int bytesOfKind(PixelKind kind)
@@ -99,4 +109,19 @@ void PixelView::readColumn(int x, double *out) const
         dispatch<StridedCopy>(kind, data + qint64(x) * bpp, qsizetype(width) * bpp, n, out);
     }
     std::fill(out + n, out + height, 0.0);
+}
+
+void PixelView::readSamples(int y, const int *xs, int n, double *out) const
+{
+    int k = 0;
+    if (y >= 0 && y < height && data && kind != PixelKind::None) {
+        const qint64 first = qint64(y) * width;
+        const qint64 inRow = std::clamp<qint64>(available - first, 0, width);
+        // The leading samples that lie inside the row's present part.
+        while (k < n && xs[k] >= 0 && xs[k] < inRow && (k == 0 || xs[k] >= xs[k - 1]))
+            ++k;
+        if (k > 0)
+            dispatch<Gather>(kind, data + first * bytesOfKind(kind), xs, k, out);
+    }
+    std::fill(out + k, out + n, 0.0);
 }

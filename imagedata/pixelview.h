@@ -24,12 +24,21 @@ struct PixelView
 
     void readRow(int y, double *out) const;
     void readColumn(int x, double *out) const;
+    // Pixels (xs[i], y) for i < n, xs ascending: what a decimated picture
+    // needs without converting whole rows.
+    void readSamples(int y, const int *xs, int n, double *out) const;
 };
 
 // Limits that keep a lying header from asking for absurd buffers: the
 // largest detectors are far below them.
 constexpr int kMaxImageSide = 65536;
 constexpr qint64 kMaxImagePixels = qint64(1) << 30;
+
+// Heap one decoded image may take. Mapped pixels live in the page cache and
+// do not count; decoded ones (compressed or foreign-order TIFF) do. 4 GiB
+// holds the largest image above in 32-bit samples and keeps a header's
+// 8 GiB claim in a 200-byte file from being believed.
+constexpr qint64 kMaxDecodedImageBytes = qint64(4) << 30;
 
 inline bool imageSizeAcceptable(qint64 width, qint64 height)
 {

@@ -583,8 +583,10 @@ void Body::finishedLoadDataFiles()
 
 void Body::updateRawImage()
 {
-    if (m_imgDatas->showImage(seekCtrl->index(), m_rawDisp->image, m_rawDisp->CBar))
+    if (m_imgDatas->showImage(seekCtrl->index(), m_rawDisp->image, m_rawDisp->CBar)) {
+        m_rawDisp->imageSize = QSize(m_imgDatas->width, m_imgDatas->height);
         m_rawDisp->newImage();
+    }
     m_rawDisp->update();
 }
 

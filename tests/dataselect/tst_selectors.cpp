@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/imagedata/itexfixture.h"
 #include "tests/widgettest.h"
 
 class TestSelectors : public QObject
@@ -39,6 +40,7 @@ private slots:
     void selectDirShowsBeforeAnnouncing();
     void imageSelectorKeepsImageOnFailure();
     void imageSelectorClearAndReadout();
+    void imageSelectorReadoutOfLargeImage();
 };
 
 void TestSelectors::dialogsStartInDataRoot()
@@ -326,6 +328,48 @@ void TestSelectors::imageSelectorClearAndReadout()
     QVERIFY(w.path().isEmpty());
     QCOMPARE(w.expTime(), 0.05);
     emit w.display()->newPosInvY(3.0, 2.0);
+    QCOMPARE(val->text().toDouble(), 0.0);
+}
+
+void TestSelectors::imageSelectorReadoutOfLargeImage()
+{
+    // A real 10000 x 8000 8-bit image, sparse on disk: zeros but for one
+    // pixel, the one the pointer will be over.
+    SelectAImgFile w;
+    ImgDispWPV *disp = w.display();
+    disp->resize(600, 600);
+    disp->show();
+    QVERIFY(QTest::qWaitForWindowExposed(disp));
+    const int n = 10000, m = 8000;
+    const int W = disp->dispB->width(), H = disp->dispB->height();
+    const QPoint at(W * 3 / 4, H / 3);
+    const int ix = int(at.x() * double(n) / W), iy = int(at.y() * double(m) / H);
+
+    QTemporaryDir tmp;
+    const QByteArray c = sizeComment(n, m);
+    const QByteArray head = itexBytes(int(c.size()), n, m, 0, 1, c, QByteArray());
+    QFile f(tmp.filePath("large.img"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(head);
+    QVERIFY(f.resize(head.size() + qint64(n) * m));
+    QVERIFY(f.seek(head.size() + qint64(iy) * n + ix));
+    f.write("\xC8", 1); // 200
+    f.close();
+
+    w.fileSelected0(f.fileName());
+    QVERIFY(w.heldImage());
+    QCOMPARE(disp->image.size(), QSize(4096, 4096));
+    QCOMPARE(disp->view, QRectF(0, 0, n, m));
+    auto *val = child<QLineEdit>(*disp, "Val");
+    auto *posX = child<QLineEdit>(*disp, "PosX");
+    auto *posY = child<QLineEdit>(*disp, "PosY");
+    QTest::mouseMove(disp->dispB, at);
+    QCOMPARE(posX->text().toInt(), ix);
+    QCOMPARE(posY->text().toInt(), iy);
+    QCOMPARE(val->text().toDouble(), 200.0);
+    // One screen pixel on is another image pixel, and 0.
+    QTest::mouseMove(disp->dispB, at + QPoint(1, 0));
+    QVERIFY(posX->text().toInt() > ix);
     QCOMPARE(val->text().toDouble(), 0.0);
 }
 

@@ -1,9 +1,11 @@
-#include "display/colorbar.h"
 #include "common/greylevel.h"
+#include "display/colorbar.h"
 #include "display/imgdisp.h"
 #include "display/imgdispwpv.h"
 #include "display/rawdisp.h"
+#include "imagedata/imgdata.h"
 #include "tests/filesizelimit.h"
+#include "tests/imagedata/itexfixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include "tests/numeric.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -82,6 +85,8 @@ private slots:
     void saveVisiblePart();
     void readoutAndScaleReset();
     void gradientPicture();
+    void pictureOfHugeImage();
+    void decimatedPictureMapping();
     void layoutOfBarDisplay();
 
 private:
@@ -439,6 +444,93 @@ void TestImgDisp::gradientPicture()
     const QImage shot2 = w.dispB->grab().toImage();
     QCOMPARE(shot2.pixelColor(int(200.5 * W / n), H / 2).red(), 255);
     QCOMPARE(shot2.pixelColor(int(64.5 * W / n), H / 2).red(), 128); // 0.25 / 0.5 * 256
+}
+
+void TestImgDisp::pictureOfHugeImage()
+{
+    // 65536 x 16384 pixels claimed by a file that holds 32 of them.
+    QTemporaryDir dir;
+    const QByteArray c = sizeComment(65536, 16384);
+    const QString p = writeFile(dir.filePath("big.img"),
+                                itexBytes(int(c.size()), 65535, 16384, 2, 1, c, u16Ramp(8, 4)));
+    std::unique_ptr<ImgData> img(createImgData(fileType(p)));
+    img->filePath = p;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("ITEX frame 0 has 32 of 1073741824 pixels"));
+    QVERIFY(img->open(0));
+
+    ImgDispWPV w;
+    w.resize(500, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    img->toImage(w.image, w.CBar);
+    w.imageSize = QSize(img->width, img->height);
+    w.newImage();
+    QCOMPARE(w.image.size(), QSize(4096, 4096));
+    QCOMPARE(w.view, QRectF(0, 0, 65536, 16384));
+    // The range is that of the pixels present and the zeros standing in for the rest.
+    QCOMPARE(w.CBar->minV, 0.0);
+    QCOMPARE(w.CBar->maxV, 31.0 * 7);
+
+    // The pointer names image pixels, not picture pixels.
+    const int W = w.dispB->width(), H = w.dispB->height();
+    QSignalSpy inv(&w, &ImgDispWPV::newPosInvY);
+    sendMove(w.dispB, QPoint(W - 1, H - 1), Qt::NoButton);
+    QCOMPARE(inv.count(), 1);
+    QCOMPARE(inv.at(0).at(0).toInt(), int((W - 1) * 65536.0 / W));
+    QCOMPARE(inv.at(0).at(1).toInt(), int((H - 1) * 16384.0 / H));
+}
+
+void TestImgDisp::decimatedPictureMapping()
+{
+    // A real 6000 x 30 image, wider than any picture: its pixel (x, 0) holds 7 x.
+    const int n = 6000, rows = 30;
+    QTemporaryDir dir;
+    const QByteArray c = sizeComment(n, rows);
+    const QString p = writeFile(dir.filePath("wide.img"),
+                                itexBytes(int(c.size()), n, rows, 2, 1, c, u16Ramp(n, rows)));
+    std::unique_ptr<ImgData> img(createImgData(fileType(p)));
+    img->filePath = p;
+    QVERIFY(img->open(0));
+
+    ImgDispWPV w;
+    w.resize(700, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    img->toImage(w.image, w.CBar);
+    w.imageSize = QSize(n, rows);
+    w.newImage();
+    QCOMPARE(w.image.size(), QSize(4096, rows));
+    QCOMPARE(w.view, QRectF(0, 0, n, rows));
+
+    // Along the top row: the pointer names the image pixel under it, and
+    // the screen shows that pixel's grey (a neighbour's at most, whose
+    // value differs by 14 of 65535).
+    const int W = w.dispB->width();
+    const QImage shot = w.dispB->grab().toImage();
+    QSignalSpy inv(&w, &ImgDispWPV::newPosInvY);
+    for (const int sx : {0, W / 7, W / 2, W - 40, W - 1}) {
+        sendMove(w.dispB, QPoint(sx, 1), Qt::NoButton);
+        const int ix = int(sx * double(n) / W);
+        QCOMPARE(inv.last().at(0).toInt(), ix);
+        QCOMPARE(inv.last().at(1).toInt(), 0);
+        const int grey = qGray(shot.pixel(sx, 1));
+        QVERIFY2(std::abs(grey - w.CBar->level(7.0 * ix)) <= 1,
+                 qPrintable(QString("screen x %1 grey %2, pixel %3 level %4")
+                                .arg(sx)
+                                .arg(grey)
+                                .arg(ix)
+                                .arg(w.CBar->level(7.0 * ix))));
+    }
+
+    // A zoomed view keeps naming and showing image pixels.
+    w.view = QRectF(5000, 0, 500, rows);
+    w.newImage();
+    sendMove(w.dispB, QPoint(W / 2, 1), Qt::NoButton);
+    const int ix = int(5000 + (W / 2) * 500.0 / W);
+    QCOMPARE(inv.last().at(0).toInt(), ix);
+    const int grey = qGray(w.dispB->grab().toImage().pixel(W / 2, 1));
+    QVERIFY(std::abs(grey - w.CBar->level(7.0 * ix)) <= 1);
 }
 
 void TestImgDisp::layoutOfBarDisplay()

@@ -2,8 +2,10 @@
 
 // TIFF files written with libtiff for the reader tests.
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QtEndian>
 
 #include <tiffio.h>
 
@@ -106,4 +108,72 @@ inline bool writeTiff(const QString &path, const TiffLayout &s)
     }
     TIFFClose(t);
     return true;
+}
+
+// LZW as TIFF decodes it, made of literal codes only: Clear, one code per
+// byte, End of information, 9 bits each with the first bit most
+// significant. Under 250 bytes the code width never grows past 9.
+inline QByteArray lzwLiterals(const QByteArray &bytes)
+{
+    std::vector<int> codes{256};
+    for (char b : bytes)
+        codes.push_back(int(uchar(b)));
+    codes.push_back(257);
+    QByteArray out;
+    quint32 bits = 0;
+    int pending = 0;
+    for (int c : codes) {
+        bits = (bits << 9) | quint32(c);
+        pending += 9;
+        while (pending >= 8) {
+            out += char((bits >> (pending - 8)) & 0xFF);
+            pending -= 8;
+        }
+    }
+    if (pending > 0) out += char((bits << (8 - pending)) & 0xFF);
+    return out;
+}
+
+// A little-endian one-strip TIFF built byte by byte whose header claims
+// width x height samples while its strip holds only `strip` (byte count
+// honest): libtiff's own writer would not make such a file.
+inline QByteArray lyingTiff(quint32 width, quint32 height, int bits, int format, int compression,
+                            const QByteArray &strip)
+{
+    QByteArray f("II*\0", 4);
+    auto u16 = [&f](quint32 v) {
+        f += char(v & 0xFF);
+        f += char((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](quint32 v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    auto entry = [&](int tag, int type, quint32 value) {
+        u16(quint32(tag));
+        u16(quint32(type));
+        u32(1);
+        if (type == 3) {
+            u16(value);
+            u16(0);
+        } else {
+            u32(value);
+        }
+    };
+    const int entries = 10;
+    const quint32 stripAt = 8 + 2 + entries * 12 + 4;
+    u32(8);
+    u16(entries);
+    entry(256, 4, width);
+    entry(257, 4, height);
+    entry(258, 3, quint32(bits));
+    entry(259, 3, quint32(compression));
+    entry(262, 3, 1); // min-is-black
+    entry(273, 4, stripAt);
+    entry(277, 3, 1);
+    entry(278, 4, height); // one strip
+    entry(279, 4, quint32(strip.size()));
+    entry(339, 3, quint32(format));
+    u32(0);
+    return f + strip;
 }

@@ -23,6 +23,7 @@ private slots:
     void refused_data();
     void refused();
     void truncatedStrips();
+    void cutCompressedStrip();
 };
 
 void TestTiffReader::variants_data()
@@ -188,6 +189,32 @@ void TestTiffReader::truncatedStrips()
     img->readColumn(5, col.data());
     for (int y = 0; y < 10; ++y)
         QCOMPARE(col[size_t(y)], y < 6 ? 1000.0 + y * 16 + 5 : 0.0);
+}
+
+void TestTiffReader::cutCompressedStrip()
+{
+    // One LZW strip of a 10 x 6 u8 page whose data end inside row 2: the
+    // rows before the cut are kept, the rest read as 0.
+    QByteArray bytes;
+    for (int i = 0; i < 24; ++i)
+        bytes += char(10 + i);
+    const QString p = m_dir.filePath(QStringLiteral("cutlzw.tif"));
+    QFile out(p);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(lyingTiff(10, 6, 8, SAMPLEFORMAT_UINT, COMPRESSION_LZW, lzwLiterals(bytes)));
+    out.close();
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable("TIFF page 0 has 20 of 60 pixels; the rest read as 0 " + p));
+    std::unique_ptr<ImgData> img(::createImgData(1));
+    img->filePath = p;
+    QVERIFY(img->open(0));
+    std::vector<double> row(10);
+    for (int y = 0; y < 6; ++y) {
+        img->readRow(y, row.data());
+        for (int x = 0; x < 10; ++x)
+            QCOMPARE(row[size_t(x)], y < 2 ? 10.0 + y * 10 + x : 0.0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTiffReader)
