@@ -24,6 +24,9 @@ struct PixelView
 
     void readRow(int y, double *out) const;
     void readColumn(int x, double *out) const;
+    // Pixels x0 .. x0 + count - 1 of row y into out[0 .. count); those
+    // outside the image read 0.
+    void readSpan(int y, int x0, int count, double *out) const;
 };
 
 // Limits that keep a lying header from asking for absurd buffers: the
