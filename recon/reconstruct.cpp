@@ -4,6 +4,7 @@
 #include "recon/calcconds.h"
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"
+#include "recon/sinogramblocks.h"
 #include "recon/sinogramgen.h"
 
 #include <QDebug>
@@ -13,12 +14,12 @@
 
 namespace {
 constexpr double kPi = 3.141592653589793;
+} // namespace
 
 PartialDataSet partialOf(const CalcConds &conds)
 {
     return {conds.usePartialDataSet, conds.startImageNo, conds.usingImages};
 }
-} // namespace
 
 RowAngles rowAngles(const CalcConds &conds, int images)
 {
@@ -51,7 +52,10 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
                       const std::atomic<bool> *cancel)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
-    if (!generateSinogram(hSgm, set, req.rotAxIsV, req.cor, req.slice, partialOf(conds), cancel))
+    const bool fromBlock = req.blocks && !req.rotAxIsV
+                           && req.blocks->take(req.slice, req.cor, hSgm, threads, cancel);
+    if (!fromBlock
+        && !generateSinogram(hSgm, set, req.rotAxIsV, req.cor, req.slice, partialOf(conds), cancel))
         return false;
     const int w = hSgm.width;
     const int rows = hSgm.height;
