@@ -52,8 +52,11 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
                       const std::atomic<bool> *cancel)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
-    const bool fromBlock = req.blocks && !req.rotAxIsV
-                           && req.blocks->take(req.slice, req.cor, hSgm, threads, cancel);
+    // The other engines soon wait for a block being built: it may use all
+    // the run's threads.
+    const bool fromBlock =
+        req.blocks && !req.rotAxIsV
+        && req.blocks->take(req.slice, req.cor, hSgm, std::max(threads, conds.threads), cancel);
     if (!fromBlock
         && !generateSinogram(hSgm, set, req.rotAxIsV, req.cor, req.slice, partialOf(conds), cancel))
         return false;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "recon/sinogramgen.h"
+
 #include <QMetaType>
 
 #include <atomic>
-
-#include "recon/sinogramgen.h"
 
 class CtFbp;
 class ImgDatas;

@@ -62,9 +62,10 @@ bool generateSinogram(HSgm &hSgm, const ImgDatas &set, bool rotAxIsV, double cor
 // slices span, and a mapped image's pages are released after it, so the
 // pass keeps about one image per thread resident. out[i] is the sinogram of
 // slices[i], empty for a slice outside the images (generateSinogram tells
-// why). Up to `threads` threads fill disjoint rows. Returns false, out
-// undefined, when the CoR gives no rows, the sinograms would be too large or
-// `cancel` is set. Safe beside other readers while the set stays unchanged.
+// why); they are all held at once, so the caller bounds their number. Up to
+// `threads` threads fill disjoint rows. Returns false, out undefined, when
+// the CoR gives no rows, a sinogram would be too large or `cancel` is set.
+// Safe beside other readers while the set stays unchanged.
 bool generateSinogramBlock(std::vector<HSgm> &out, const ImgDatas &set, double cor,
                            const std::vector<int> &slices, const PartialDataSet &partial,
                            int threads, const std::atomic<bool> *cancel = nullptr);
