@@ -1,8 +1,10 @@
 // A slice range reconstructed the way "Auto Exec" runs it: the controller
 // hands the slices out to its engines, one slice per idle engine, each in
 // its own thread. Prints the wall time, the time per slice and how busy the
-// processor was (CPU time over wall time: at most the "Threads" value).
-// Usage: bench_multislice <dir> <cor> <from> <to> [threads] [v|h]
+// processor was (CPU time over wall time: at most the "Threads" value) and
+// the peak resident memory. With a horizontal axis the sinograms come in
+// blocks of slices; `budget` (MiB) sizes them, 0 keeps the default.
+// Usage: bench_multislice <dir> <cor> <from> <to> [threads] [v|h] [budget]
 //        (files sample-*, I0-*, BG-*, as qorm2-ctgen writes them)
 #include "benchdata.h"
 #include "recon/calccontroller.h"
@@ -32,7 +34,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s <dir> <cor> <from> <to> [threads] [v|h]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <dir> <cor> <from> <to> [threads] [v|h] [budget]\n",
+                     argv[0]);
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
@@ -41,6 +44,7 @@ int main(int argc, char **argv)
     const int to = QString::fromLocal8Bit(argv[4]).toInt();
     const int threads = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : hardwareThreads();
     const bool vertical = argc <= 6 || QByteArray(argv[6]) != "h";
+    const qint64 budgetMiB = argc > 7 ? QString::fromLocal8Bit(argv[7]).toLongLong() : 0;
 
     BenchSet data(dir);
     ImgDatas &set = data.set;
@@ -50,6 +54,8 @@ int main(int argc, char **argv)
     }
 
     CalcController calc(&set);
+    if (budgetMiB > 0)
+        calc.sinogramBlocks().setBudget(budgetMiB << 20);
     CalcConds &c = calc.conds();
     c.calcCt2 = true;
     c.autoExec = true;
@@ -77,9 +83,11 @@ int main(int argc, char **argv)
     const double wall = t.nsecsElapsed() * 1e-9;
     const double cpu = cpuSeconds() - cpu0;
     const int slices = std::abs(to - from) + 1;
-    std::printf("images %d, slices %d, threads %d of %d engines: wall %.2f s, %.3f s per slice, "
-                "CPU/wall %.2f, pictures %d, peak RSS %.0f MiB\n",
-                set.count(), slices, threads, calc.engineCount(), wall, wall / slices, cpu / wall,
-                pictures, peakMiB());
+    std::printf("%s axis, images %d, slices %d, threads %d of %d engines: wall %.2f s, "
+                "%.3f s per slice, CPU/wall %.2f, pictures %d, sinogram blocks %d, "
+                "peak RSS %.0f MiB\n",
+                vertical ? "vertical" : "horizontal", set.count(), slices, threads,
+                calc.engineCount(), wall, wall / slices, cpu / wall, pictures,
+                calc.sinogramBlocks().blocksBuilt(), peakMiB());
     return pictures == slices ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // One whole slice the way an engine does it: sinogram from the image files
 // (with I0 and BG), forward transforms, ramp filter, back-projection on all
-// cores. Prints the time of each stage and the peak memory.
+// cores. Prints the time of each stage and the peak memory. With a
+// horizontal axis it then times the sinograms of 16 neighbouring slices, one
+// by one and as one block.
 // Usage: bench_slice <dir> <cor> <slice> [v|h]   (files sample-*, I0-*, BG-*)
 #include "benchdata.h"
 #include "recon/ctfbp.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 int main(int argc, char **argv)
 {
@@ -82,5 +85,30 @@ int main(int argc, char **argv)
     const double wholeS = t.nsecsElapsed() * 1e-9;
     std::printf("reconstructSlice, warm: %.2f s, %s\n", wholeS,
                 ok && fbp2.result == fbp.result ? "same result" : "DIFFERENT RESULT");
-    return ok && fbp2.result == fbp.result ? 0 : 1;
+    if (!ok || fbp2.result != fbp.result)
+        return 1;
+    if (vertical)
+        return 0;
+
+    constexpr int kBlock = 16;
+    std::vector<int> slices;
+    std::vector<HSgm> each(kBlock);
+    t.restart();
+    for (int i = 0; i < kBlock; ++i) {
+        slices.push_back(slice + i);
+        generateSinogram(each[size_t(i)], set, false, cor, slice + i, {});
+    }
+    const double eachS = t.nsecsElapsed() * 1e-9;
+    std::vector<HSgm> block;
+    t.restart();
+    const bool blockOk =
+        generateSinogramBlock(block, set, cor, slices, {}, threadsPerSlice(conds));
+    const double blockS = t.nsecsElapsed() * 1e-9;
+    bool same = blockOk;
+    for (int i = 0; same && i < kBlock; ++i)
+        same = block[size_t(i)].sgm == each[size_t(i)].sgm
+               && block[size_t(i)].raw == each[size_t(i)].raw;
+    std::printf("%d sinograms, warm: one by one %.2f s, as one block %.2f s (%d threads), %s\n",
+                kBlock, eachS, blockS, threadsPerSlice(conds), same ? "same" : "DIFFERENT");
+    return same ? 0 : 1;
 }

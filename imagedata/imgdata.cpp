@@ -3,6 +3,10 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <new>
 
 namespace {
@@ -87,6 +91,25 @@ double *ImgData::readSamples(int y, const int *xs, int n, double *out) const
 {
     m_view.readSamples(y, xs, n, out);
     return out;
+}
+
+double *ImgData::readSpan(int y, int x0, int count, double *out) const
+{
+    m_view.readSpan(y, x0, count, out);
+    return out;
+}
+
+void ImgData::releaseMappedPages(const uchar *data, qint64 bytes)
+{
+    if (!data || bytes <= 0)
+        return;
+    // The mapping starts on a page and its length is rounded up to pages, so
+    // the pages around the region belong to it.
+    static const quintptr page = quintptr(std::max(1L, sysconf(_SC_PAGESIZE)));
+    const quintptr first = quintptr(data) / page * page;
+    const quintptr end = (quintptr(data) + quintptr(bytes) + page - 1) / page * page;
+    if (madvise(reinterpret_cast<void *>(first), size_t(end - first), MADV_DONTNEED) != 0)
+        qDebug() << "Mapped image pages not released:" << errno;
 }
 
 void ImgData::updateMinMax()

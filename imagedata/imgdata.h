@@ -34,6 +34,14 @@ public:
     virtual double *readColumn(int x, double *out) const;
     // Pixels (xs[i], y), i < n, with xs ascending.
     virtual double *readSamples(int y, const int *xs, int n, double *out) const;
+    // Pixels x0 .. x0 + count - 1 of row y; those outside the image read 0.
+    double *readSpan(int y, int x0, int count, double *out) const;
+    // Gives back this process's hold on the pages of a memory-mapped frame:
+    // they stay in the page cache and the next read maps them again, so
+    // reading a whole set frame by frame does not keep it all resident.
+    // Pixels held in memory of their own stay. Safe beside readers in other
+    // threads.
+    virtual void releasePages() const {}
 
     bool open(int frame);
     // Every pixel of the frame is in the file (none reads 0 for lack of it).
@@ -67,6 +75,10 @@ public:
     std::vector<double> rowBuffer;
 
 protected:
+    // madvise on the whole pages of a mapped region; only for file mappings,
+    // where the pages come back unchanged.
+    static void releaseMappedPages(const uchar *data, qint64 bytes);
+
     // Names one frame of this kind in messages, such as "ITEX frame".
     virtual QString frameLabel() const = 0;
 
@@ -97,6 +109,7 @@ public:
     // holds: then the header is taken as corrupt and only those held count.
     int framesToOpen(qint64 fileSize) const;
     bool openData() override;
+    void releasePages() const override;
 
     QFile file;
     int dataOffset = 0;
@@ -119,6 +132,7 @@ private:
     void releaseFrame();
 
     uchar *m_mapped = nullptr;
+    qint64 m_mappedBytes = 0;
     QByteArray m_frameCopy; // used only where the file cannot be mapped
 };
 
@@ -135,6 +149,7 @@ public:
     void init() override;
     bool readProps(const QString &path, int &w, int &h) override;
     bool openData() override;
+    void releasePages() const override;
 
     // Number of pages (directories) of a TIFF file; 0 when it is unreadable.
     static int pageCount(const QString &path);
@@ -149,6 +164,7 @@ private:
 
     QFile m_file;
     uchar *m_mapped = nullptr;
+    qint64 m_mappedBytes = 0;
     QByteArray m_decoded;
 };
 

@@ -140,11 +140,17 @@ void ImgDataITEX::releaseFrame()
     if (m_mapped)
         file.unmap(m_mapped);
     m_mapped = nullptr;
+    m_mappedBytes = 0;
     m_frameCopy = QByteArray();
     frameData = nullptr;
     m_view = PixelView();
     if (file.isOpen())
         file.close();
+}
+
+void ImgDataITEX::releasePages() const
+{
+    releaseMappedPages(m_mapped, m_mappedBytes);
 }
 
 bool ImgDataITEX::readProps(const QString &path, int &w, int &h)
@@ -282,6 +288,7 @@ bool ImgDataITEX::openData()
 
     m_mapped = file.map(frameOffset, have);
     if (m_mapped) {
+        m_mappedBytes = have;
         frameData = m_mapped;
     } else if (have > kMaxDecodedImageBytes) {
         qWarning().noquote() << QStringLiteral("ITEX frame of %1 MiB cannot be mapped and is more "

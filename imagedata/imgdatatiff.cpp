@@ -213,10 +213,16 @@ void ImgDataTiff::releaseFrame()
     if (m_mapped)
         m_file.unmap(m_mapped);
     m_mapped = nullptr;
+    m_mappedBytes = 0;
     m_decoded = QByteArray();
     m_view = PixelView();
     if (m_file.isOpen())
         m_file.close();
+}
+
+void ImgDataTiff::releasePages() const
+{
+    releaseMappedPages(m_mapped, m_mappedBytes);
 }
 
 int ImgDataTiff::pageCount(const QString &path)
@@ -295,6 +301,8 @@ bool ImgDataTiff::openData()
             const qint64 have = std::clamp<qint64>(m_file.size() - start, 0, pixels * bps);
             if (have >= bps)
                 m_mapped = m_file.map(start, have);
+            if (m_mapped)
+                m_mappedBytes = have;
             m_file.close();
             if (m_mapped) {
                 m_view.data = m_mapped;

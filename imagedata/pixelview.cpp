@@ -125,3 +125,23 @@ void PixelView::readSamples(int y, const int *xs, int n, double *out) const
     }
     std::fill(out + k, out + n, 0.0);
 }
+
+void PixelView::readSpan(int y, int x0, int count, double *out) const
+{
+    if (count <= 0)
+        return;
+    qint64 lo = 0; // out[lo .. lo + n) come from the frame
+    qint64 n = 0;
+    if (y >= 0 && y < height && data && kind != PixelKind::None) {
+        const qint64 a = std::max<qint64>(x0, 0);
+        const qint64 b = std::min<qint64>(qint64(x0) + count, width);
+        const qint64 first = qint64(y) * width + a;
+        n = std::clamp<qint64>(std::min(b - a, available - first), 0, count);
+        if (n > 0) {
+            lo = a - x0;
+            dispatch<RunCopy>(kind, data + first * bytesOfKind(kind), int(n), out + lo);
+        }
+    }
+    std::fill(out, out + lo, 0.0);
+    std::fill(out + lo + n, out + count, 0.0);
+}

@@ -27,6 +27,9 @@ struct PixelView
     // Pixels (xs[i], y) for i < n, xs ascending: what a decimated picture
     // needs without converting whole rows.
     void readSamples(int y, const int *xs, int n, double *out) const;
+    // Pixels x0 .. x0 + count - 1 of row y into out[0 .. count); those
+    // outside the image read 0.
+    void readSpan(int y, int x0, int count, double *out) const;
 };
 
 // Limits that keep a lying header from asking for absurd buffers: the

@@ -4,6 +4,7 @@
 #include "recon/ctcalc2.h"
 #include "recon/datasaver.h"
 #include "recon/parallelfor.h"
+#include "recon/reconstruct.h"
 #include "recon/sinogramgen.h"
 
 #include <QThread>
@@ -27,6 +28,7 @@ CalcController::CalcController(ImgDatas *set, int engines, QObject *parent)
         auto *engine = new CtCalc2;
         engine->setSources(set, &m_conds);
         engine->setCancelFlag(&m_cancel);
+        engine->setSinogramBlocks(&m_blocks);
         connect(this, &CalcController::startCt, engine, &CtCalc2::startCt);
         connect(this, &CalcController::setupKernels, engine, &CtCalc2::setupFFT);
         connect(engine, &CtCalc2::calcFinished, this, &CalcController::engineFinished);
@@ -90,6 +92,8 @@ void CalcController::beginRun()
     m_conds.calculating = true;
     m_cancel = false;
     m_progress = 0;
+    m_blocksPlanned = false;
+    m_blocks.clear();
     m_clock.start();
     if (m_set && !m_holding) {
         m_set->hold();
@@ -153,6 +157,10 @@ void CalcController::execMulti(bool showResult)
     CalcConds &c = m_conds;
     // A step of 0 would hand out one slice for ever.
     const int step = c.sliceStep != 0 ? c.sliceStep : (c.sliceTo < c.sliceFrom ? -1 : 1);
+    if (!m_blocksPlanned) {
+        m_blocksPlanned = true;
+        planBlocks(step);
+    }
     const int T = firstEngines();
     for (int k = 0; k < T; ++k) {
         if (!inRange(c.currentSlice) || m_busy[k])
@@ -176,10 +184,32 @@ void CalcController::execMulti(bool showResult)
         stop();
 }
 
+void CalcController::planBlocks(int step)
+{
+    const CalcConds &c = m_conds;
+    if (c.rotAxIsV || !m_set)
+        return;
+    // The slices still to hand out that lie on the images, in their order;
+    // the others make their own (empty) sinograms and say why.
+    const long long lo = std::max(std::min(c.sliceFrom, c.sliceTo), 0);
+    const long long hi = std::min<long long>(std::max(c.sliceFrom, c.sliceTo), m_set->width - 1);
+    long long s = c.currentSlice;
+    if (step > 0 && s < lo)
+        s += (lo - s + step - 1) / step * step;
+    else if (step < 0 && s > hi)
+        s -= (s - hi - step - 1) / -step * -step;
+    std::vector<int> slices;
+    for (; s >= lo && s <= hi; s += step)
+        slices.push_back(int(s));
+    if (slices.size() >= 2)
+        m_blocks.plan(m_set, c.cor, partialOf(c), std::move(slices));
+}
+
 void CalcController::stop()
 {
     m_conds.calculating = false;
     m_cancel = true;
+    m_blocks.clear();
     m_spentMs = m_clock.isValid() ? m_clock.elapsed() : 0;
     releaseWhenIdle();
     emit runStopped();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recon/calcconds.h"
+#include "recon/sinogramblocks.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -30,7 +31,9 @@ struct SaveConds
 // saver in its thread, and the conditions of the run the engines read, and
 // runs a calculation: one slice on the single-engine panel or the first
 // engine, or a slice range handed out one slice per idle engine. Lives in
-// the GUI thread; the main window wires buttons and panels to it.
+// the GUI thread; the main window wires buttons and panels to it. With a
+// horizontal axis the sinograms of a range are made a block of slices at a
+// time (SinogramBlocks), which the engines take their slices from.
 //
 // While a run is active (and until the last engine of a stopped run has
 // reported) the image set is held, so it cannot change under the engines.
@@ -53,6 +56,9 @@ public:
     // The engines' threads, then the saver's.
     QList<QThread *> threads() const;
     DataSaver *saver() const { return m_saver; }
+    // The block sinograms of a horizontal-axis range; its budget may be set
+    // while no run is active.
+    SinogramBlocks &sinogramBlocks() { return m_blocks; }
 
     // Hands the auto-save settings to every engine and the sub-folder rules
     // to the saver; call while no slice runs.
@@ -114,6 +120,7 @@ private:
     void releaseWhenIdle();
     int firstEngines() const;
     bool inRange(int slice) const;
+    void planBlocks(int step);
 
     ImgDatas *m_set = nullptr;
     bool m_holding = false;
@@ -128,4 +135,8 @@ private:
     QThread *m_saverThread = nullptr;
     QList<CtCalc2 *> m_engines;
     QList<QThread *> m_threads;
+    // Declared after the engines' list: destroyed after the destructor has
+    // joined their threads.
+    SinogramBlocks m_blocks;
+    bool m_blocksPlanned = false;
 };

@@ -48,8 +48,8 @@ void CtCalc2::startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool 
     const bool regionWasSet = m_region.set;
     bool done = false;
     if (m_set && m_conds)
-        done = reconstructSlice(*m_set, *m_conds, SliceRequest{rotAxIsV, cor, slice}, m_hSgm,
-                                m_fbp, m_region, threadsPerSlice(*m_conds), m_cancel);
+        done = reconstructSlice(*m_set, *m_conds, SliceRequest{rotAxIsV, cor, slice, m_blocks},
+                                m_hSgm, m_fbp, m_region, threadsPerSlice(*m_conds), m_cancel);
     if (done) {
         m_n = m_fbp.n;
         if (!regionWasSet)

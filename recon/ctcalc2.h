@@ -14,6 +14,7 @@
 #include <vector>
 
 class ImgDatas;
+class SinogramBlocks;
 struct CalcConds;
 struct SavingData;
 struct SavingImg;
@@ -47,6 +48,9 @@ public:
     // Owner, before the thread starts: while the flag is set, a slice is
     // abandoned (no picture, no save) and new ones end at once.
     void setCancelFlag(const std::atomic<bool> *cancel) { m_cancel = cancel; }
+    // Owner, before the thread starts: where a range's block sinograms are
+    // taken from (horizontal axis); without it each slice makes its own.
+    void setSinogramBlocks(SinogramBlocks *blocks) { m_blocks = blocks; }
 
     // Any thread.
     bool isBusy() const { return m_busy.load(); }
@@ -92,6 +96,7 @@ private:
     const ImgDatas *m_set = nullptr;
     const CalcConds *m_conds = nullptr;
     const std::atomic<bool> *m_cancel = nullptr;
+    SinogramBlocks *m_blocks = nullptr;
 
     // Written by the engine thread, read by anybody.
     std::atomic<bool> m_busy{false};

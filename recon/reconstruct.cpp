@@ -4,6 +4,7 @@
 #include "recon/calcconds.h"
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"
+#include "recon/sinogramblocks.h"
 #include "recon/sinogramgen.h"
 
 #include <QDebug>
@@ -14,12 +15,12 @@
 
 namespace {
 constexpr double kPi = 3.141592653589793;
+} // namespace
 
 PartialDataSet partialOf(const CalcConds &conds)
 {
     return {conds.usePartialDataSet, conds.startImageNo, conds.usingImages};
 }
-} // namespace
 
 RowAngles rowAngles(const CalcConds &conds, int images)
 {
@@ -52,7 +53,13 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
                       const std::atomic<bool> *cancel)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
-    if (!generateSinogram(hSgm, set, req.rotAxIsV, req.cor, req.slice, partialOf(conds), cancel))
+    // The other engines soon wait for a block being built: it may use all
+    // the run's threads.
+    const bool fromBlock =
+        req.blocks && !req.rotAxIsV
+        && req.blocks->take(req.slice, req.cor, hSgm, std::max(threads, conds.threads), cancel);
+    if (!fromBlock
+        && !generateSinogram(hSgm, set, req.rotAxIsV, req.cor, req.slice, partialOf(conds), cancel))
         return false;
     const int w = hSgm.width;
     const int rows = hSgm.height;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "recon/sinogramgen.h"
+
 #include <QMetaType>
 
 #include <atomic>
 
 class CtFbp;
 class ImgDatas;
+class SinogramBlocks;
 struct CalcConds;
 struct HSgm;
 
@@ -26,6 +29,9 @@ struct SliceRequest
     bool rotAxIsV = false;
     double cor = 0;
     int slice = 0;
+    // A range's block sinograms, asked first; the slice's own sinogram is
+    // made when they do not hold it.
+    SinogramBlocks *blocks = nullptr;
 };
 
 // Reconstructs one slice of a loaded set into fbp.result: the absorbance
@@ -42,6 +48,9 @@ struct SliceRequest
 bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRequest &req,
                       HSgm &hSgm, CtFbp &fbp, CalcRegion &region, int threads,
                       const std::atomic<bool> *cancel = nullptr);
+
+// The images a run's sinograms use.
+PartialDataSet partialOf(const CalcConds &conds);
 
 // Threads one slice may use so that the engines of a run together stay
 // within the run's "Threads": all of them for a single slice, an equal share

@@ -2,6 +2,7 @@
 
 #include "imagedata/imgdatas.h"
 #include "recon/hsgm.h"
+#include "recon/parallelfor.h"
 
 #include <QDebug>
 
@@ -21,6 +22,28 @@ inline double interpolateInside(const double *v, double x)
     const double fi = std::floor(x);
     const int i = int(fi);
     return v[i] + (x - fi) * (v[i + 1] - v[i]);
+}
+
+// The row's samples of a whole detector line.
+void resampleLine(const double *line, const SinogramGeometry &g, double *out)
+{
+    for (int k = 0; k < g.width; ++k)
+        out[k] = interpolateInside(line, g.firstX + k);
+}
+
+// ln((I0 - BG) / (I - BG)); a difference that is not positive counts as 1,
+// so dead pixels and missing references give finite values.
+void absorbanceRow(const double *i0, const double *bg, const double *raw, int w, double *sgm)
+{
+    for (int k = 0; k < w; ++k) {
+        double a = i0[k] - bg[k];
+        double t = raw[k] - bg[k];
+        if (a <= 0)
+            a = 1.0;
+        if (t <= 0)
+            t = 1.0;
+        sgm[k] = std::log(a / t);
+    }
 }
 } // namespace
 
@@ -110,18 +133,14 @@ bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, i
 
     std::vector<double> line(static_cast<size_t>(n));
     std::vector<double> i0(size_t(g.width), 1.0), bg(size_t(g.width), 0.0);
-    const auto resample = [&](double *out) {
-        for (int k = 0; k < g.width; ++k)
-            out[k] = interpolateInside(line.data(), g.firstX + k);
-    };
     // A reference that is not ready holds no pixels: as if absent.
     if (const ImgData *img = set.i0Image(); img && img->ready) {
         readLine(*img, rotAxIsV, slice, line.data());
-        resample(i0.data());
+        resampleLine(line.data(), g, i0.data());
     }
     if (const ImgData *img = set.bgImage(); img && img->ready) {
         readLine(*img, rotAxIsV, slice, line.data());
-        resample(bg.data());
+        resampleLine(line.data(), g, bg.data());
     }
     for (int r = 0; r < rows.count; ++r) {
         // A column of a file costs a page per pixel: look often.
@@ -130,19 +149,104 @@ bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, i
         const ImgData *img = set.image(int((qint64(rows.start) + r) % images));
         readLine(*img, rotAxIsV, slice, line.data());
         double *raw = h.raw.data() + size_t(r) * size_t(g.width);
-        double *sgm = h.sgm.data() + size_t(r) * size_t(g.width);
-        resample(raw);
-        for (int k = 0; k < g.width; ++k) {
-            double a = i0[size_t(k)] - bg[size_t(k)];
-            double t = raw[k] - bg[size_t(k)];
-            if (a <= 0)
-                a = 1.0;
-            if (t <= 0)
-                t = 1.0;
-            sgm[k] = std::log(a / t);
-        }
+        resampleLine(line.data(), g, raw);
+        absorbanceRow(i0.data(), bg.data(), raw, g.width,
+                      h.sgm.data() + size_t(r) * size_t(g.width));
     }
     return true;
+}
+
+bool generateSinogramBlock(std::vector<HSgm> &out, const ImgDatas &set, double cor,
+                           const std::vector<int> &slices, const PartialDataSet &partial,
+                           int threads, const std::atomic<bool> *cancel)
+{
+    const int n = lineLength(set, false);
+    const SinogramGeometry g = sinogramGeometry(cor, n);
+    if (!g.valid)
+        return false;
+    const int images = set.count();
+    const SinogramRows rows = sinogramRows(partial, images);
+    if (double(g.width) * rows.count > kMaxSamples) {
+        qDebug() << "Sinogram too large, not generated:" << g.width << "x" << rows.count;
+        return false;
+    }
+    out.clear();
+    out.resize(slices.size());
+    // Sinograms made here, by their place in `slices`; the columns they
+    // span are read as one stretch of each image row.
+    std::vector<size_t> made;
+    int lo = std::numeric_limits<int>::max();
+    int hi = -1;
+    for (size_t i = 0; i < slices.size(); ++i) {
+        if (slices[i] < 0 || slices[i] >= set.width)
+            continue;
+        made.push_back(i);
+        lo = std::min(lo, slices[i]);
+        hi = std::max(hi, slices[i]);
+    }
+    if (made.empty())
+        return true;
+    for (size_t i : made) {
+        out[i].slice = slices[i];
+        out[i].resize(g.width, rows.count);
+    }
+    const int span = hi - lo + 1;
+    const size_t w = size_t(g.width);
+    const size_t count = made.size();
+    // Only the image rows the interpolation reaches are read.
+    const int y0 = std::max(0, int(std::floor(g.firstX)));
+    const int y1 = std::min(n - 1, int(std::floor(g.firstX + (g.width - 1))) + 1);
+
+    // Detector line j (slice made[j]) at lines[j n .. (j + 1) n).
+    const auto readLines = [&](const ImgData &img, double *stretch, double *lines) {
+        for (int y = y0; y <= y1; ++y) {
+            img.readSpan(y, lo, span, stretch);
+            for (size_t j = 0; j < count; ++j)
+                lines[j * size_t(n) + size_t(y)] = stretch[slices[made[j]] - lo];
+        }
+        img.releasePages();
+    };
+
+    std::vector<double> i0(count * w, 1.0), bg(count * w, 0.0);
+    {
+        std::vector<double> stretch(static_cast<size_t>(span)), lines(count * size_t(n), 0.0);
+        const auto reference = [&](const ImgData *img, std::vector<double> &target) {
+            // A reference that is not ready holds no pixels: as if absent.
+            if (!img || !img->ready)
+                return;
+            readLines(*img, stretch.data(), lines.data());
+            for (size_t j = 0; j < count; ++j)
+                resampleLine(lines.data() + j * size_t(n), g, target.data() + j * w);
+        };
+        reference(set.i0Image(), i0);
+        reference(set.bgImage(), bg);
+    }
+
+    // Each part owns a stretch of sinogram rows and buffers of its own.
+    std::atomic<bool> stopped{false};
+    const int parts = std::clamp(threads, 1, std::max(1, rows.count));
+    parallelFor(parts, parts, [&](int p) {
+        std::vector<double> stretch(static_cast<size_t>(span)), lines(count * size_t(n), 0.0);
+        const int first = int(qint64(rows.count) * p / parts);
+        const int last = int(qint64(rows.count) * (p + 1) / parts);
+        for (int r = first; r < last; ++r) {
+            if (stopped.load(std::memory_order_relaxed)
+                || (cancel && cancel->load(std::memory_order_relaxed))) {
+                stopped = true;
+                return;
+            }
+            const ImgData *img = set.image(int((qint64(rows.start) + r) % images));
+            readLines(*img, stretch.data(), lines.data());
+            for (size_t j = 0; j < count; ++j) {
+                HSgm &h = out[made[j]];
+                double *raw = h.raw.data() + size_t(r) * w;
+                resampleLine(lines.data() + j * size_t(n), g, raw);
+                absorbanceRow(i0.data() + j * w, bg.data() + j * w, raw, g.width,
+                              h.sgm.data() + size_t(r) * w);
+            }
+        }
+    });
+    return !stopped.load();
 }
 
 void guessProfiles(const ImgDatas &set, bool rotAxIsV, int slice, std::vector<double> &p1,

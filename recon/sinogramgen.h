@@ -56,6 +56,20 @@ void readLine(const ImgData &img, bool rotAxIsV, int slice, double *out);
 bool generateSinogram(HSgm &hSgm, const ImgDatas &set, bool rotAxIsV, double cor, int slice,
                       const PartialDataSet &partial, const std::atomic<bool> *cancel = nullptr);
 
+// The sinograms of several slices of a horizontal rotation axis (image
+// columns), each equal to generateSinogram's, in one pass over the
+// projections: each image row is read once as the stretch of columns the
+// slices span, and a mapped image's pages are released after it, so the
+// pass keeps about one image per thread resident. out[i] is the sinogram of
+// slices[i], empty for a slice outside the images (generateSinogram tells
+// why); they are all held at once, so the caller bounds their number. Up to
+// `threads` threads fill disjoint rows. Returns false, out undefined, when
+// the CoR gives no rows, a sinogram would be too large or `cancel` is set.
+// Safe beside other readers while the set stays unchanged.
+bool generateSinogramBlock(std::vector<HSgm> &out, const ImgDatas &set, double cor,
+                           const std::vector<int> &slices, const PartialDataSet &partial,
+                           int threads, const std::atomic<bool> *cancel = nullptr);
+
 // The image the guess compares with image `start`: half a turn later, the
 // last image when that is one past the end; -1 when undefined.
 int guessPartner(int start, int halfTurn, int images);

@@ -274,6 +274,11 @@ void TestCorruption::damagedFiles()
                 img->readRow(y, row.data());
             for (int x = -1; x <= img->width; ++x)
                 img->readColumn(x, col.data());
+            std::vector<double> span(size_t(img->width) + 7, 7.0);
+            for (int y = -1; y <= img->height; ++y)
+                img->readSpan(y, -3, img->width + 6, span.data());
+            img->releasePages();
+            img->readRow(img->height - 1, row.data());
             QCOMPARE(row.back(), 7.0);
             QCOMPARE(col.back(), 7.0);
             // The sampled read of a picture agrees with whole rows, also in
@@ -289,6 +294,7 @@ void TestCorruption::damagedFiles()
                     QCOMPARE(samples[i], row[size_t(xs[i])]);
             }
             QCOMPARE(samples.back(), 7.0);
+            QCOMPARE(span.back(), 7.0);
             FakeBar bar;
             QImage picture;
             img->toImage(picture, &bar);

@@ -367,6 +367,24 @@ void TestItexReader::missingPixels()
     QCOMPARE(row[0], 0.0);
     img->readColumn(-1, col.data());
     QCOMPARE(col[0], 0.0);
+    // Stretches of 4 pixels of a row, also across the image's edges; the
+    // same once the mapped pages are given back.
+    std::vector<double> span(5, 7.0);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int y = -1; y <= propSide; ++y)
+            for (int x0 = -5; x0 <= propSide; ++x0) {
+                img->readSpan(y, x0, 4, span.data());
+                for (int j = 0; j < 4; ++j) {
+                    const int x = x0 + j;
+                    const int i = y * propSide + x;
+                    const bool held = x >= 0 && x < propSide && y >= 0 && y < propSide
+                                      && i < present;
+                    QCOMPARE(span[size_t(j)], held ? double(i * 7) : 0.0);
+                }
+                QCOMPARE(span[4], 7.0);
+            }
+        img->releasePages();
+    }
 }
 
 void TestItexReader::refusedFrames_data()

@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -44,3 +46,36 @@ inline bool fillSet(ImgDatas &set, const QString &dir, int count, int w, int h,
     }
     return true;
 }
+
+// A set whose slices are image columns (horizontal axis): `count` images of
+// `columns` x `line` pixels with I0 and BG images. An absorber moves along
+// the line with the image and with the column, the references vary over the
+// pixels and one pixel lies below BG, so a mixed-up sample or reference
+// shows in the sinograms.
+struct ColumnSet
+{
+    ColumnSet(int count, int columns, int line)
+    {
+        const auto bgAt = [](int x, int y) { return 100.0 + (x + 3 * y) % 7; };
+        const auto i0At = [bgAt](int x, int y) {
+            return bgAt(x, y) + 10000 + 50 * std::sin(0.3 * x + 0.1 * y);
+        };
+        i0 = openImage(writeFloatImage(dir.filePath("i0.img"), columns, line, i0At));
+        bg = openImage(writeFloatImage(dir.filePath("bg.img"), columns, line, bgAt));
+        i0Slot = i0.get();
+        bgSlot = bg.get();
+        set.setRefSlots(&i0Slot, &bgSlot);
+        ok = i0->ready && bg->ready
+             && fillSet(set, dir.path(), count, columns, line, [&](int k, int x, int y) {
+                    if (k == 3 && x == 2 && y == 5)
+                        return 50.0;
+                    const double u = (y - line / 2.0 - 4 * std::sin(0.4 * k) + 0.3 * x) / 5;
+                    return bgAt(x, y) + (i0At(x, y) - bgAt(x, y)) * std::exp(-1.5 * std::exp(-u * u));
+                });
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<ImgData> i0, bg;
+    ImgData *i0Slot = nullptr, *bgSlot = nullptr;
+    ImgDatas set;
+    bool ok = false;
+};

@@ -2,6 +2,9 @@
 
 #include "ctfixture.h"
 #include "recon/ctcalc2.h"
+#include "recon/ctfbp.h"
+#include "recon/hsgm.h"
+#include "recon/reconstruct.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -20,13 +23,16 @@ QList<int> slicesOf(const QSignalSpy &spy)
     return out;
 }
 
-// A set of `count` images of `width` pixels, `height` lines (slices).
+// A set of `count` images of `width` pixels, `height` lines (slices); with
+// a horizontal axis the lines run down the columns.
 struct SmallSet
 {
-    SmallSet(int count, int width, int height = 1)
+    SmallSet(int count, int width, int height = 1, bool vertical = true)
     {
-        ok = fillSet(set, dir.path(), count, width, height, [width](int k, int x, int) {
-            return 1000.0 - 400.0 * std::exp(-std::pow((x - width / 2.0 - 5 * std::sin(k * 0.1)) / 30, 2));
+        const int n = vertical ? width : height;
+        ok = fillSet(set, dir.path(), count, width, height, [=](int k, int x, int y) {
+            const int u = vertical ? x : y;
+            return 1000.0 - 400.0 * std::exp(-std::pow((u - n / 2.0 - 5 * std::sin(k * 0.1)) / 30, 2));
         });
     }
     QTemporaryDir dir;
@@ -61,6 +67,9 @@ private slots:
     void singleSlice();
     void filterCor_data();
     void filterCor();
+    void horizontalRangeAsSlices_data();
+    void horizontalRangeAsSlices();
+    void stopAbandonsSlices_data();
     void stopAbandonsSlices();
 };
 
@@ -201,13 +210,105 @@ void TestCalcController::filterCor()
     QCOMPARE(c.filterLength(), length);
 }
 
+void TestCalcController::horizontalRangeAsSlices_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("partial");
+    QTest::addColumn<double>("cor");
+    QTest::addColumn<int>("blocks");
+    // 12 images of 14 columns x 40 pixels, blocks of 3 slices.
+    QTest::newRow("1 to 8 on 2") << 1 << 8 << 1 << 2 << false << 19.5 << 3;
+    QTest::newRow("12 down to 0 by 3 on 3, partial, CoR off centre")
+        << 12 << 0 << -3 << 3 << true << 16.25 << 2;
+    QTest::newRow("past the images") << 10 << 17 << 1 << 2 << false << 19.5 << 2;
+}
+
+void TestCalcController::horizontalRangeAsSlices()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, step);
+    QFETCH(int, threads);
+    QFETCH(bool, partial);
+    QFETCH(double, cor);
+    QFETCH(int, blocks);
+    ColumnSet s(12, 14, 40);
+    QVERIFY(s.ok);
+    CalcController c(&s.set, 3);
+    CalcConds &k = c.conds();
+    fillRun(k, 12, from, to, step, threads);
+    k.rotAxIsV = false;
+    k.cor = cor;
+    k.usePartialDataSet = partial;
+    k.startImageNo = 7;
+    k.usingImages = 9;
+    const SinogramGeometry g = sinogramGeometry(cor, 40);
+    const int rows = partial ? 9 : 12;
+    c.sinogramBlocks().setBudget(3 * 16 * qint64(g.width) * rows);
+
+    // Each engine's results by the slice it started.
+    QMap<int, std::vector<double>> results;
+    QMap<CtCalc2 *, int> onSlice;
+    QObject context;
+    for (CtCalc2 *e : c.engines()) {
+        connect(e, &CtCalc2::sliceStarted, &context, [&, e](int slice) { onSlice[e] = slice; });
+        connect(e, &CtCalc2::resultReady, &context,
+                [&, e](QImage, CtResult r, int) { results[onSlice[e]] = *r; });
+    }
+    QSignalSpy started(&c, &CalcController::startCt);
+    QSignalSpy finished(&c, &CalcController::calcFinished);
+    c.beginRun();
+    c.setupFFT();
+    k.currentSlice = from;
+    c.execMulti(true);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QTRY_VERIFY(!c.anyEngineBusy());
+    QCOMPARE(c.sinogramBlocks().blocksBuilt(), blocks);
+
+    // The same order and, slice by slice, the same results as each slice
+    // made on its own.
+    QList<int> order;
+    for (int slice = from; slice >= std::min(from, to) && slice <= std::max(from, to); slice += step)
+        order << slice;
+    QCOMPARE(slicesOf(started), order);
+    int made = 0;
+    for (int slice : order) {
+        HSgm h;
+        CtFbp fbp;
+        fbp.setup(c.filterLength(), s.set.count());
+        CalcRegion region;
+        if (!reconstructSlice(s.set, k, SliceRequest{false, cor, slice}, h, fbp, region,
+                              threadsPerSlice(k))) {
+            QVERIFY(!results.contains(slice));
+            continue;
+        }
+        ++made;
+        QVERIFY2(results.value(slice) == fbp.result, qPrintable(QString::number(slice)));
+    }
+    QVERIFY(made >= 4);
+    QCOMPARE(results.size(), made);
+}
+
+void TestCalcController::stopAbandonsSlices_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::newRow("vertical axis") << true;
+    // The stop comes while the block is built or the slices back-projected.
+    QTest::newRow("horizontal axis, block sinograms") << false;
+}
+
 void TestCalcController::stopAbandonsSlices()
 {
+    QFETCH(bool, vertical);
     // Two slices that take seconds each on one thread.
-    SmallSet s(600, 2048, 2);
+    SmallSet s(600, vertical ? 2048 : 2, vertical ? 2 : 2048, vertical);
     QVERIFY(s.ok);
     CalcController c(&s.set, 2);
     fillRun(c.conds(), 600, 0, 1, 1, 2);
+    c.conds().rotAxIsV = vertical;
     c.conds().cor = 1023.5;
     QList<QSignalSpy *> pictures;
     for (CtCalc2 *e : c.engines())

@@ -26,6 +26,8 @@ private slots:
     void absorbance();
     void noImagesNoRows();
     void sliceOutsideRefused();
+    void blockEqualsSlices_data();
+    void blockEqualsSlices();
     void halfTurn_data();
     void halfTurn();
     void partner_data();
@@ -228,6 +230,60 @@ void TestSinogramGen::sliceOutsideRefused()
     QVERIFY(!generateSinogram(h, set, true, 4, 2, {}));
     QVERIFY(!generateSinogram(h, set, true, 4, -1, {}));
     QVERIFY(!h.holdsSinogram());
+}
+
+void TestSinogramGen::blockEqualsSlices_data()
+{
+    QTest::addColumn<QList<int>>("slices");
+    QTest::addColumn<double>("cor");
+    QTest::addColumn<bool>("use");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("usingImages");
+    QTest::addColumn<int>("threads");
+    // 12 images of 14 columns x 40 pixels; a centred CoR is 19.5.
+    QTest::newRow("neighbours") << QList<int>{3, 4, 5, 6} << 19.5 << false << 0 << 0 << 1;
+    QTest::newRow("all columns, CoR off centre, 2 threads")
+        << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13} << 12.25 << false << 0 << 0
+        << 2;
+    QTest::newRow("CoR past the middle") << QList<int>{8, 9} << 26.0 << false << 0 << 0 << 1;
+    QTest::newRow("partial set, wraps") << QList<int>{7, 8} << 19.5 << true << 9 << 8 << 2;
+    QTest::newRow("every third, downward") << QList<int>{13, 10, 7, 4, 1} << 19.5 << false << 0
+                                           << 0 << 3;
+    QTest::newRow("slices outside the images") << QList<int>{-1, 2, 14} << 19.5 << false << 0
+                                               << 0 << 1;
+}
+
+void TestSinogramGen::blockEqualsSlices()
+{
+    QFETCH(QList<int>, slices);
+    QFETCH(double, cor);
+    QFETCH(bool, use);
+    QFETCH(int, start);
+    QFETCH(int, usingImages);
+    QFETCH(int, threads);
+    ColumnSet c(12, 14, 40);
+    QVERIFY(c.ok);
+    const PartialDataSet partial{use, start, usingImages};
+    std::vector<HSgm> block;
+    QVERIFY(generateSinogramBlock(block, c.set, cor, std::vector<int>(slices.begin(), slices.end()),
+                                  partial, threads));
+    QCOMPARE(block.size(), size_t(slices.size()));
+    for (int i = 0; i < slices.size(); ++i) {
+        const HSgm &b = block[size_t(i)];
+        HSgm h;
+        if (!generateSinogram(h, c.set, false, cor, slices[i], partial)) {
+            QVERIFY(!b.holdsSinogram());
+            QCOMPARE(b.width, 0);
+            continue;
+        }
+        QVERIFY(h.height > 0);
+        QCOMPARE(b.slice, slices[i]);
+        QCOMPARE(b.width, h.width);
+        QCOMPARE(b.height, h.height);
+        // Bit for bit, so a range reconstructs exactly as slice by slice.
+        QVERIFY2(b.raw == h.raw, qPrintable(QStringLiteral("raw of slice %1").arg(slices[i])));
+        QVERIFY2(b.sgm == h.sgm, qPrintable(QStringLiteral("sgm of slice %1").arg(slices[i])));
+    }
 }
 
 void TestSinogramGen::halfTurn_data()
