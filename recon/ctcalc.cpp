@@ -78,6 +78,11 @@ void CtCalc::startCt()
     // This panel divides by the rows it has, not by the run's image count.
     if (n != m_fbp.n || m_rows != m_fbp.projections)
         m_fbp.setup(n, m_rows);
+    if (m_fbp.n != n) { // refused, told by the kernel
+        showEndTime();
+        emit calcFinished();
+        return;
+    }
     m_angles = rowAngles(*conds, set->count());
     if (!crSet)
         setCR(0, 0, n, n);

@@ -129,7 +129,19 @@ void CtFbp::allocate(int length, int rows)
     m_padded = paddedLength(n);
     if (m_padded == 0) {
         if (n > 0)
-            qDebug() << "Sinogram rows of" << n << "samples are too long to filter";
+            qWarning() << "Sinogram rows of" << n << "samples are too long to filter";
+        n = 0;
+        return;
+    }
+    if (bytesFor(n, rows) > kMaxBytes) {
+        qWarning().noquote() << QStringLiteral("A slice of %1 x %1 from %2 rows would take %3 MiB, "
+                                               "more than the %4 MiB one slice may take; not "
+                                               "reconstructed")
+                                    .arg(n)
+                                    .arg(rows)
+                                    .arg(bytesFor(n, rows) >> 20)
+                                    .arg(kMaxBytes >> 20);
+        freeAll();
         n = 0;
         return;
     }
@@ -146,13 +158,30 @@ void CtFbp::allocate(int length, int rows)
     }
     const size_t bytes = sizeof(fftw_complex) * size_t(spectrumLength());
     m_spectra.resize(size_t(rows));
-    for (fftw_complex *&s : m_spectra) {
-        s = static_cast<fftw_complex *>(fftw_malloc(bytes));
-        std::fill(realOf(s), realOf(s) + 2 * size_t(spectrumLength()), 0.0);
+    try {
+        for (fftw_complex *&s : m_spectra) {
+            s = static_cast<fftw_complex *>(fftw_malloc(bytes));
+            if (!s)
+                throw std::bad_alloc();
+            std::fill(realOf(s), realOf(s) + 2 * size_t(spectrumLength()), 0.0);
+        }
+        m_filtered.assign(size_t(rows), std::vector<double>(size_t(n), 0.0));
+        m_work = std::make_unique<WorkArrays>(spectrumLength());
+    } catch (const std::bad_alloc &) {
+        qWarning() << "Not enough memory for a slice of" << n << "x" << n << "from" << rows
+                   << "rows; not reconstructed";
+        freeAll();
+        n = 0;
+        return;
     }
-    m_filtered.assign(size_t(rows), std::vector<double>(size_t(n), 0.0));
-    m_work = std::make_unique<WorkArrays>(spectrumLength());
     makeWeights();
+}
+
+qint64 CtFbp::bytesFor(int length, int rows)
+{
+    const qint64 l = std::max(0, length), r = std::max(0, rows);
+    const qint64 spectrum = (qint64(paddedLength(int(l))) / 2 + 1) * qint64(sizeof(fftw_complex));
+    return r * (spectrum + l * qint64(sizeof(double))) + l * l * qint64(sizeof(double));
 }
 
 // The ramp of the padded choices is the spectrum of the sampled Ram-Lak
@@ -214,8 +243,12 @@ void CtFbp::ensure(int length, int rows)
 
 void CtFbp::clearResult(int length)
 {
-    result.assign(size_t(std::max(0, length)) * size_t(std::max(0, length)), 0.0);
     resultValid = false;
+    if (bytesFor(length, 0) > kMaxBytes) {
+        result.clear();
+        return;
+    }
+    result.assign(size_t(std::max(0, length)) * size_t(std::max(0, length)), 0.0);
 }
 
 void CtFbp::forwardWith(const double *row, int i, WorkArrays &w)

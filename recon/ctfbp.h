@@ -23,12 +23,20 @@ public:
     CtFbp(const CtFbp &) = delete;
     CtFbp &operator=(const CtFbp &) = delete;
 
+    // Memory one slice's kernel may take: spectra, filtered rows and the
+    // n x n result. A larger request is refused with a message and leaves
+    // the kernel empty (n == 0), so that a huge detector line cannot end the
+    // program.
+    static constexpr qint64 kMaxBytes = qint64(4) << 30;
+    static qint64 bytesFor(int n, int rows);
+
     // Sizes plans and arrays for rows of length n; projections is also the
-    // divisor of the inverse transform.
+    // divisor of the inverse transform. Refused (n == 0) beyond kMaxBytes.
     void setup(int n, int projections);
     // Makes sure there are arrays for `rows` rows of length n, re-creating
     // them when needed, without changing the divisor.
     void ensure(int n, int rows);
+    // An n x n result of zeros; none beyond kMaxBytes.
     void clearResult(int n);
 
     // The window for the rows forwarded from now on (Ramp at first). A change

@@ -76,6 +76,8 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
 
     fbp.setWindow(conds.filterWindow);
     fbp.ensure(n, rows);
+    if (fbp.n != n || fbp.rowCapacity() < rows)
+        return false; // refused, told by the kernel
     fbp.clearResult(n);
     if (!region.set)
         region = CalcRegion{0, 0, double(n), double(n), true};

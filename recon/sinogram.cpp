@@ -125,7 +125,7 @@ void Sinogram::genImage()
         return noPicture();
     const auto [F, C, N, slice, rotAxIsV] = layout;
     if (qint64(2 * qint64(N)) * (2 * qint64(F)) > kMaxPicturePixels) {
-        qDebug() << "Sinogram picture too large, not built:" << 2 * qint64(N) << "x"
+        qWarning() << "Sinogram picture too large, not built:" << 2 * qint64(N) << "x"
                  << 2 * qint64(F);
         return noPicture();
     }

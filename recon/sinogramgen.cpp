@@ -119,12 +119,12 @@ bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, i
     const int images = set.count();
     const SinogramRows rows = sinogramRows(partial, images);
     if (double(g.width) * rows.count > kMaxSamples) {
-        qDebug() << "Sinogram too large, not generated:" << g.width << "x" << rows.count;
+        qWarning() << "Sinogram too large, not generated:" << g.width << "x" << rows.count;
         return false;
     }
     const int sliceLimit = rotAxIsV ? set.height : set.width;
     if (slice < 0 || slice >= sliceLimit) {
-        qDebug() << "Slice outside the images, no sinogram:" << slice;
+        qWarning() << "Slice outside the images, no sinogram:" << slice;
         return false;
     }
 
@@ -167,7 +167,7 @@ bool generateSinogramBlock(std::vector<HSgm> &out, const ImgDatas &set, double c
     const int images = set.count();
     const SinogramRows rows = sinogramRows(partial, images);
     if (double(g.width) * rows.count > kMaxSamples) {
-        qDebug() << "Sinogram too large, not generated:" << g.width << "x" << rows.count;
+        qWarning() << "Sinogram too large, not generated:" << g.width << "x" << rows.count;
         return false;
     }
     out.clear();

@@ -3,6 +3,7 @@
 #include "tests/numeric.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -69,6 +70,8 @@ class TestCtFbp : public QObject
     Q_OBJECT
 
 private slots:
+    void hugeSlicesRefused_data();
+    void hugeSlicesRefused();
     void unpaddedMatchesDirectDft_data();
     void unpaddedMatchesDirectDft();
     void paddedMatchesDirectSum_data();
@@ -540,4 +543,35 @@ void TestCtFbp::minMaxCoversWholeResult()
 }
 
 QTEST_GUILESS_MAIN(TestCtFbp)
+// A detector line of tens of thousands of pixels asks for a result and
+// spectra of many GiB: refused with a message before anything is allocated,
+// so the program goes on.
+void TestCtFbp::hugeSlicesRefused_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("2048 x 1800") << 2048 << 1800 << false;
+    QTest::newRow("result of 65536^2") << 65536 << 1 << true;
+    QTest::newRow("spectra of 20000 rows of 8192") << 8192 << 20000 << true;
+}
+
+void TestCtFbp::hugeSlicesRefused()
+{
+    QFETCH(int, n);
+    QFETCH(int, rows);
+    QFETCH(bool, refused);
+    QCOMPARE(CtFbp::bytesFor(n, rows) > CtFbp::kMaxBytes, refused);
+    CtFbp fbp;
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("would take .* MiB, more than"));
+    fbp.setup(n, rows);
+    QCOMPARE(fbp.n, refused ? 0 : n);
+    QCOMPARE(fbp.rowCapacity(), refused ? 0 : rows);
+    // The result alone is refused only when it passes the bound by itself.
+    fbp.clearResult(n);
+    const bool resultFits = CtFbp::bytesFor(n, 0) <= CtFbp::kMaxBytes;
+    QCOMPARE(fbp.result.size(), resultFits ? size_t(n) * size_t(n) : size_t(0));
+}
+
 #include "tst_ctfbp.moc"
