@@ -125,8 +125,12 @@ void tileRange(const TileRun &R, int lanes, double c, double s, double &vmin, do
 
 // Columns [from, to) of row z in which a vector block of `lanes` pixels
 // keeps every row's v inside [kMargin, n - 1 - kMargin]. w[j] = l - (z - l) s_j.
-void fastColumns(const TileRun &R, int g, const double *co, const double *w, int xa, int xb,
-                 int &from, int &to)
+// Inlined into the vector kernels: a call into code built for the baseline
+// instruction set from code that leaves the upper vector halves in use costs
+// a transition each time.
+__attribute__((always_inline)) inline void fastColumns(const TileRun &R, int g, const double *co,
+                                                       const double *w, int xa, int xb, int &from,
+                                                       int &to)
 {
     const double lo = kMargin, hi = (R.n - 1) - kMargin;
     double a = -std::numeric_limits<double>::infinity();
@@ -194,8 +198,9 @@ void copySpan(const TileRun &R, int lanes, double c, double s, long long &first,
 constexpr long long kCopyBins = (kTileX + kTileZ + 4 * kCopyMargin + 32) / 16 * 16;
 static_assert(kCopyBins >= kTileX + 7 + kTileZ + 2 * kCopyMargin + 32);
 
-// E and D of bins first + i, i in [0, count): the scalar form for the ends.
-inline void lineAt(const double *f, int n, long long first, int i, double &e, double &d)
+// E and D of bins first + i, i in [0, count): the scalar form for the ends
+// (inlined into the vector code, as fastColumns).
+__attribute__((always_inline)) inline void lineAt(const double *f, int n, long long first, int i, double &e, double &d)
 {
     const long long k = first + i;
     const double fk = k >= 0 && k < n ? f[k] : 0.0;
@@ -213,16 +218,113 @@ struct GroupRow
     std::uintptr_t q;
 };
 
-// ---------------------------------------------------------------- AVX-512
-//
-// Eight pixels along x read bins within nine of each other (|cos| <= 1, plus
+// The columns of result row z a group visits: [xa, xb), of which the blocks
+// from `fused` while they end by `fusedEnd` take the fused path; the others
+// are edge blocks. t[j] = (z - l) sin_j as the plain loop forms it, and
+// w[j] = l - t[j]. False when the row has no columns in the tile.
+struct RowPlan
+{
+    int xa, xb, fused, fusedEnd;
+    double t[8], w[8];
+    double *res;
+};
+
+// Inlined into the vector kernels, as fastColumns.
+__attribute__((always_inline)) inline bool planRow(const TileRun &R, const GroupRow *rows, int g,
+                                                   int lanes, bool safe, int z, RowPlan &p)
+{
+    p.xa = std::max(R.tx0, R.spanFirst[z]);
+    p.xb = std::min(R.tx1, R.spanLast[z]);
+    if (p.xa >= p.xb)
+        return false;
+    double co[8];
+    for (int j = 0; j < g; ++j) {
+        p.t[j] = (z - R.l) * rows[j].si;
+        p.w[j] = R.l - p.t[j];
+        co[j] = rows[j].co;
+    }
+    int from = p.xa;
+    p.fusedEnd = p.xb;
+    if (!safe)
+        fastColumns(R, g, co, p.w, p.xa, p.xb, from, p.fusedEnd);
+    // Blocks start at xa + a multiple of `lanes`.
+    p.fused = from <= p.xa ? p.xa : p.xa + (from - p.xa + lanes - 1) / lanes * lanes;
+    p.res = R.result + size_t(z) * size_t(R.n);
+    return true;
+}
+
+// Lines of the next group's stretches, fetched a few per result row while a
+// group runs: read only when copied they would hold the copy up, and asked
+// for all at once they would hold up the group.
+struct Ahead
+{
+    static constexpr int kMax = 8 * (kCopyBins / 8 + 2);
+    const char *line[kMax];
+    int count = 0;
+
+    __attribute__((always_inline)) void fetch(int row, int rows) const
+    {
+        for (int k = count * row / rows, e = count * (row + 1) / rows; k < e; ++k)
+            _mm_prefetch(line[k], _MM_HINT_T0);
+    }
+};
+
+using FillCopy = void (*)(double *copy, const double *f, int n, long long first, int chunks);
+using RunGroup = void (*)(const TileRun &R, const GroupRow *rows, bool safe, const Ahead &ahead);
+
+// One tile for a vector path: the rows in groups of up to maxGroup (then 4,
+// 2, 1 for the rest), each row copied by `fill` in chunks of `lanes` bins.
+// run[b] runs a group of 2^b rows.
+void vectorTile(const Tiles &T, int tile, const BpJob &job, double *result, Scratch &scratch,
+                int lanes, int maxGroup, FillCopy fill, const RunGroup *run)
+{
+    const auto b = T.bounds(tile);
+    const TileRun R{T.n, T.n * 0.5, b.z0, b.z1, b.x0, b.x1, T.spanFirst, T.spanLast, result};
+    // Both layouts take 4 doubles a bin.
+    constexpr long long stride = 4 * kCopyBins;
+    double *buffer = scratch.get(size_t(stride) * size_t(maxGroup));
+    Ahead ahead;
+    for (int i0 = 0; i0 < job.rows;) {
+        int log = 0;
+        while ((2 << log) <= std::min(maxGroup, job.rows - i0))
+            ++log;
+        const int g = 1 << log;
+        GroupRow rows[8];
+        bool safe = true;
+        for (int j = 0; j < g; ++j) {
+            const int i = i0 + j;
+            long long first, count;
+            bool rowSafe;
+            copySpan(R, lanes, job.co[i], job.si[i], first, count, rowSafe);
+            safe = safe && rowSafe;
+            double *copy = buffer + stride * j;
+            fill(copy, job.filtered[i], T.n, first, int(std::min(count, kCopyBins) / lanes));
+            // A window starts at the first lane's bin, `lanes` bins earlier
+            // when v falls along the block; windows are 32 bytes a bin apart.
+            const std::uint64_t start = std::uint64_t(kMagicBits) + (job.co[i] < 0 ? lanes : 0);
+            rows[j] = {job.co[i], job.si[i], double(first),
+                       reinterpret_cast<std::uintptr_t>(copy) - (start << 5)};
+        }
+        ahead.count = 0;
+        for (int i = i0 + g; i < std::min(job.rows, i0 + 2 * g); ++i) {
+            long long first, count;
+            bool rowSafe;
+            copySpan(R, lanes, job.co[i], job.si[i], first, count, rowSafe);
+            const long long end = std::min(first + count + 1, (long long)T.n);
+            for (long long k = std::max(first, 0LL); k < end && ahead.count < Ahead::kMax; k += 8)
+                ahead.line[ahead.count++] = reinterpret_cast<const char *>(job.filtered[i] + k);
+        }
+        run[log](R, rows, safe, ahead);
+        i0 += g;
+    }
+}
+
+// AVX-512. Eight pixels along x read bins within nine of each other (|cos| <= 1, plus
 // one for rounding). The copy holds, for every eighth bin s, a record of the
 // 16 bins from s placed by bin mod 16 (E then D, as two registers each): a
 // two-register permutation indexed by floor(v') then picks every lane's bin.
 // The record starts at the first lane's bin, less 8 when v falls along the
 // block (cos < 0), rounded down to a multiple of 8.
-
-constexpr int kAvx512Group = 8;
 
 // Records of 32 doubles: E of bins with (bin - first) mod 16 in 0..7, in
 // 8..15, then D likewise. Chunk c (bins 8c..8c+7) belongs to records c - 1
@@ -313,101 +415,59 @@ edgeBlock512(const TileRun &R, const GroupRow *rows, const double *t, int x, int
 
 template <int G>
 __attribute__((target("avx512f"))) void groupAvx512(const TileRun &R, const GroupRow *rows,
-                                                    bool safe)
+                                                    bool safe, const Ahead &ahead)
 {
-    const double l = R.l;
     const __m512d iota = _mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0);
     __m512d vc[G], step[G];
     for (int j = 0; j < G; ++j) {
         vc[j] = _mm512_set1_pd(rows[j].co);
         step[j] = _mm512_set1_pd(8 * rows[j].co);
     }
+    RowPlan p;
     for (int z = R.tz0; z < R.tz1; ++z) {
-        const int xa = std::max(R.tx0, R.spanFirst[z]);
-        const int xb = std::min(R.tx1, R.spanLast[z]);
-        if (xa >= xb)
+        ahead.fetch(z - R.tz0, R.tz1 - R.tz0);
+        if (!planRow(R, rows, G, 8, safe, z, p))
             continue;
-        double t[G], w[G], co[G];
-        for (int j = 0; j < G; ++j) {
-            t[j] = (z - l) * rows[j].si; // as the plain loop
-            w[j] = l - t[j];
-            co[j] = rows[j].co;
-        }
-        int from = xa, to = xb;
-        if (!safe)
-            fastColumns(R, G, co, w, xa, xb, from, to);
-        double *res = R.result + size_t(z) * size_t(R.n);
-        int x = xa;
-        const int fusedFirst = from <= xa ? xa : xa + (from - xa + 7) / 8 * 8;
-        for (; x < xb && x < fusedFirst; x += 8)
-            edgeBlock512<G>(R, rows, t, x, xb, res);
-        if (x + 8 <= to) {
+        int x = p.xa;
+        for (; x < p.xb && x < p.fused; x += 8)
+            edgeBlock512<G>(R, rows, p.t, x, p.xb, p.res);
+        if (x + 8 <= p.fusedEnd) {
             // v' steps along x by adding 8 cos: its rounding drifts by far
             // less than kMargin over a tile.
-            const __m512d dx = _mm512_add_pd(_mm512_set1_pd(double(x) - l), iota);
+            const __m512d dx = _mm512_add_pd(_mm512_set1_pd(double(x) - R.l), iota);
             __m512d v[G];
 #pragma GCC unroll 8
             for (int j = 0; j < G; ++j)
-                v[j] = _mm512_fmadd_pd(dx, vc[j], _mm512_set1_pd(w[j] - rows[j].first));
-            for (; x + 8 <= to; x += 8) {
+                v[j] = _mm512_fmadd_pd(dx, vc[j], _mm512_set1_pd(p.w[j] - rows[j].first));
+            for (; x + 8 <= p.fusedEnd; x += 8) {
                 __m512d s[G];
 #pragma GCC unroll 8
                 for (int j = 0; j < G; ++j) {
                     s[j] = share512(v[j], rows[j].q);
                     v[j] = _mm512_add_pd(v[j], step[j]);
                 }
-                _mm512_storeu_pd(res + x, _mm512_add_pd(_mm512_loadu_pd(res + x), sum512<G>(s)));
+                _mm512_storeu_pd(p.res + x,
+                                 _mm512_add_pd(_mm512_loadu_pd(p.res + x), sum512<G>(s)));
             }
         }
-        for (; x < xb; x += 8)
-            edgeBlock512<G>(R, rows, t, x, xb, res);
+        for (; x < p.xb; x += 8)
+            edgeBlock512<G>(R, rows, p.t, x, p.xb, p.res);
     }
 }
 
 __attribute__((target("avx512f"))) void tileAvx512(const Tiles &T, int tile, const BpJob &job,
                                                    double *result, Scratch &scratch)
 {
-    constexpr int G = kAvx512Group;
-    const auto b = T.bounds(tile);
-    const TileRun R{T.n, T.n * 0.5, b.z0, b.z1, b.x0, b.x1, T.spanFirst, T.spanLast, result};
-    constexpr long long stride = 4 * kCopyBins; // 32 doubles per 8 bins
-    double *buffer = scratch.get(size_t(stride) * G);
-    for (int i0 = 0; i0 < job.rows;) {
-        const int left = job.rows - i0;
-        const int g = left >= 8 ? 8 : left >= 4 ? 4 : left >= 2 ? 2 : 1;
-        GroupRow rows[G];
-        bool safe = true;
-        for (int j = 0; j < g; ++j) {
-            const int i = i0 + j;
-            long long first, count;
-            bool rowSafe;
-            copySpan(R, 8, job.co[i], job.si[i], first, count, rowSafe);
-            safe = safe && rowSafe;
-            double *copy = buffer + stride * j;
-            fillRecords(copy, job.filtered[i], T.n, first, int(std::min(count, kCopyBins) / 8));
-            const std::uint64_t start = std::uint64_t(kMagicBits) + (job.co[i] < 0 ? 8 : 0);
-            rows[j] = {job.co[i], job.si[i], double(first),
-                       reinterpret_cast<std::uintptr_t>(copy) - (start << 5)};
-        }
-        switch (g) {
-        case 8: groupAvx512<8>(R, rows, safe); break;
-        case 4: groupAvx512<4>(R, rows, safe); break;
-        case 2: groupAvx512<2>(R, rows, safe); break;
-        default: groupAvx512<1>(R, rows, safe); break;
-        }
-        i0 += g;
-    }
+    static constexpr RunGroup run[] = {groupAvx512<1>, groupAvx512<2>, groupAvx512<4>,
+                                       groupAvx512<8>};
+    vectorTile(T, tile, job, result, scratch, 8, 8, fillRecords, run);
 }
 
-// ---------------------------------------------------------------- AVX2
-//
-// Four pixels read bins within five of each other. AVX2 permutes across a
+// AVX2. Four pixels read bins within five of each other. AVX2 permutes across a
 // register only in 32-bit steps, so the copy keeps the low and the high
 // halves of its doubles apart: for every fourth bin s, an entry of the 8 bins
 // from s placed by bin mod 8, as low halves of E, high halves of E, and the
 // same of D. One permutation per half and a blend give a lane's double.
-
-constexpr int kAvx2Group = 4;
 
 // Entries of 32 halves (16 doubles). Chunk c (bins 4c..4c+3) belongs to
 // entries c - 1 and c.
@@ -504,87 +564,49 @@ edgeBlock256(const TileRun &R, const GroupRow *rows, const double *t, int x, int
 
 template <int G>
 __attribute__((target("avx2,fma"))) void groupAvx2(const TileRun &R, const GroupRow *rows,
-                                                   bool safe)
+                                                   bool safe, const Ahead &ahead)
 {
-    const double l = R.l;
     const __m256d iota = _mm256_set_pd(3, 2, 1, 0);
     __m256d vc[G], step[G];
     for (int j = 0; j < G; ++j) {
         vc[j] = _mm256_set1_pd(rows[j].co);
         step[j] = _mm256_set1_pd(4 * rows[j].co);
     }
+    RowPlan p;
     for (int z = R.tz0; z < R.tz1; ++z) {
-        const int xa = std::max(R.tx0, R.spanFirst[z]);
-        const int xb = std::min(R.tx1, R.spanLast[z]);
-        if (xa >= xb)
+        ahead.fetch(z - R.tz0, R.tz1 - R.tz0);
+        if (!planRow(R, rows, G, 4, safe, z, p))
             continue;
-        double t[G], w[G], co[G];
-        for (int j = 0; j < G; ++j) {
-            t[j] = (z - l) * rows[j].si; // as the plain loop
-            w[j] = l - t[j];
-            co[j] = rows[j].co;
-        }
-        int from = xa, to = xb;
-        if (!safe)
-            fastColumns(R, G, co, w, xa, xb, from, to);
-        double *res = R.result + size_t(z) * size_t(R.n);
-        int x = xa;
-        const int fusedFirst = from <= xa ? xa : xa + (from - xa + 3) / 4 * 4;
-        for (; x < xb && x < fusedFirst; x += 4)
-            edgeBlock256<G>(R, rows, t, x, xb, res);
-        if (x + 4 <= to) {
-            const __m256d dx = _mm256_add_pd(_mm256_set1_pd(double(x) - l), iota);
+        int x = p.xa;
+        for (; x < p.xb && x < p.fused; x += 4)
+            edgeBlock256<G>(R, rows, p.t, x, p.xb, p.res);
+        if (x + 4 <= p.fusedEnd) {
+            const __m256d dx = _mm256_add_pd(_mm256_set1_pd(double(x) - R.l), iota);
             __m256d v[G];
 #pragma GCC unroll 8
             for (int j = 0; j < G; ++j)
-                v[j] = _mm256_fmadd_pd(dx, vc[j], _mm256_set1_pd(w[j] - rows[j].first));
-            for (; x + 4 <= to; x += 4) {
+                v[j] = _mm256_fmadd_pd(dx, vc[j], _mm256_set1_pd(p.w[j] - rows[j].first));
+            for (; x + 4 <= p.fusedEnd; x += 4) {
                 __m256d s[G];
 #pragma GCC unroll 8
                 for (int j = 0; j < G; ++j) {
                     s[j] = share256(v[j], rows[j].q);
                     v[j] = _mm256_add_pd(v[j], step[j]);
                 }
-                _mm256_storeu_pd(res + x, _mm256_add_pd(_mm256_loadu_pd(res + x), sum256<G>(s)));
+                _mm256_storeu_pd(p.res + x,
+                                 _mm256_add_pd(_mm256_loadu_pd(p.res + x), sum256<G>(s)));
             }
         }
-        for (; x < xb; x += 4)
-            edgeBlock256<G>(R, rows, t, x, xb, res);
+        for (; x < p.xb; x += 4)
+            edgeBlock256<G>(R, rows, p.t, x, p.xb, p.res);
     }
 }
 
 __attribute__((target("avx2,fma"))) void tileAvx2(const Tiles &T, int tile, const BpJob &job,
                                                   double *result, Scratch &scratch)
 {
-    constexpr int G = kAvx2Group;
-    const auto b = T.bounds(tile);
-    const TileRun R{T.n, T.n * 0.5, b.z0, b.z1, b.x0, b.x1, T.spanFirst, T.spanLast, result};
-    constexpr long long stride = 4 * kCopyBins; // 16 doubles per 4 bins
-    double *buffer = scratch.get(size_t(stride) * G);
-    for (int i0 = 0; i0 < job.rows;) {
-        const int left = job.rows - i0;
-        const int g = left >= 4 ? 4 : left >= 2 ? 2 : 1;
-        GroupRow rows[G];
-        bool safe = true;
-        for (int j = 0; j < g; ++j) {
-            const int i = i0 + j;
-            long long first, count;
-            bool rowSafe;
-            copySpan(R, 4, job.co[i], job.si[i], first, count, rowSafe);
-            safe = safe && rowSafe;
-            double *copy = buffer + stride * j;
-            fillEntries(copy, job.filtered[i], T.n, first, int(std::min(count, kCopyBins) / 4));
-            const std::uint64_t start = std::uint64_t(kMagicBits) + (job.co[i] < 0 ? 4 : 0);
-            rows[j] = {job.co[i], job.si[i], double(first),
-                       reinterpret_cast<std::uintptr_t>(copy) - (start << 5)};
-        }
-        switch (g) {
-        case 4: groupAvx2<4>(R, rows, safe); break;
-        case 2: groupAvx2<2>(R, rows, safe); break;
-        default: groupAvx2<1>(R, rows, safe); break;
-        }
-        i0 += g;
-    }
+    static constexpr RunGroup run[] = {groupAvx2<1>, groupAvx2<2>, groupAvx2<4>};
+    vectorTile(T, tile, job, result, scratch, 4, 4, fillEntries, run);
 }
 
 bool cpuHas(BpPath path)
