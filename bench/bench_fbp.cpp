@@ -8,8 +8,9 @@
 //   --no-ctsim skips ctsim
 //
 // Updates per second count the pixels inside the reconstruction circle times
-// the projections, per core. Wall and CPU time are both shown: on a shared
-// machine the CPU time of the one-core run is the steadier figure.
+// the projections, per core (over all threads: divided by their number, or
+// by the CPU time they took together). Wall and CPU time are both shown: on a
+// shared machine the CPU time is the steadier figure.
 #include "recon/ctfbp.h"
 #include "recon/parallelfor.h"
 
@@ -40,6 +41,13 @@ double threadCpuSeconds()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
@@ -274,16 +282,19 @@ int main(int argc, char **argv)
             one = fbp.result;
         }
         fbp.clearResult(n);
-        const Timing bpAll = timed([&] { fbp.backProjectAll(P, 0, n, 0, n, 0, kPi / P, hw); });
+        // CPU time of the process here: all threads' together.
+        const double cpuAll0 = processCpuSeconds();
+        Timing bpAll = timed([&] { fbp.backProjectAll(P, 0, n, 0, n, 0, kPi / P, hw); });
+        bpAll.cpu = processCpuSeconds() - cpuAll0;
         const bool same = fbp.result == one;
 
         std::printf("  %-34s %9s %9s %14s\n", "", "wall s", "cpu s", "Gupd/s/core");
         std::printf("  %-34s %9.3f %9.3f\n", "forward + filter, 1 core", filter.wall, filter.cpu);
         std::printf("  %-34s %9.3f %9.3f %7.2f (cpu %.2f)\n", "back-projection, 1 thread",
                     bp1.wall, bp1.cpu, updates / bp1.wall * 1e-9, updates / bp1.cpu * 1e-9);
-        std::printf("  %-34s %9.3f %9s %7.2f%s\n",
+        std::printf("  %-34s %9.3f %9.3f %7.2f (cpu %.2f)%s\n",
                     qPrintable(QStringLiteral("back-projection, %1 threads").arg(hw)), bpAll.wall,
-                    "", updates / bpAll.wall / hw * 1e-9,
+                    bpAll.cpu, updates / bpAll.wall / hw * 1e-9, updates / bpAll.cpu * 1e-9,
                     same ? "" : "  RESULT DEPENDS ON THREADS");
 
         if (paths) {
