@@ -36,8 +36,8 @@ public:
     // All rows 0..rows-1 at once, cache-blocked and spread over `threads`
     // threads (kernels in backproject.h). Every pixel sums the rows in an
     // order fixed by the slice alone, so the result does not depend on the
-    // thread count; it equals calling backProject for i = 0, 1, ... to the
-    // last bits (the portable path: bit for bit).
+    // thread count. It matches calling backProject for i = 0, 1, ... but
+    // for rounding in the last bits (the portable path: bit for bit).
     // A set `cancel` flag skips the tiles not yet started.
     void backProjectAll(int rows, double x0, double x1, double z0, double z1, double theta0,
                         double dTheta, int threads, const std::atomic<bool> *cancel = nullptr);
