@@ -4,8 +4,6 @@
 
 #include <QDebug>
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -388,159 +386,7 @@ void CtFbp::backProject(int i, double x0, double x1, double z0, double z1, doubl
 }
 
 namespace {
-// The cache-blocked back-projection. Tiles are small enough that their result
-// stays in cache while every row is added, and each tile reads only a short
-// stretch of each filtered row.
-struct Tiles
-{
-    static constexpr int kZ = 32;
-    static constexpr int kX = 128;
-    int zFirst, zEnd, n;
-    const int *spanFirst, *spanLast; // circle columns per result row
-    const double *co, *si;
-    int rows;
-
-    int tilesX() const { return (n + kX - 1) / kX; }
-    int count() const { return ((zEnd - zFirst + kZ - 1) / kZ) * tilesX(); }
-
-    // Result rows [z0, z1) and columns [x0, x1) of a tile.
-    struct Bounds
-    {
-        int z0, z1, x0, x1;
-    };
-    Bounds bounds(int tile) const
-    {
-        const int z = zFirst + (tile / tilesX()) * kZ;
-        const int x = (tile % tilesX()) * kX;
-        return {z, std::min(z + kZ, zEnd), x, std::min(x + kX, n)};
-    }
-};
-
-// Row i's share at detector position v, exactly as the plain loop computes it.
-inline double contribution(const double *f, double v, int last)
-{
-    if (!(v >= 0.0))
-        return 0.0;
-    const int k = int(v); // floor, since v >= 0
-    if (k >= last)
-        return 0.0;
-    const double f0 = f[k];
-    return f0 + (v - k) * (f[k + 1] - f0);
-}
-
-void backProjectTile(const Tiles &T, int tile, const double *const *filtered, double *result)
-{
-    const int n = T.n, last = n - 1;
-    const double l = n * 0.5;
-    const auto [tz0, tz1, tx0, tx1] = T.bounds(tile);
-    for (int i = 0; i < T.rows; ++i) {
-        const double *f = filtered[i];
-        const double c = T.co[i], s = T.si[i];
-        for (int z = tz0; z < tz1; ++z) {
-            const int xa = std::max(tx0, T.spanFirst[z]);
-            const int xb = std::min(tx1, T.spanLast[z]);
-            const double t = (z - l) * s;
-            double *__restrict res = result + size_t(z) * size_t(n);
-            // x as a double counts exactly and spares a conversion per pixel.
-            double xd = xa;
-            for (int x = xa; x < xb; ++x, xd += 1.0)
-                res[x] += contribution(f, (xd - l) * c - t + l, last);
-        }
-    }
-}
-
-// Adds row f's share to acc for the four pixels whose offset from the
-// centre is dx.
-__attribute__((target("avx2"), always_inline)) inline __m256d
-addShareAvx2(__m256d acc, __m256d dx, __m256d vc, __m256d vt, __m256d vl, __m128i vlast,
-             const double *f)
-{
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d v = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(dx, vc), vt), vl);
-    const __m128i k = _mm256_cvttpd_epi32(v);
-    const __m256d geZero = _mm256_cmp_pd(v, zero, _CMP_GE_OQ);
-    const __m256d belowLast = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmplt_epi32(k, vlast)));
-    const __m256d ok = _mm256_and_pd(geZero, belowLast);
-    const __m256d f0 = _mm256_mask_i32gather_pd(zero, f, k, ok, 8);
-    const __m256d f1 = _mm256_mask_i32gather_pd(zero, f + 1, k, ok, 8);
-    const __m256d frac = _mm256_sub_pd(v, _mm256_cvtepi32_pd(k));
-    const __m256d share = _mm256_add_pd(f0, _mm256_mul_pd(frac, _mm256_sub_pd(f1, f0)));
-    return _mm256_blendv_pd(acc, _mm256_add_pd(acc, share), ok);
-}
-
-// Four pixels at a time with gathers. Every lane does the plain loop's
-// operations in its order (no fused multiply-add), so the sums are the same.
-__attribute__((target("avx2"))) void backProjectTileAvx2(const Tiles &T, int tile,
-                                                          const double *const *filtered,
-                                                          double *result)
-{
-    const int n = T.n, last = n - 1;
-    const double l = n * 0.5;
-    const auto [tz0, tz1, tx0, tx1] = T.bounds(tile);
-    const __m256d vl = _mm256_set1_pd(l);
-    const __m128i vlast = _mm_set1_epi32(last);
-    const __m256d step = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
-    constexpr int kGroup = 4; // rows added per load and store of a pixel
-    for (int i = 0; i < T.rows; i += kGroup) {
-        const int g = std::min(kGroup, T.rows - i);
-        __m256d vc[kGroup];
-        for (int j = 0; j < g; ++j)
-            vc[j] = _mm256_set1_pd(T.co[i + j]);
-        for (int z = tz0; z < tz1; ++z) {
-            const int xa = std::max(tx0, T.spanFirst[z]);
-            const int xb = std::min(tx1, T.spanLast[z]);
-            double t[kGroup];
-            __m256d vt[kGroup];
-            for (int j = 0; j < g; ++j) {
-                t[j] = (z - l) * T.si[i + j];
-                vt[j] = _mm256_set1_pd(t[j]);
-            }
-            double *res = result + size_t(z) * size_t(n);
-            int x = xa;
-            for (; x + 4 <= xb; x += 4) {
-                const __m256d dx = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(double(x)), step), vl);
-                __m256d acc = _mm256_loadu_pd(res + x);
-                for (int j = 0; j < g; ++j)
-                    acc = addShareAvx2(acc, dx, vc[j], vt[j], vl, vlast, filtered[i + j]);
-                _mm256_storeu_pd(res + x, acc);
-            }
-            double xd = x;
-            for (; x < xb; ++x, xd += 1.0) {
-                double acc = res[x];
-                for (int j = 0; j < g; ++j)
-                    acc += contribution(filtered[i + j], (xd - l) * T.co[i + j] - t[j] + l, last);
-                res[x] = acc;
-            }
-        }
-    }
-}
-
-std::atomic<bool> g_vectorAllowed{true};
-
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && g_vectorAllowed.load();
-}
-
-// Columns [first, last) of row z that lie strictly inside the circle, decided
-// by the same expression as the plain loop so both visit the same pixels.
-void circleSpan(int z, int n, int xFrom, double x1, int &first, int &last)
-{
-    const double l = n * 0.5;
-    const auto inside = [&](int x) {
-        return std::sqrt((x - l) * (x - l) + (z - l) * (z - l)) < l;
-    };
-    first = std::max(xFrom, 0);
-    int end = n;
-    while (end > first && !(end - 1 < x1))
-        --end;
-    while (first < end && !inside(first))
-        ++first;
-    last = first;
-    while (last < end && inside(last))
-        ++last;
-}
+std::atomic<BpPath> g_bpPath{BpPath::Auto};
 } // namespace
 
 void CtFbp::backProjectAll(int rows, double x0, double x1, double z0, double z1, double theta0,
@@ -551,39 +397,34 @@ void CtFbp::backProjectAll(int rows, double x0, double x1, double z0, double z1,
         return;
 
     std::vector<double> co(static_cast<size_t>(rows)), si(static_cast<size_t>(rows));
+    std::vector<const double *> filtered(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) {
         const double theta = dTheta * i + theta0;
         co[size_t(i)] = std::cos(theta);
         si[size_t(i)] = std::sin(theta);
-    }
-
-    const int zFirst = std::max(int(z0), 0);
-    int zEnd = zFirst;
-    while (zEnd < n && zEnd < z1)
-        ++zEnd;
-    std::vector<int> spanFirst(static_cast<size_t>(n), 0), spanLast(static_cast<size_t>(n), 0);
-    for (int z = zFirst; z < zEnd; ++z)
-        circleSpan(z, n, int(x0), x1, spanFirst[size_t(z)], spanLast[size_t(z)]);
-
-    const Tiles tiles{zFirst, zEnd, n, spanFirst.data(), spanLast.data(), co.data(), si.data(), rows};
-    std::vector<const double *> filtered(static_cast<size_t>(rows));
-    for (int i = 0; i < rows; ++i)
         filtered[size_t(i)] = m_filtered[size_t(i)].data();
-    const bool avx2 = hasAvx2();
-    parallelFor(tiles.count(), threads, [&](int tile) {
-        if (cancel && cancel->load(std::memory_order_relaxed))
-            return;
-        if (avx2)
-            backProjectTileAvx2(tiles, tile, filtered.data(), result.data());
-        else
-            backProjectTile(tiles, tile, filtered.data(), result.data());
-    });
+    }
+    const BpJob job{n, rows, filtered.data(), co.data(), si.data(), x0, x1, z0, z1};
+    backProjectRows(job, result.data(), g_bpPath.load(), threads, cancel);
     resultValid = true;
 }
 
-void CtFbp::setVectorPathAllowed(bool allowed)
+void CtFbp::setBackProjectPath(BpPath path)
 {
-    g_vectorAllowed = allowed;
+    if (!bpPathAvailable(path))
+        qDebug() << "Back-projection path" << int(path)
+                 << "is not available on this processor; the best available runs instead";
+    g_bpPath = path;
+}
+
+BpPath CtFbp::backProjectPath()
+{
+    return g_bpPath.load();
+}
+
+bool CtFbp::pathAvailable(BpPath path)
+{
+    return bpPathAvailable(path);
 }
 
 void CtFbp::minMax()

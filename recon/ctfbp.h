@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recon/backproject.h"
 #include "recon/rampfilter.h"
 
 #include <fftw3.h>
@@ -60,17 +61,21 @@ public:
     void backProject(int i, double x0, double x1, double z0, double z1, double theta0,
                      double dTheta);
     // All rows 0..rows-1 at once, cache-blocked and spread over `threads`
-    // threads. Every pixel sums the rows in the same order as calling
-    // backProject for i = 0, 1, ..., so the result does not depend on the
-    // thread count.
+    // threads (kernels in backproject.h). Every pixel sums the rows in an
+    // order fixed by the slice alone, so the result does not depend on the
+    // thread count. It matches calling backProject for i = 0, 1, ... but
+    // for rounding in the last bits (the portable path: bit for bit).
     // A set `cancel` flag skips the tiles not yet started.
     void backProjectAll(int rows, double x0, double x1, double z0, double z1, double theta0,
                         double dTheta, int threads, const std::atomic<bool> *cancel = nullptr);
     void minMax();
 
-    // The vector path is used where the processor has it; tests switch it
-    // off to check the portable path too.
-    static void setVectorPathAllowed(bool allowed);
+    // The back-projection kernel for every CtFbp of the process: Auto picks
+    // the fastest this processor runs; tests and benchmarks choose others.
+    // A path the processor lacks falls back to Auto, with a message.
+    static void setBackProjectPath(BpPath path);
+    static BpPath backProjectPath();
+    static bool pathAvailable(BpPath path);
 
     int n = 0;
     int projections = 0;

@@ -8,6 +8,7 @@
 #include "recon/procctrl.h"
 #include "recon/sinogram.h"
 #include "recon/sinogramgen.h"
+#include "tests/numeric.h"
 
 #include <QPointer>
 #include <QRadioButton>
@@ -156,8 +157,9 @@ void TestCtCalc::atOnce()
     const double dTheta = kPi / kImages;
     const double theta0 = start * dTheta + originDeg / 180 * kPi;
     const auto whole = [](int) { return Region{0, 0, 12, 12}; };
-    const std::vector<double> expected = byHand(h, theta0, dTheta, whole, -1, window);
-    QVERIFY(r.calc.kernel().result == expected);
+    QVERIFY(nearSlice(r.calc.kernel().result, byHand(h, theta0, dTheta, whole, -1, window)));
+    // The picture and the value shown are the result's own.
+    const std::vector<double> &shown = r.calc.kernel().result;
 
     QCOMPARE(cr.count(), 1);
     QCOMPARE(cr.at(0), (QList<QVariant>{0.0, 0.0, 12.0, 12.0}));
@@ -167,13 +169,13 @@ void TestCtCalc::atOnce()
 
     // The picture spans the result's extremes.
     const ColorBar *bar = r.calc.DispCt->CBar;
-    QCOMPARE(bar->minV, *std::min_element(expected.begin(), expected.end()));
-    QCOMPARE(bar->maxV, *std::max_element(expected.begin(), expected.end()));
+    QCOMPARE(bar->minV, *std::min_element(shown.begin(), shown.end()));
+    QCOMPARE(bar->maxV, *std::max_element(shown.begin(), shown.end()));
     const QImage &pic = r.calc.DispCt->image;
     QCOMPARE(pic.size(), QSize(12, 12));
-    QCOMPARE(qGray(pic.pixel(6, 5)), bar->level(expected[5 * 12 + 6]));
+    QCOMPARE(qGray(pic.pixel(6, 5)), bar->level(shown[5 * 12 + 6]));
     emit r.calc.DispCt->newPosInvY(6, 5);
-    QCOMPARE(r.calc.DispCt->Val->text(), QString::number(expected[5 * 12 + 6], 'g', 6));
+    QCOMPARE(r.calc.DispCt->Val->text(), QString::number(shown[5 * 12 + 6], 'g', 6));
 
     // A narrower sinogram next: new length and divisor, the region stays.
     r.proc.setCor(6.5);
@@ -182,7 +184,7 @@ void TestCtCalc::atOnce()
     QTRY_COMPARE(finished.count(), 2);
     QVERIFY(generateSinogram(h, r.set, true, 6.5, kSlice, PartialDataSet{partial, start, images}));
     QCOMPARE(r.calc.kernel().n, 10);
-    QVERIFY(r.calc.kernel().result == byHand(h, theta0, dTheta, whole, -1, window));
+    QVERIFY(nearSlice(r.calc.kernel().result, byHand(h, theta0, dTheta, whole, -1, window)));
     QCOMPARE(cr.count(), 1);
     QCOMPARE(regionText(r.calc), QString("0 0 12 12"));
 }

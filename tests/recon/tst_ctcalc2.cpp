@@ -4,6 +4,7 @@
 #include "recon/calccontroller.h"
 #include "recon/savingrecords.h"
 #include "recon/sinogramgen.h"
+#include "tests/numeric.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -203,7 +204,7 @@ void TestCtCalc2::partialStartAngle()
         fbp.filter(i);
         fbp.backProject(i, 0, 28, 0, 28, firstImage * dTheta + 10.0 / 180 * kPi, dTheta);
     }
-    QCOMPARE(b.engine->kernel().result, fbp.result);
+    QVERIFY(nearSlice(b.engine->kernel().result, fbp.result));
 }
 
 void TestCtCalc2::threadsOfOneSlice_data()

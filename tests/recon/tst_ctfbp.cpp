@@ -6,8 +6,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 Q_DECLARE_METATYPE(FilterWindow)
 
@@ -65,6 +67,8 @@ std::vector<double> reconstructDiscs(CtFbp &fbp, int n, int P, const std::vector
 }
 } // namespace
 
+Q_DECLARE_METATYPE(BpPath)
+
 class TestCtFbp : public QObject
 {
     Q_OBJECT
@@ -81,8 +85,10 @@ private slots:
     void windowChangeDropsSpectra();
     void halfTurnRowDependsOnlyOnZ();
     void regionOutsideCircleStaysZero();
-    void fastPathMatchesPlainLoops_data();
-    void fastPathMatchesPlainLoops();
+    void pathsMatchPlainLoop_data();
+    void pathsMatchPlainLoop();
+    void pathsAreDeterministic_data();
+    void pathsAreDeterministic();
     void discPhantom_data();
     void discPhantom();
     void fullFieldPhantom_data();
@@ -316,39 +322,31 @@ void TestCtFbp::regionOutsideCircleStaysZero()
         QCOMPARE(v, 0.0);
 }
 
-void TestCtFbp::fastPathMatchesPlainLoops_data()
+namespace {
+// Selects a back-projection path for one test and goes back to Auto however
+// the test ends.
+struct PathChoice
 {
-    QTest::addColumn<int>("n");
-    QTest::addColumn<int>("rows");
-    QTest::addColumn<QList<double>>("region"); // x0, z0, x1, z1
-    QTest::addColumn<int>("threads");
-    QTest::addColumn<bool>("vector");
+    explicit PathChoice(BpPath path) { CtFbp::setBackProjectPath(path); }
+    ~PathChoice() { CtFbp::setBackProjectPath(BpPath::Auto); }
+};
 
-    for (const bool vector : {true, false}) {
-        const char *path = vector ? "vector" : "portable";
-        QTest::addRow("%s, whole, 1 thread", path)
-            << 130 << 37 << QList<double>{0, 0, 130, 130} << 1 << vector;
-        QTest::addRow("%s, whole, 3 threads", path)
-            << 130 << 37 << QList<double>{0, 0, 130, 130} << 3 << vector;
-        QTest::addRow("%s, fractional region", path)
-            << 96 << 22 << QList<double>{10.7, 5.2, 80.5, 90.9} << 2 << vector;
-        QTest::addRow("%s, region beyond image", path)
-            << 64 << 9 << QList<double>{-20.5, -3, 300, 99} << 2 << vector;
-        QTest::addRow("%s, empty region", path)
-            << 64 << 9 << QList<double>{30, 30, 30, 20} << 2 << vector;
+const char *pathName(BpPath path)
+{
+    switch (path) {
+    case BpPath::Auto: return "auto";
+    case BpPath::Portable: return "portable";
+    case BpPath::Avx2: return "avx2";
+    case BpPath::Avx512: return "avx512";
     }
+    return "?";
 }
 
-void TestCtFbp::fastPathMatchesPlainLoops()
+// Filtered rows of random sinogram rows: every bin, the last one included,
+// carries a value of the order of the largest.
+void fillRandomRows(CtFbp &fbp, int n, int rows)
 {
-    QFETCH(int, n);
-    QFETCH(int, rows);
-    QFETCH(QList<double>, region);
-    QFETCH(int, threads);
-    QFETCH(bool, vector);
-
     QRandomGenerator rng(1234);
-    CtFbp fbp;
     fbp.setup(n, rows);
     std::vector<double> row(size_t(n) + 1);
     for (int i = 0; i < rows; ++i) {
@@ -357,18 +355,108 @@ void TestCtFbp::fastPathMatchesPlainLoops()
         fbp.forward(row.data(), i);
         fbp.filter(i);
     }
-    const double theta0 = 0.3, dTheta = 2.9 / rows;
-    fbp.clearResult(n);
+}
+} // namespace
+
+void TestCtFbp::pathsMatchPlainLoop_data()
+{
+    QTest::addColumn<BpPath>("path");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<double>>("region"); // x0, z0, x1, z1
+    QTest::addColumn<double>("theta0");
+    QTest::addColumn<double>("turn"); // angle covered by the rows
+    QTest::addColumn<int>("threads");
+
+    // Half turns from theta0 = 0 hit v = n - 1 exactly (cos 0 = 1), where
+    // the bin no longer counts, and cos = 0 at the row of pi / 2.
+    for (const BpPath path : {BpPath::Portable, BpPath::Avx2, BpPath::Avx512, BpPath::Auto}) {
+        const char *p = pathName(path);
+        QTest::addRow("%s, n 63, half turn, 1 thread", p)
+            << path << 63 << 40 << QList<double>{0, 0, 63, 63} << 0.0 << kPi << 1;
+        QTest::addRow("%s, n 64, half turn, 3 threads", p)
+            << path << 64 << 37 << QList<double>{0, 0, 64, 64} << 0.0 << kPi << 3;
+        QTest::addRow("%s, n 257, full turn from 0.3, 2 threads", p)
+            << path << 257 << 61 << QList<double>{0, 0, 257, 257} << 0.3 << 2 * kPi << 2;
+        QTest::addRow("%s, n 300, 19 rows from -1.1", p)
+            << path << 300 << 19 << QList<double>{0, 0, 300, 300} << -1.1 << 2.9 << 2;
+        // Corners of this region lie outside the circle, its left edge inside.
+        QTest::addRow("%s, n 130, region across the circle's edge", p)
+            << path << 130 << 45 << QList<double>{3.5, 50, 97.2, 128.9} << 0.0 << kPi << 2;
+        QTest::addRow("%s, n 96, fractional region", p)
+            << path << 96 << 22 << QList<double>{10.7, 5.2, 80.5, 90.9} << 0.3 << 2.9 << 2;
+        QTest::addRow("%s, n 64, region beyond image", p)
+            << path << 64 << 9 << QList<double>{-20.5, -3, 300, 99} << 0.3 << 2.9 << 2;
+        QTest::addRow("%s, n 64, empty region", p)
+            << path << 64 << 9 << QList<double>{30, 30, 30, 20} << 0.3 << 2.9 << 2;
+    }
+}
+
+void TestCtFbp::pathsMatchPlainLoop()
+{
+    QFETCH(BpPath, path);
+    QFETCH(int, n);
+    QFETCH(int, rows);
+    QFETCH(QList<double>, region);
+    QFETCH(double, theta0);
+    QFETCH(double, turn);
+    QFETCH(int, threads);
+    if (!CtFbp::pathAvailable(path))
+        QSKIP("This processor lacks the instructions of the path");
+
+    CtFbp fbp;
+    fillRandomRows(fbp, n, rows);
+    const double dTheta = turn / rows;
+    std::vector<double> plain(size_t(n) * size_t(n), 0.0);
     for (int i = 0; i < rows; ++i)
-        fbp.backProject(i, region[0], region[2], region[1], region[3], theta0, dTheta);
-    const std::vector<double> plain = fbp.result;
+        referenceBackProject(plain, n, fbp.filteredRow(i), region[0], region[2], region[1],
+                             region[3], dTheta * i + theta0);
 
     fbp.clearResult(n);
-    CtFbp::setVectorPathAllowed(vector);
+    const PathChoice choice(path);
     fbp.backProjectAll(rows, region[0], region[2], region[1], region[3], theta0, dTheta, threads);
-    CtFbp::setVectorPathAllowed(true);
-    // Same pixels, same arithmetic, same order of rows: equal to the bit.
-    QVERIFY(fbp.result == plain);
+    if (path == BpPath::Portable) {
+        // Same pixels, same arithmetic, same order of rows.
+        QVERIFY(fbp.result == plain);
+        return;
+    }
+    // The vector paths fuse the interpolation's multiply and add; a bin
+    // counted on one side only would differ by a whole filtered value, and a
+    // pixel visited on one side only would be zero on the other.
+    QVERIFY(nearSlice(fbp.result, plain, 1e-9));
+    int changed = 0;
+    for (size_t j = 0; j < plain.size(); ++j)
+        changed += (plain[j] == 0) != (fbp.result[j] == 0);
+    QCOMPARE(changed, 0);
+}
+
+void TestCtFbp::pathsAreDeterministic_data()
+{
+    QTest::addColumn<BpPath>("path");
+    for (const BpPath path : {BpPath::Portable, BpPath::Avx2, BpPath::Avx512})
+        QTest::newRow(pathName(path)) << path;
+}
+
+void TestCtFbp::pathsAreDeterministic()
+{
+    QFETCH(BpPath, path);
+    if (!CtFbp::pathAvailable(path))
+        QSKIP("This processor lacks the instructions of the path");
+    const int n = 301, rows = 50;
+    CtFbp fbp;
+    fillRandomRows(fbp, n, rows);
+    const PathChoice choice(path);
+    std::vector<std::vector<double>> results;
+    for (const int threads : {1, 1, 2, 3, 7}) {
+        fbp.clearResult(n);
+        fbp.backProjectAll(rows, 2.5, 290, 0, n, 0.2, 3.0 / rows, threads);
+        results.push_back(fbp.result);
+    }
+    QVERIFY(std::any_of(results[0].begin(), results[0].end(), [](double v) { return v != 0; }));
+    for (size_t r = 1; r < results.size(); ++r)
+        QVERIFY2(std::memcmp(results[r].data(), results[0].data(),
+                             results[0].size() * sizeof(double)) == 0,
+                 qPrintable(QString("run %1").arg(r)));
 }
 
 void TestCtFbp::discPhantom_data()
