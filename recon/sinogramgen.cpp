@@ -109,19 +109,39 @@ void readLine(const ImgData &img, bool rotAxIsV, int slice, double *out)
         img.readColumn(slice, out);
 }
 
+namespace {
+// Geometry and rows of a sinogram, refused when it would be too large.
+struct SinogramShape
+{
+    bool valid = false;
+    SinogramGeometry g;
+    SinogramRows rows;
+};
+
+SinogramShape sinogramShape(double cor, int lineLength, const PartialDataSet &partial, int images)
+{
+    SinogramShape s{false, sinogramGeometry(cor, lineLength), sinogramRows(partial, images)};
+    if (!s.g.valid)
+        return s;
+    if (double(s.g.width) * s.rows.count > kMaxSamples) {
+        qWarning() << "Sinogram too large, not generated:" << s.g.width << "x" << s.rows.count;
+        return s;
+    }
+    s.valid = true;
+    return s;
+}
+} // namespace
+
 bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, int slice,
                       const PartialDataSet &partial, const std::atomic<bool> *cancel)
 {
     const int n = lineLength(set, rotAxIsV);
-    const SinogramGeometry g = sinogramGeometry(cor, n);
-    if (!g.valid)
-        return false;
     const int images = set.count();
-    const SinogramRows rows = sinogramRows(partial, images);
-    if (double(g.width) * rows.count > kMaxSamples) {
-        qWarning() << "Sinogram too large, not generated:" << g.width << "x" << rows.count;
+    const SinogramShape shape = sinogramShape(cor, n, partial, images);
+    if (!shape.valid)
         return false;
-    }
+    const SinogramGeometry &g = shape.g;
+    const SinogramRows &rows = shape.rows;
     const int sliceLimit = rotAxIsV ? set.height : set.width;
     if (slice < 0 || slice >= sliceLimit) {
         qWarning() << "Slice outside the images, no sinogram:" << slice;
@@ -161,15 +181,12 @@ bool generateSinogramBlock(std::vector<HSgm> &out, const ImgDatas &set, double c
                            int threads, const std::atomic<bool> *cancel)
 {
     const int n = lineLength(set, false);
-    const SinogramGeometry g = sinogramGeometry(cor, n);
-    if (!g.valid)
-        return false;
     const int images = set.count();
-    const SinogramRows rows = sinogramRows(partial, images);
-    if (double(g.width) * rows.count > kMaxSamples) {
-        qWarning() << "Sinogram too large, not generated:" << g.width << "x" << rows.count;
+    const SinogramShape shape = sinogramShape(cor, n, partial, images);
+    if (!shape.valid)
         return false;
-    }
+    const SinogramGeometry &g = shape.g;
+    const SinogramRows &rows = shape.rows;
     out.clear();
     out.resize(slices.size());
     // Sinograms made here, by their place in `slices`; the columns they
