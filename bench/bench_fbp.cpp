@@ -281,6 +281,13 @@ int main(int argc, char **argv)
             bp1 = timed([&] { fbp.backProjectAll(P, 0, n, 0, n, 0, kPi / P, 1); });
             one = fbp.result;
         }
+        // The same filter over all threads, as a slice from files runs it.
+        std::vector<const double *> rowPointers;
+        for (const std::vector<double> &r : rows)
+            rowPointers.push_back(r.data());
+        const double cpuFilter0 = processCpuSeconds();
+        Timing filterAll = timed([&] { fbp.forwardAndFilterAll(rowPointers.data(), P, hw); });
+        filterAll.cpu = processCpuSeconds() - cpuFilter0;
         fbp.clearResult(n);
         // CPU time of the process here: all threads' together.
         const double cpuAll0 = processCpuSeconds();
@@ -290,6 +297,9 @@ int main(int argc, char **argv)
 
         std::printf("  %-34s %9s %9s %14s\n", "", "wall s", "cpu s", "Gupd/s/core");
         std::printf("  %-34s %9.3f %9.3f\n", "forward + filter, 1 core", filter.wall, filter.cpu);
+        std::printf("  %-34s %9.3f %9.3f\n",
+                    qPrintable(QStringLiteral("forward + filter, %1 threads").arg(hw)),
+                    filterAll.wall, filterAll.cpu);
         std::printf("  %-34s %9.3f %9.3f %7.2f (cpu %.2f)\n", "back-projection, 1 thread",
                     bp1.wall, bp1.cpu, updates / bp1.wall * 1e-9, updates / bp1.cpu * 1e-9);
         std::printf("  %-34s %9.3f %9.3f %7.2f (cpu %.2f)%s\n",
