@@ -114,13 +114,18 @@ namespace {
 struct SinogramShape
 {
     bool valid = false;
+    int n = 0;      // detector line length
+    int images = 0; // images of the set
     SinogramGeometry g;
     SinogramRows rows;
 };
 
-SinogramShape sinogramShape(double cor, int lineLength, const PartialDataSet &partial, int images)
+SinogramShape sinogramShape(const ImgDatas &set, bool rotAxIsV, double cor,
+                            const PartialDataSet &partial)
 {
-    SinogramShape s{false, sinogramGeometry(cor, lineLength), sinogramRows(partial, images)};
+    const int n = lineLength(set, rotAxIsV);
+    SinogramShape s{false, n, set.count(), sinogramGeometry(cor, n),
+                    sinogramRows(partial, set.count())};
     if (!s.g.valid)
         return s;
     if (double(s.g.width) * s.rows.count > kMaxSamples) {
@@ -135,11 +140,10 @@ SinogramShape sinogramShape(double cor, int lineLength, const PartialDataSet &pa
 bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, int slice,
                       const PartialDataSet &partial, const std::atomic<bool> *cancel)
 {
-    const int n = lineLength(set, rotAxIsV);
-    const int images = set.count();
-    const SinogramShape shape = sinogramShape(cor, n, partial, images);
+    const SinogramShape shape = sinogramShape(set, rotAxIsV, cor, partial);
     if (!shape.valid)
         return false;
+    const int n = shape.n, images = shape.images;
     const SinogramGeometry &g = shape.g;
     const SinogramRows &rows = shape.rows;
     const int sliceLimit = rotAxIsV ? set.height : set.width;
@@ -180,11 +184,10 @@ bool generateSinogramBlock(std::vector<HSgm> &out, const ImgDatas &set, double c
                            const std::vector<int> &slices, const PartialDataSet &partial,
                            int threads, const std::atomic<bool> *cancel)
 {
-    const int n = lineLength(set, false);
-    const int images = set.count();
-    const SinogramShape shape = sinogramShape(cor, n, partial, images);
+    const SinogramShape shape = sinogramShape(set, false, cor, partial);
     if (!shape.valid)
         return false;
+    const int n = shape.n, images = shape.images;
     const SinogramGeometry &g = shape.g;
     const SinogramRows &rows = shape.rows;
     out.clear();
