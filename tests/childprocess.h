@@ -4,7 +4,6 @@
 // stderr and its peak resident memory, which QProcess does not tell.
 
 #include <QByteArray>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -73,16 +72,16 @@ inline ChildResult runChild(const QString &program, const QStringList &args,
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    const QByteArray cwd = QFile::encodeName(QDir::currentPath());
-    QDir::setCurrent(workDir);
+    const QByteArray dir = QFile::encodeName(workDir);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // The child's own directory: the test's is left alone.
+    posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
     posix_spawn_file_actions_adddup2(&actions, out.handle(), 1);
     posix_spawn_file_actions_adddup2(&actions, out.handle(), 2);
     pid_t pid = 0;
     r.started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    QDir::setCurrent(QFile::decodeName(cwd));
     if (!r.started)
         return r;
 
