@@ -147,7 +147,7 @@ private:
                      int index = -1);
     int sliceCount() const;
     int sliceWidth() const;
-    // Fills the command table (automation/windowcommands.cpp).
+    // Fills the command table (mainwindow/bodycommands.cpp).
     void addWindowCommands();
     // The single-engine panel, then the engine panels.
     QList<CtCalcPanel *> calcPanels() const;

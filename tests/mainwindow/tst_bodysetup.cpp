@@ -165,4 +165,4 @@ void TestSetupFile::openFailures()
 }
 
 QTEST_MAIN(TestSetupFile)
-#include "tst_setupfile.moc"
+#include "tst_bodysetup.moc"

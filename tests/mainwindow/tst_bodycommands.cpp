@@ -275,4 +275,4 @@ void TestWindowCommands::headlessBatchRun()
 }
 
 QTEST_MAIN(TestWindowCommands)
-#include "tst_windowcommands.moc"
+#include "tst_bodycommands.moc"
