@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QThread>
 
 #include <algorithm>
@@ -152,6 +153,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_ctCalc->setConds(&m_calc->conds());
     connect(m_calc->saver(), &DataSaver::saveFailed, this, &Body::resultNotSaved);
     connect(m_calc, &CalcController::singleEngineRequested, m_ctCalc, &CtCalc::calcCt);
+    connect(m_calc, &CalcController::singleEngineStopRequested, m_ctCalc, &CtCalc::stopRun);
     // The engines get their slices from the controller; the window relays.
     connect(m_calc, &CalcController::startCt, this, &Body::startCt);
     connect(m_calc, &CalcController::runStopped, this, &Body::runStopped);
@@ -160,6 +162,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(m_calc, &CalcController::batchCalcFinished, this, &Body::batchCalcFinished);
     for (int k = 0; k < m_calc->engineCount(); ++k) {
         connect(m_calc->engines().at(k), &CtCalc2::ctImage, this, &Body::ctImage);
+        m_enginePanels.at(k)->setController(m_calc);
         connect(m_enginePanels.at(k), &CtCalc2Ui::cRUpdated, this, &Body::cRUpdated);
         connect(m_enginePanels.at(k), &CtCalc2Ui::dRUpdated, this, &Body::dRUpdated);
         connect(m_calc->engines().at(k), &CtCalc2::sliceStarted, this, &Body::engineSliceStarted);
@@ -664,6 +667,7 @@ void Body::startCalcCt()
     }
     if (m_calc->conds().calcCt2)
         ProgPerCent->setText(QStringLiteral("0 %"));
+    showCalculatingPanel();
     setupFFT();
     setupSaveConds();
     if (m_calc->conds().autoExec) {
@@ -695,6 +699,8 @@ void Body::runStopped()
 
 void Body::engineSliceStarted()
 {
+    if (m_calc->isStale(qobject_cast<CtCalc2 *>(sender())))
+        return;
     // Slices of a single-slice run, or abandoned ones after a stop, are not
     // counted.
     if (!m_calc->isCalculating() || m_runSlices == 0)
@@ -730,6 +736,19 @@ void Body::ctCalcFinished()
     m_calc->ctCalcFinished();
 }
 
+void Body::showCalculatingPanel()
+{
+    const CalcConds &c = m_calc->conds();
+    QWidget *panel = c.calcCt1 ? static_cast<QWidget *>(m_ctCalc)
+                               : (m_enginePanels.isEmpty() ? nullptr : m_enginePanels.first());
+    // A popped-out panel is in a window of its own, not in a tab.
+    for (int i = 0; panel && i < ImgsTab->count(); ++i)
+        if (ImgsTab->widget(i)->isAncestorOf(panel)) {
+            ImgsTab->setCurrentIndex(i);
+            return;
+        }
+}
+
 QList<CtCalcPanel *> Body::calcPanels() const
 {
     QList<CtCalcPanel *> panels{m_ctCalc};
@@ -741,6 +760,15 @@ QList<CtCalcPanel *> Body::calcPanels() const
 void Body::setRegionOnPanels(QObject *from, bool display, double rx0, double rz0, double rx1,
                              double rz1)
 {
+    // A panel told of the change reports it again; the change already goes
+    // to every panel once, so such echoes end here.
+    if (m_relayingRegion)
+        return;
+    if (!(std::isfinite(rx0) && std::isfinite(rz0) && std::isfinite(rx1) && std::isfinite(rz1))) {
+        qWarning() << "A region must be four finite numbers, refused:" << rx0 << rz0 << rx1 << rz1;
+        return;
+    }
+    const QScopedValueRollback<bool> relaying(m_relayingRegion, true);
     for (CtCalcPanel *panel : calcPanels()) {
         if (panel == from)
             continue;
@@ -773,6 +801,9 @@ void Body::fixColorScaleChanged()
 
 void Body::ctImage(int no, QImage img)
 {
+    // A slice of an ended run finishing late belongs to no list of a later one.
+    if (m_calc->isStale(qobject_cast<CtCalc2 *>(sender())))
+        return;
     m_ctDisp->addImg(no, img);
 }
 

@@ -151,6 +151,8 @@ private:
     void addWindowCommands();
     // The single-engine panel, then the engine panels.
     QList<CtCalcPanel *> calcPanels() const;
+    // Brings the tab of the panel that calculates the run to the front.
+    void showCalculatingPanel();
     // Sets a region on every calculation panel but `sender`.
     void setRegionOnPanels(QObject *sender, bool display, double rx0, double rz0, double rx1,
                            double rz1);
@@ -207,4 +209,6 @@ private:
     int m_runSlices = 0;
     int m_runStarted = 0;
     bool m_stopAsked = false;
+    // A region change is being set on every panel.
+    bool m_relayingRegion = false;
 };

@@ -27,8 +27,8 @@ CalcController::CalcController(ImgDatas *set, int engines, QObject *parent)
     for (int k = 0; k < count; ++k) {
         auto *engine = new CtCalc2;
         engine->setSources(set, &m_conds);
-        engine->setCancelFlag(&m_cancel);
         engine->setSinogramBlocks(&m_blocks);
+        connect(this, &CalcController::runForEngines, engine, &CtCalc2::setRun);
         connect(this, &CalcController::startCt, engine, &CtCalc2::startCt);
         connect(this, &CalcController::setupKernels, engine, &CtCalc2::setupFFT);
         connect(engine, &CtCalc2::calcFinished, this, &CalcController::engineFinished);
@@ -41,13 +41,14 @@ CalcController::CalcController(ImgDatas *set, int engines, QObject *parent)
         thread->start(QThread::InheritPriority);
         m_engines << engine;
         m_threads << thread;
-        m_busy << false;
+        m_pending << std::deque<quint64>();
     }
 }
 
 CalcController::~CalcController()
 {
-    m_cancel = true;
+    if (m_run)
+        m_run->stopped = true;
     for (QThread *t : std::as_const(m_threads)) {
         t->quit();
         t->wait();
@@ -79,7 +80,23 @@ void CalcController::setSaveConds(const SaveConds &s)
 
 int CalcController::busyEngines() const
 {
-    return int(std::count(m_busy.cbegin(), m_busy.cend(), true));
+    return int(std::count_if(m_pending.cbegin(), m_pending.cend(),
+                             [](const std::deque<quint64> &p) { return !p.empty(); }));
+}
+
+int CalcController::runBusy(int engines) const
+{
+    const quint64 id = runId();
+    int busy = 0;
+    for (int k = 0; k < engines && k < m_pending.size(); ++k)
+        busy += int(std::count(m_pending[k].cbegin(), m_pending[k].cend(), id));
+    return busy;
+}
+
+bool CalcController::isStale(const CtCalc2 *engine) const
+{
+    const int k = int(m_engines.indexOf(const_cast<CtCalc2 *>(engine)));
+    return k >= 0 && !m_pending[k].empty() && m_pending[k].front() != runId();
 }
 
 int CalcController::firstEngines() const
@@ -89,8 +106,12 @@ int CalcController::firstEngines() const
 
 void CalcController::beginRun()
 {
+    if (m_run)
+        m_run->stopped = true;
+    m_run = std::make_shared<CalcRun>();
+    m_run->id = ++m_runSerial;
+    m_runFrozen = false;
     m_conds.calculating = true;
-    m_cancel = false;
     m_progress = 0;
     m_blocksPlanned = false;
     m_blocks.clear();
@@ -124,16 +145,35 @@ void CalcController::setupFFT()
     emit setupKernels(filterLength(), m_set ? m_set->count() : 0);
 }
 
+void CalcController::freezeRun()
+{
+    if (!m_run) {
+        m_run = std::make_shared<CalcRun>();
+        m_run->id = ++m_runSerial;
+    }
+    if (m_runFrozen)
+        return;
+    m_runFrozen = true;
+    m_run->conds = m_conds;
+    emit runForEngines(m_run);
+}
+
+void CalcController::handOut(int k, int slice, bool showResult)
+{
+    // Queued behind any slice of an earlier run the engine is still
+    // abandoning; its report is then told apart by the run it belongs to.
+    m_pending[k].push_back(m_run->id);
+    emit startCt(m_engines[k], m_conds.rotAxIsV, m_conds.cor, slice, showResult);
+}
+
 void CalcController::execSingle(bool showResult)
 {
     m_showResult = showResult;
+    freezeRun();
     if (m_conds.calcCt1)
         emit singleEngineRequested();
-    if (m_conds.calcCt2 && !m_engines.isEmpty()) {
-        m_busy[0] = true;
-        emit startCt(m_engines.first(), m_conds.rotAxIsV, m_conds.cor, m_conds.sliceNo,
-                     showResult);
-    }
+    if (m_conds.calcCt2 && !m_engines.isEmpty())
+        handOut(0, m_conds.sliceNo, showResult);
 }
 
 bool CalcController::inRange(int slice) const
@@ -154,6 +194,7 @@ void CalcController::execMulti(bool showResult)
     }
     if (!m_conds.calcCt2)
         return;
+    freezeRun();
     CalcConds &c = m_conds;
     // A step of 0 would hand out one slice for ever.
     const int step = c.sliceStep != 0 ? c.sliceStep : (c.sliceTo < c.sliceFrom ? -1 : 1);
@@ -163,15 +204,12 @@ void CalcController::execMulti(bool showResult)
     }
     const int T = firstEngines();
     for (int k = 0; k < T; ++k) {
-        if (!inRange(c.currentSlice) || m_busy[k])
+        if (!inRange(c.currentSlice) || isEngineBusy(k))
             continue;
-        emit startCt(m_engines[k], c.rotAxIsV, c.cor, c.currentSlice, showResult);
-        m_busy[k] = true;
+        handOut(k, c.currentSlice, showResult);
         c.currentSlice += step;
     }
-    int busy = 0;
-    for (int k = 0; k < T; ++k)
-        busy += m_busy[k] ? 1 : 0;
+    const int busy = runBusy(T);
     // Slices handed out, counted one ahead, over the slices of the range;
     // by magnitude, so that a downward range counts up too.
     const int s = std::abs(step) >= 2 ? std::abs(step) : 1;
@@ -207,11 +245,16 @@ void CalcController::planBlocks(int step)
 
 void CalcController::stop()
 {
+    const bool single = m_conds.calcCt1;
     m_conds.calculating = false;
-    m_cancel = true;
+    if (m_run)
+        m_run->stopped = true;
     m_blocks.clear();
     m_spentMs = m_clock.isValid() ? m_clock.elapsed() : 0;
     releaseWhenIdle();
+    // Its end is not reported again: the run is over already.
+    if (single)
+        emit singleEngineStopRequested();
     emit runStopped();
     if (m_conds.startedByBatch) {
         m_conds.startedByBatch = false;
@@ -231,10 +274,16 @@ void CalcController::releaseWhenIdle()
 void CalcController::engineFinished()
 {
     const int k = int(m_engines.indexOf(qobject_cast<CtCalc2 *>(sender())));
-    if (k >= 0)
-        m_busy[k] = false;
+    if (k < 0 || m_pending[k].empty())
+        return;
+    const bool ofThisRun = m_pending[k].front() == runId();
+    m_pending[k].pop_front();
     releaseWhenIdle();
-    if (m_conds.calculating)
+    if (!m_conds.calculating)
+        return;
+    // An engine that let go of an ended run's slice is free for this one's;
+    // a single-slice run waits for its own.
+    if (ofThisRun || m_conds.autoExec)
         execMulti(m_showResult);
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "recon/calcconds.h"
+#include "recon/calcrun.h"
 #include "recon/sinogramblocks.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <QObject>
+
+#include <deque>
 
 class CtCalc2;
 class DataSaver;
@@ -37,8 +39,10 @@ struct SaveConds
 //
 // While a run is active (and until the last engine of a stopped run has
 // reported) the image set is held, so it cannot change under the engines.
-// Stopping a run makes the engines abandon their slices at the next row or
-// tile.
+// Every run has an identity (CalcRun): its engines read its own copy of the
+// conditions, stopping it makes them abandon its slices at the next row or
+// tile, and a slice of an ended run is never shown, saved or counted in a
+// later one, even when the later run starts before the engine has let go.
 class CalcController : public QObject
 {
     Q_OBJECT
@@ -64,14 +68,20 @@ public:
     // to the saver; call while no slice runs.
     void setSaveConds(const SaveConds &s);
 
-    // Filled at the start of a run, in the GUI thread; engines read it
-    // during the run, while it does not change.
+    // Filled at the start of a run, in the GUI thread; the engines get a copy
+    // of it when the run hands out its first slice, so changing it later
+    // never reaches a running slice.
     CalcConds &conds() { return m_conds; }
     const CalcConds &conds() const { return m_conds; }
 
     bool isCalculating() const { return m_conds.calculating; }
-    // Engines of the run given a slice and not yet reported back.
-    bool isEngineBusy(int k) const { return m_busy.value(k); }
+    // The engine was given a slice (of any run) and has not reported back.
+    bool isEngineBusy(int k) const { return !m_pending.value(k).empty(); }
+    // What the engine reports now belongs to a run that has ended while a
+    // later one began: its pictures are not to be shown.
+    bool isStale(const CtCalc2 *engine) const;
+    // The identity of the latest run, 0 before the first.
+    quint64 runId() const { return m_run ? m_run->id : 0; }
     int busyEngines() const;
     bool anyEngineBusy() const { return busyEngines() > 0; }
     int currentSlice() const { return m_conds.currentSlice; }
@@ -100,8 +110,11 @@ signals:
     // To every engine; only the one addressed acts.
     void startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool genAndDispImage);
     void setupKernels(int length, int projections);
-    // The single-engine panel is to calculate its slice.
+    // The single-engine panel is to calculate its slice, or to end it.
     void singleEngineRequested();
+    void singleEngineStopRequested();
+    // To every engine, ahead of the run's first slice.
+    void runForEngines(CalcRunPtr run);
     void progressUpdated(double percent);
     void runStopped();
     void calcFinished();
@@ -118,14 +131,23 @@ public slots:
 
 private:
     void releaseWhenIdle();
+    // Hands the engines the run with the conditions as they are now; once.
+    void freezeRun();
+    void handOut(int k, int slice, bool showResult);
+    int runBusy(int engines) const;
     int firstEngines() const;
     bool inRange(int slice) const;
     void planBlocks(int step);
 
     ImgDatas *m_set = nullptr;
     bool m_holding = false;
-    std::atomic<bool> m_cancel{false};
-    QList<bool> m_busy;
+    // The latest run; engines hold their own reference while they work.
+    std::shared_ptr<CalcRun> m_run;
+    quint64 m_runSerial = 0;
+    bool m_runFrozen = false;
+    // Per engine, the runs of the slices handed to it and not yet reported,
+    // oldest first: an engine answers every request in order, once.
+    QList<std::deque<quint64>> m_pending;
     bool m_showResult = true;
     double m_progress = 0;
     QElapsedTimer m_clock;

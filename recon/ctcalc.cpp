@@ -51,6 +51,12 @@ void CtCalc::stopCt()
     endCt();
 }
 
+void CtCalc::stopRun()
+{
+    if (running || m_allPending)
+        endCt();
+}
+
 void CtCalc::startCt()
 {
     if (!sinogram || !conds)
@@ -94,6 +100,9 @@ void CtCalc::startCt()
     progressThread->start();
     running = true;
     if (CalcAtOnce->isChecked()) {
+        // Not running by the panel's own rule, but a stop still drops the
+        // queued step rather than letting it finish into a later run.
+        m_allPending = true;
         emit startCalcAll();
         running = false;
     } else {
@@ -106,6 +115,7 @@ void CtCalc::startCt()
 void CtCalc::endCt()
 {
     running = false;
+    m_allPending = false;
     // The sequencer's thread does next to nothing, so waiting for it is
     // short. Requests still queued either way belong to the run just ended:
     // dropped, so that a new start never meets a step of the old run.
@@ -120,6 +130,9 @@ void CtCalc::endCt()
 
 void CtCalc::calcAll()
 {
+    if (!m_allPending)
+        return;
+    m_allPending = false;
     if (hasResult()) {
         for (int i = 0; i < m_rows; ++i)
             m_fbp.forward(m_hSgm.sgmRow(i), i);

@@ -54,6 +54,8 @@ private slots:
 
 public slots:
     void calcCt();
+    // Ends a calculation in progress, in either mode; nothing when idle.
+    void stopRun();
     void genResImage();
     void setSaveImage(bool f, QString path, QString name, QString tag);
     void setSaveData(bool f, QString path, QString name, QString tag);
@@ -64,6 +66,8 @@ protected:
 private:
     bool hasResult() const { return m_fbp.n > 0 && m_fbp.resultRows() == m_fbp.n; }
 
+    // An at-once calculation is queued with the sequencer.
+    bool m_allPending = false;
     CtFbp m_fbp;
     // A copy of the sinogram panel's sinogram taken at the start, so that a
     // new slice or CoR chosen during a one-at-a-time run cannot change the

@@ -12,6 +12,7 @@ CtCalc2::CtCalc2(QObject *parent) : QObject(parent)
     qRegisterMetaType<SavingImg *>();
     qRegisterMetaType<CtResult>();
     qRegisterMetaType<GreyLevel>();
+    qRegisterMetaType<CalcRunPtr>();
 }
 
 void CtCalc2::setSources(const ImgDatas *set, const CalcConds *conds)
@@ -30,6 +31,11 @@ void CtCalc2::setCalcRegion(double x0, double z0, double x1, double z1, bool set
     m_region = CalcRegion{x0, z0, x1, z1, set};
 }
 
+void CtCalc2::setRun(CalcRunPtr run)
+{
+    m_run = std::move(run);
+}
+
 void CtCalc2::setBar(GreyLevel bar, bool fixed)
 {
     m_bar = bar;
@@ -46,10 +52,12 @@ void CtCalc2::startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool 
     emit sliceStarted(slice);
 
     const bool regionWasSet = m_region.set;
+    const CalcConds *c = conds();
+    const std::atomic<bool> *cancel = m_run ? &m_run->stopped : nullptr;
     bool done = false;
-    if (m_set && m_conds)
-        done = reconstructSlice(*m_set, *m_conds, SliceRequest{rotAxIsV, cor, slice, m_blocks},
-                                m_hSgm, m_fbp, m_region, threadsPerSlice(*m_conds), m_cancel);
+    if (m_set && c)
+        done = reconstructSlice(*m_set, *c, SliceRequest{rotAxIsV, cor, slice, m_blocks}, m_hSgm,
+                                m_fbp, m_region, threadsPerSlice(*c), cancel);
     if (done) {
         m_n = m_fbp.n;
         if (!regionWasSet)
@@ -107,9 +115,10 @@ void CtCalc2::saveData()
 {
     if (!isSignalConnected(QMetaMethod::fromSignal(&CtCalc2::saveDataWDiscard)))
         return;
-    const double upper = m_conds ? m_conds->upperLimit : 10.0;
-    const double lower = m_conds ? m_conds->lowerLimit : -10.0;
-    const double offset = m_conds ? m_conds->offset : 0.0;
+    const CalcConds *c = conds();
+    const double upper = c ? c->upperLimit : 10.0;
+    const double lower = c ? c->lowerLimit : -10.0;
+    const double offset = c ? c->offset : 0.0;
     const int resRows = m_fbp.resultRows();
     auto rec = std::make_unique<SavingData>();
     rec->path = m_datPath;

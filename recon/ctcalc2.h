@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/greylevel.h"
+#include "recon/calcrun.h"
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
@@ -43,11 +44,9 @@ public:
     explicit CtCalc2(QObject *parent = nullptr);
 
     // Owner, before the engine's thread starts. Both are read during every
-    // slice and must stay unchanged while a run is active.
+    // slice and must stay unchanged while a run is active; `conds` serves
+    // until a run is set (setRun), which then brings its own.
     void setSources(const ImgDatas *set, const CalcConds *conds);
-    // Owner, before the thread starts: while the flag is set, a slice is
-    // abandoned (no picture, no save) and new ones end at once.
-    void setCancelFlag(const std::atomic<bool> *cancel) { m_cancel = cancel; }
     // Owner, before the thread starts: where a range's block sinograms are
     // taken from (horizontal axis); without it each slice makes its own.
     void setSinogramBlocks(SinogramBlocks *blocks) { m_blocks = blocks; }
@@ -90,18 +89,23 @@ public slots:
     void setupFFT(int length, int projections);
     void setCalcRegion(double x0, double z0, double x1, double z1, bool set);
     void setBar(GreyLevel bar, bool fixed);
+    // The run the following requests belong to: its conditions are read and
+    // its stop flag abandons them (no picture, no save).
+    void setRun(CalcRunPtr run);
 
 private:
+    const CalcConds *conds() const { return m_run ? &m_run->conds : m_conds; }
+
     // Set by the owner before the thread starts, then only read.
     const ImgDatas *m_set = nullptr;
     const CalcConds *m_conds = nullptr;
-    const std::atomic<bool> *m_cancel = nullptr;
     SinogramBlocks *m_blocks = nullptr;
 
     // Written by the engine thread, read by anybody.
     std::atomic<bool> m_busy{false};
 
     // Engine thread only.
+    CalcRunPtr m_run;
     HSgm m_hSgm;
     CtFbp m_fbp;
     int m_n = 0;

@@ -1,12 +1,10 @@
 #include "recon/ctcalc2ui.h"
 
 #include "display/colorbar.h"
+#include "recon/calccontroller.h"
 
 CtCalc2Ui::CtCalc2Ui(QWidget *parent) : CtCalcPanel(parent)
 {
-    // Typed regions reach the engine when the typing ends.
-    for (QLineEdit *e : {Crx0, Crz0, Crx1, Crz1})
-        connect(e, &QLineEdit::editingFinished, this, &CtCalc2Ui::publishRegion);
     connect(DispCt->CBar->ui.CFix, &QCheckBox::toggled, this, &CtCalc2Ui::publishBar);
 }
 
@@ -23,8 +21,8 @@ void CtCalc2Ui::setEngine(CtCalc2 *e)
         return;
     connect(e, &CtCalc2::sliceStarted, this, &CtCalc2Ui::engineStarted);
     connect(e, &CtCalc2::sliceEnded, this, &CtCalc2Ui::engineEnded);
-    connect(e, &CtCalc2::calcRegionChosen, this, &CtCalc2Ui::setCR);
-    connect(e, &CtCalc2::barRangeFound, this, &CtCalc2Ui::setCBarMinMaxForced);
+    connect(e, &CtCalc2::calcRegionChosen, this, &CtCalc2Ui::engineRegion);
+    connect(e, &CtCalc2::barRangeFound, this, &CtCalc2Ui::engineBar);
     connect(e, &CtCalc2::resultReady, this, &CtCalc2Ui::takeResult);
     connect(this, &CtCalc2Ui::calcRegionForEngine, e, &CtCalc2::setCalcRegion);
     connect(this, &CtCalc2Ui::barForEngine, e, &CtCalc2::setBar);
@@ -46,8 +44,27 @@ void CtCalc2Ui::publishBar()
     emit barForEngine(DispCt->CBar->greyLevel(), DispCt->CBar->isFixed());
 }
 
+bool CtCalc2Ui::engineIsStale() const
+{
+    return m_controller && m_controller->isStale(engine);
+}
+
+void CtCalc2Ui::engineRegion(double x0, double z0, double x1, double z1)
+{
+    if (!engineIsStale())
+        setCR(x0, z0, x1, z1);
+}
+
+void CtCalc2Ui::engineBar(double min, double max)
+{
+    if (!engineIsStale())
+        setCBarMinMaxForced(min, max);
+}
+
 void CtCalc2Ui::takeResult(const QImage &picture, CtResult result, int size)
 {
+    if (engineIsStale())
+        return;
     m_result = std::move(result);
     m_resultN = m_result && m_result->size() == size_t(size) * size_t(size) ? size : 0;
     DispCt->image = picture;
@@ -56,12 +73,16 @@ void CtCalc2Ui::takeResult(const QImage &picture, CtResult result, int size)
 
 void CtCalc2Ui::engineStarted(int slice)
 {
+    if (engineIsStale())
+        return;
     showStartTime();
     showSliceNo(slice);
 }
 
 void CtCalc2Ui::engineEnded()
 {
+    if (engineIsStale())
+        return;
     showEndTime();
     showSpentT();
 }

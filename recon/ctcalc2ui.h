@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+class CalcController;
+
 // The panel of one engine: its picture, times, slice number, display and
 // calculation regions. Lives in the GUI thread.
 class CtCalc2Ui : public CtCalcPanel
@@ -19,6 +21,9 @@ public:
     // Links the panel and its engine both ways: what the engine reports is
     // shown here, the region and colour bar set here reach the engine.
     void setEngine(CtCalc2 *e);
+    // The run controller that tells whether the engine still reports for
+    // an ended run; what such a slice made is not shown.
+    void setController(const CalcController *c) { m_controller = c; }
     // The engine's finished picture and the result it shows. The panel keeps
     // the result for the readout, so reading it never meets the engine
     // rebuilding the next slice.
@@ -36,6 +41,8 @@ signals:
 private slots:
     void engineStarted(int slice);
     void engineEnded();
+    void engineRegion(double x0, double z0, double x1, double z1);
+    void engineBar(double min, double max);
 
 public slots:
     void newImage();
@@ -47,9 +54,11 @@ protected:
     void barChanged() override { publishBar(); }
 
 private:
+    bool engineIsStale() const;
     void publishRegion();
     void publishBar();
 
+    const CalcController *m_controller = nullptr;
     CtResult m_result;
     int m_resultN = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "display/colorbar.h"
 
+#include <QDebug>
+
 #include <cmath>
 
 namespace {
@@ -19,6 +21,8 @@ CtCalcPanel::CtCalcPanel(QWidget *parent) : QFrame(parent)
     connect(SetCRegion, &QPushButton::clicked, this, &CtCalcPanel::setCRegion);
     connect(DispCt, &ImgDisp::newS, this, &CtCalcPanel::noticedNewS);
     connect(DispCt, &ImgDispWPV::newPosInvY, this, &CtCalcPanel::noticedNewPos);
+    for (QLineEdit *e : {Crx0, Crz0, Crx1, Crz1})
+        connect(e, &QLineEdit::editingFinished, this, &CtCalcPanel::calcRegionEdited);
     // The first calculation replaces this default by the whole result.
     setCR(0, 0, 2047, 2047);
     crSet = false;
@@ -51,6 +55,16 @@ void CtCalcPanel::setCRegion()
           std::ceil(Drx1->text().toDouble()), std::ceil(Drz1->text().toDouble()));
 }
 
+void CtCalcPanel::calcRegionEdited()
+{
+    // Typed text is the region now, changed or not: every engine of the
+    // next run is to use what the user sees here.
+    const Region r = calcRegionFields();
+    crSet = true;
+    calcRegionChanged();
+    emit cRUpdated(r.x0, r.z0, r.x1, r.z1);
+}
+
 void CtCalcPanel::showStartTime()
 {
     startTime = QDateTime::currentDateTime();
@@ -73,8 +87,22 @@ void CtCalcPanel::showSliceNo(int no)
     ShowSliceNo->setText(QString::number(no));
 }
 
+namespace {
+bool finiteRegion(const char *what, double rx0, double rz0, double rx1, double rz1)
+{
+    if (std::isfinite(rx0) && std::isfinite(rz0) && std::isfinite(rx1) && std::isfinite(rz1))
+        return true;
+    qWarning().noquote() << QStringLiteral("A %1 region must be four finite numbers, refused:")
+                                .arg(QLatin1String(what))
+                         << rx0 << rz0 << rx1 << rz1;
+    return false;
+}
+} // namespace
+
 void CtCalcPanel::setCR(double rx0, double rz0, double rx1, double rz1)
 {
+    if (!finiteRegion("calculation", rx0, rz0, rx1, rz1))
+        return;
     const Region old = calcRegionFields();
     Crx0->setText(numberText(rx0));
     Crz0->setText(numberText(rz0));
@@ -89,6 +117,8 @@ void CtCalcPanel::setCR(double rx0, double rz0, double rx1, double rz1)
 
 void CtCalcPanel::setDR(double rx0, double rz0, double rx1, double rz1)
 {
+    if (!finiteRegion("display", rx0, rz0, rx1, rz1))
+        return;
     const double old[4] = {Drx0->text().toDouble(), Drz0->text().toDouble(),
                            Drx1->text().toDouble(), Drz1->text().toDouble()};
     Drx0->setText(numberText(rx0));

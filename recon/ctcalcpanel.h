@@ -28,8 +28,13 @@ private slots:
     void noticedNewPos(double x, double z);
     void noticedNewS(QRectF s);
     void setCRegion();
+    // The user typed into a calculation-region field.
+    void calcRegionEdited();
 
 public slots:
+    // setDR and setCR refuse a region that is not finite; either reports a
+    // change through dRUpdated / cRUpdated, which the window relays to the
+    // other panels.
     void showStartTime();
     void showEndTime();
     void showSpentT();

@@ -53,6 +53,9 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
                       const std::atomic<bool> *cancel)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    // A slice of a stopped run must not take a sinogram a later run planned.
+    if (cancelled())
+        return false;
     // The other engines soon wait for a block being built: it may use all
     // the run's threads.
     const bool fromBlock =
@@ -71,6 +74,13 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
         return false;
     if (conds.dataSetImages <= 0) {
         qWarning() << "No projection angles: data set images" << conds.dataSetImages;
+        return false;
+    }
+    // Without a set-up the inverse transform has no divisor and every value
+    // would come out scaled by the transform length times the projections.
+    if (fbp.projections <= 0) {
+        qWarning() << "The reconstruction kernel was not set up for a run; slice" << req.slice
+                   << "is not calculated";
         return false;
     }
 

@@ -41,7 +41,8 @@ struct SliceRequest
 //
 // fbp is sized for the sinogram's rows and length when needed; its divisor
 // stays what the run's set-up gave it. Returns false, leaving the previous
-// result, when the request gives no usable sinogram. A set `cancel` flag
+// result, when the request gives no usable sinogram or fbp was never set up
+// (CtFbp::setup) with the run's projections. A set `cancel` flag
 // abandons the slice within a row or a tile (false; the result is partial).
 // The set must not change while this runs; several calls may run at once on
 // their own hSgm and fbp.

@@ -11,6 +11,7 @@
 #include "recon/ctdisp.h"
 #include "recon/procctrl.h"
 #include "tests/generatedset.h"
+#include "automation/batchcmd.h"
 #include "tests/widgettest.h"
 
 #include <QCheckBox>
@@ -22,6 +23,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
+#include <QTabWidget>
+
+#include <memory>
 
 // Calculation runs driven through the window, as a user drives them.
 class TestBodyCalc : public QObject
@@ -42,10 +47,48 @@ private slots:
     void stopDuringRun();
     void startWhileLoading();
     void regionsOnEveryPanelButTheSender();
+    void zoomReachesEveryPanelOnce_data();
+    void zoomReachesEveryPanelOnce();
+    void typedRegionReachesEveryEngine_data();
+    void typedRegionReachesEveryEngine();
+    void nonFiniteRegionRefused_data();
+    void nonFiniteRegionRefused();
+    void stopAndStartAgainAtOnce();
+    void calcStopsOneProjectionAtATime();
+    void calculatingPanelInView_data();
+    void calculatingPanelInView();
     void clicksOnTheRawImage_data();
     void clicksOnTheRawImage();
     void fixedColourScale();
 };
+
+namespace {
+QList<CtCalcPanel *> calcPanelsOf(Body &body)
+{
+    QList<CtCalcPanel *> panels{body.ctCalc()};
+    for (CtCalc2Ui *p : body.enginePanels())
+        panels << p;
+    return panels;
+}
+
+QString displayRegion(const CtCalcPanel *p)
+{
+    return QStringList{p->Drx0->text(), p->Drz0->text(), p->Drx1->text(), p->Drz1->text()}.join(' ');
+}
+
+QString calcRegion(const CtCalcPanel *p)
+{
+    return QStringList{p->Crx0->text(), p->Crz0->text(), p->Crx1->text(), p->Crz1->text()}.join(' ');
+}
+
+// The region an engine holds, read in its own thread.
+CalcRegion engineRegion(CtCalc2 *e)
+{
+    CalcRegion r;
+    QMetaObject::invokeMethod(e, [&] { r = e->calcRegion(); }, Qt::BlockingQueuedConnection);
+    return r;
+}
+} // namespace
 
 QStringList TestBodyCalc::makeSet(const QString &sub, int width, int height, int count)
 {
@@ -197,6 +240,178 @@ void TestBodyCalc::regionsOnEveryPanelButTheSender()
     panels.at(2)->setDR(1, 2, 30, 40);
     for (CtCalc2Ui *p : panels)
         QCOMPARE(p->Drx1->text() + " " + p->Drz1->text(), QString("30 40"));
+}
+
+void TestBodyCalc::zoomReachesEveryPanelOnce_data()
+{
+    QTest::addColumn<int>("panel"); // 0 is "CT1", k the panel of engine k
+    QTest::addColumn<bool>("drag");
+    QTest::newRow("wheel on CT1") << 0 << false;
+    QTest::newRow("wheel on CT2") << 1 << false;
+    QTest::newRow("wheel on a panel without tab") << 3 << false;
+    QTest::newRow("drag on CT1") << 0 << true;
+    QTest::newRow("drag on CT2") << 1 << true;
+}
+
+void TestBodyCalc::zoomReachesEveryPanelOnce()
+{
+    QFETCH(int, panel);
+    QFETCH(bool, drag);
+    Body body(nullptr, 3);
+    const QList<CtCalcPanel *> panels = calcPanelsOf(body);
+    // Values the fields cannot hold exactly, as a zoom makes them.
+    body.batchExCmd(BatchCmd::parse("ct_set_disp_region 0.1234567 0.7654321 99.1234567 98.7654321"));
+    QWidget *surface = panels.at(panel)->DispCt->dispB;
+    surface->resize(300, 300);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (CtCalcPanel *p : panels)
+        spies.push_back(std::make_unique<QSignalSpy>(p, &CtCalcPanel::dRUpdated));
+    if (drag) {
+        QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(100, 100));
+        QMouseEvent move(QEvent::MouseMove, QPointF(160, 130), surface->mapToGlobal(QPointF(160, 130)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(160, 130));
+    } else {
+        QWheelEvent wheel(QPointF(100, 100), surface->mapToGlobal(QPointF(100, 100)), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(surface, &wheel);
+    }
+    const QString shown = displayRegion(panels.at(panel));
+    QVERIFY2(shown != "0.123457 0.765432 99.1235 98.7654", qPrintable(shown));
+    // The panel the user moved reported once; every other one took the
+    // region once, and nothing came back.
+    for (int i = 0; i < panels.size(); ++i) {
+        QCOMPARE(displayRegion(panels.at(i)), shown);
+        QCOMPARE(spies[size_t(i)]->count(), 1);
+    }
+}
+
+void TestBodyCalc::typedRegionReachesEveryEngine_data()
+{
+    QTest::addColumn<int>("panel");
+    QTest::newRow("typed on CT1") << 0;
+    QTest::newRow("typed on CT2") << 1;
+    QTest::newRow("typed on a panel without tab") << 2;
+}
+
+void TestBodyCalc::typedRegionReachesEveryEngine()
+{
+    QFETCH(int, panel);
+    Body body(nullptr, 2);
+    const QList<CtCalcPanel *> panels = calcPanelsOf(body);
+    QLineEdit *field = panels.at(panel)->Crx1;
+    field->selectAll();
+    QTest::keyClicks(field, "50");
+    QTest::keyClick(field, Qt::Key_Return);
+    for (CtCalcPanel *p : panels)
+        QCOMPARE(calcRegion(p), QString("0 0 50 2047"));
+    for (CtCalc2 *e : body.engines()) {
+        const CalcRegion r = engineRegion(e);
+        QVERIFY(r.set);
+        QCOMPARE(r.x1, 50.0);
+        QCOMPARE(r.z1, 2047.0);
+    }
+}
+
+void TestBodyCalc::nonFiniteRegionRefused_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("calc nan") << "ct_set_calc_region nan 0 0 0";
+    QTest::newRow("calc inf") << "ct_set_calc_region 0 0 inf 10";
+    QTest::newRow("disp nan") << "ct_set_disp_region 0 nan 10 10";
+    QTest::newRow("disp -inf") << "ct_set_disp_region -inf 0 10 10";
+}
+
+void TestBodyCalc::nonFiniteRegionRefused()
+{
+    QFETCH(QString, line);
+    Body body(nullptr, 2);
+    body.batchExCmd(BatchCmd::parse("ct_set_disp_region 1 2 30 40"));
+    body.batchExCmd(BatchCmd::parse("ct_set_calc_region 3 4 50 60"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^A region must be four finite numbers, refused:"));
+    body.batchExCmd(BatchCmd::parse(line));
+    for (CtCalcPanel *p : calcPanelsOf(body)) {
+        QCOMPARE(displayRegion(p), QString("1 2 30 40"));
+        QCOMPARE(calcRegion(p), QString("3 4 50 60"));
+    }
+}
+
+void TestBodyCalc::stopAndStartAgainAtOnce()
+{
+    // Slices slow enough to be stopped on the way; one engine, so the new
+    // run's slice queues behind the one being abandoned.
+    const QStringList files = makeSet("restart", 12, 512, 400);
+    Body body(nullptr, 1);
+    load(body, files);
+    child<QRadioButton>(body, "SelectCt2")->setChecked(true);
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    proc->setSliceNo(3);
+    QSignalSpy finished(&body, &Body::calcFinished);
+    QList<int> pictures;
+    connect(body.engines().at(0), &CtCalc2::ctImage, this, [&](int no, QImage) { pictures << no; });
+    auto *calc = child<QPushButton>(body, "CalcCT");
+    QTest::mouseClick(calc, Qt::LeftButton);
+    QTest::mouseClick(calc, Qt::LeftButton); // stop
+    QCOMPARE(finished.count(), 1);
+    proc->setSliceNo(7);
+    QTest::mouseClick(calc, Qt::LeftButton); // and again, at once
+    QVERIFY(body.calcController()->isCalculating());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+    // The run ended with its own slice, not with the abandoned one.
+    QCOMPARE(pictures, QList<int>{7});
+    QCOMPARE(body.ctDisp()->count(), 1);
+    QCOMPARE(body.ctDisp()->noAt(0), 7);
+    QCOMPARE(body.enginePanels().at(0)->ShowSliceNo->text(), QString("7"));
+    QTRY_VERIFY(!body.imgDatas()->isHeld());
+}
+
+void TestBodyCalc::calcStopsOneProjectionAtATime()
+{
+    const QStringList files = makeSet("onebyone", 12, 256, 400);
+    Body body(nullptr, 1);
+    load(body, files);
+    CtCalc *ct1 = body.ctCalc();
+    child<QCheckBox>(*ct1, "CalcAtOnce")->setChecked(false);
+    QSignalSpy finished(&body, &Body::calcFinished);
+    auto *calc = child<QPushButton>(body, "CalcCT");
+    QTest::mouseClick(calc, Qt::LeftButton);
+    QVERIFY(ct1->isRunning());
+    QTest::mouseClick(calc, Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!ct1->isRunning());
+    // A new start runs a whole slice rather than ending at once.
+    QTest::mouseClick(calc, Qt::LeftButton);
+    QVERIFY(ct1->isRunning());
+    QVERIFY(body.calcController()->isCalculating());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
+    QVERIFY(!ct1->isRunning());
+    QVERIFY(!body.imgDatas()->isHeld());
+}
+
+void TestBodyCalc::calculatingPanelInView_data()
+{
+    QTest::addColumn<bool>("ct2");
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("CT1") << false << "CT Reconstructed Image";
+    QTest::newRow("CT2") << true << "CT2";
+}
+
+void TestBodyCalc::calculatingPanelInView()
+{
+    QFETCH(bool, ct2);
+    QFETCH(QString, tab);
+    const QStringList files = makeSet("inview", 24, 32, 12);
+    Body body(nullptr, 1);
+    load(body, files);
+    child<QRadioButton>(body, ct2 ? "SelectCt2" : "SelectCt1")->setChecked(true);
+    QTabWidget *tabs = body.imagesTab();
+    tabs->setCurrentIndex(0);
+    QSignalSpy finished(&body, &Body::calcFinished);
+    QTest::mouseClick(child<QPushButton>(body, "CalcCT"), Qt::LeftButton);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), tab);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
 }
 
 void TestBodyCalc::clicksOnTheRawImage_data()

@@ -53,6 +53,7 @@ private slots:
     void loadingCompletesWhenLoaded();
     void calcExecFromConfiguration();
     void headlessBatchRun();
+    void headlessRegions();
 };
 
 void TestWindowCommands::arguments_data()
@@ -272,6 +273,53 @@ void TestWindowCommands::headlessBatchRun()
     QStringList saved = QDir(out).entryList({"*.dat"}, QDir::Files, QDir::Name);
     QCOMPARE(saved, (QStringList{"slice--00010.dat", "slice--00011.dat", "slice--00012.dat",
                                  "slice--00013.dat"}));
+}
+
+void TestWindowCommands::headlessRegions()
+{
+    // Regions the fields cannot hold exactly once made the panels set each
+    // other for ever; one that is not finite is refused and the run goes on
+    // with the last good one.
+    const QString data = m_dir.filePath("regions");
+    generatedProjections(data, 24, 32, 12);
+    const QString out = m_dir.filePath("regions-out");
+    QFile batch(m_dir.filePath("regions.bat"));
+    QVERIFY(batch.open(QIODevice::WriteOnly));
+    batch.write(QStringLiteral("images_load %1 sample-*.img\n"
+                               "i0_load %1/I0-7_112keV-0001.img\n"
+                               "bg_load %1/BG-0001.img\n"
+                               "ct_set_disp_region 0.1234567 0.7654321 20.1234567 19.7654321\n"
+                               "ct_set_calc_region 2 3 14 15\n"
+                               "ct_set_calc_region nan 0 0 0\n"
+                               "calc_ct2 1\n"
+                               "ct_proc_slice 5\n"
+                               "auto_save_data 1\n"
+                               "auto_save_data_path %2\n"
+                               "auto_save_data_name slice\n"
+                               "auto_save_in_sub_folders 0\n"
+                               "calc_exec\n"
+                               "quit\n")
+                    .arg(data, out)
+                    .toUtf8());
+    batch.close();
+    QProcess proc;
+    proc.setProcessEnvironment(headlessEnvironment());
+    proc.setWorkingDirectory(m_dir.path());
+    proc.start(QORM2_BINARY, {"-nw", "-b", batch.fileName(), "-x"});
+    QVERIFY(proc.waitForFinished(60000));
+    const QByteArray err = proc.readAllStandardError();
+    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(proc.exitCode() == 0, err.constData());
+    QVERIFY(err.contains("A region must be four finite numbers, refused:"));
+    QFile saved(out + "/slice--00005.dat");
+    QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(saved.fileName()));
+    // The region typed last: x 2 to 13, z 3 to 14, one line per pixel.
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    QVERIFY(lines.contains("# sx,sy, ex,ey   : 2\t3\t13\t14"));
+    qsizetype pixels = 0;
+    for (const QByteArray &l : lines)
+        pixels += !l.isEmpty() && !l.startsWith('#');
+    QCOMPARE(pixels, qsizetype(12 * 12));
 }
 
 QTEST_MAIN(TestWindowCommands)

@@ -7,6 +7,7 @@
 #include "recon/reconstruct.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,7 @@ private slots:
     void horizontalRangeAsSlices();
     void stopAbandonsSlices_data();
     void stopAbandonsSlices();
+    void laterRunOwnsItsSlices();
 };
 
 void TestCalcController::initTestCase()
@@ -336,6 +338,42 @@ void TestCalcController::stopAbandonsSlices()
     for (QSignalSpy *p : pictures)
         QCOMPARE(p->count(), 0);
     qDeleteAll(pictures);
+}
+
+void TestCalcController::laterRunOwnsItsSlices()
+{
+    SmallSet s(8, 32);
+    QVERIFY(s.ok);
+    CalcController c(&s.set, 1);
+    CtCalc2 *engine = c.engines().first();
+    fillRun(c.conds(), 8, 0, 0, 1, 1);
+    c.conds().autoExec = false;
+    QSignalSpy finished(&c, &CalcController::calcFinished);
+    QSignalSpy pictures(engine, &CtCalc2::resultReady);
+    // The engine's thread is held, so that the stopped run's slice is still
+    // queued when the next run starts, as after a quick stop and start.
+    QSemaphore gate;
+    QMetaObject::invokeMethod(engine, [&gate] { gate.acquire(); }, Qt::QueuedConnection);
+    c.beginRun();
+    c.setupFFT();
+    c.execSingle(true);
+    c.stop();
+    QCOMPARE(finished.count(), 1);
+    c.beginRun();
+    c.setupFFT();
+    c.execSingle(true);
+    QVERIFY(c.isStale(engine));
+    // Conditions changed once the slice is out never reach it: without
+    // images there would be no angles and no result.
+    c.conds().dataSetImages = 0;
+    gate.release();
+    QTRY_COMPARE(finished.count(), 2);
+    // The run ended on its own slice; the stopped one made nothing.
+    QCOMPARE(pictures.count(), 1);
+    QVERIFY(!c.isCalculating());
+    QVERIFY(!c.anyEngineBusy());
+    QVERIFY(!c.isStale(engine));
+    QVERIFY(!s.set.isHeld());
 }
 
 QTEST_GUILESS_MAIN(TestCalcController)

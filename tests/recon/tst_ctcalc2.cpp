@@ -28,6 +28,7 @@ private slots:
     void width1999();
     void addressingAndBusy();
     void narrowSinogramIsNoSinogram();
+    void kernelNeverSetUpIsRefused();
     void partialStartAngle_data();
     void partialStartAngle();
     void threadsOfOneSlice_data();
@@ -158,6 +159,26 @@ void TestCtCalc2::narrowSinogramIsNoSinogram()
     QCOMPARE(b.engine->n(), 12);
     QCOMPARE(b.engine->kernel().result, before);
     QCOMPARE(ended.count(), 2);
+}
+
+void TestCtCalc2::kernelNeverSetUpIsRefused()
+{
+    Phantom p(64, 90, 180, 0);
+    QVERIFY(p.ok);
+    CalcConds conds;
+    conds.dataSetImages = 90;
+    HSgm h;
+    CtFbp fbp; // never set up: no divisor for the inverse transform
+    CalcRegion region;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^The reconstruction kernel was not set up"));
+    QVERIFY(!reconstructSlice(p.set, conds, SliceRequest{true, p.axis(), p.slice}, h, fbp, region, 1));
+    QVERIFY(!fbp.resultValid);
+    // Set up, the same call reconstructs.
+    fbp.setup(2, 90);
+    QVERIFY(reconstructSlice(p.set, conds, SliceRequest{true, p.axis(), p.slice}, h, fbp, region, 1));
+    // Far from a result scaled by the transform length times the projections.
+    QVERIFY(p.error(fbp.result, fbp.n, p.axis()).rmse < 0.2);
 }
 
 void TestCtCalc2::partialStartAngle_data()
