@@ -177,7 +177,12 @@ void Body::addWindowCommands()
     t.add("show_ct1", [this](A) { ImgsTab->setCurrentIndex(2); });
     t.add("show_i0", [this](A) { ImgsTab->setCurrentIndex(3); });
     t.add("show_bg", [this](A) { ImgsTab->setCurrentIndex(4); });
-    t.add("show_ct2", [this](A a) { ImgsTab->setCurrentIndex(argInt(a, 0) + 5); });
+    // Past the last tab selects nothing, as QTabWidget does; in 64 bits so
+    // that no index wraps into a valid one.
+    t.add("show_ct2", [this](A a) {
+        const qint64 index = qint64(argInt(a, 0)) + 5;
+        ImgsTab->setCurrentIndex(index >= 0 && index < ImgsTab->count() ? int(index) : -1);
+    });
 
     t.add("speklaLink_set_send_msg", [this](A a) { SendMsg2Spekla->setChecked(argFlag(a, 0)); });
     t.add("set_sgm_alter_stack", [this](A a) { m_sinogram->AlterStack->setChecked(argFlag(a, 0)); });

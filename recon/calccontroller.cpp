@@ -9,7 +9,10 @@
 
 #include <QThread>
 
+#include <QDebug>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -111,6 +114,7 @@ void CalcController::beginRun()
     m_run = std::make_shared<CalcRun>();
     m_run->id = ++m_runSerial;
     m_runFrozen = false;
+    m_rangeDone = false;
     m_conds.calculating = true;
     m_progress = 0;
     m_blocksPlanned = false;
@@ -127,8 +131,8 @@ double CalcController::filterCor() const
     const CalcConds &c = m_conds;
     if (c.recordedSlice1 >= 0 && c.recordedSlice2 >= 0 && c.recordedSlice1 != c.recordedSlice2)
         return c.recordedCor1
-               + (c.recordedCor2 - c.recordedCor1) * (c.currentSlice - c.recordedSlice1)
-                     / double(c.recordedSlice2 - c.recordedSlice1);
+               + (c.recordedCor2 - c.recordedCor1) * (double(c.currentSlice) - c.recordedSlice1)
+                     / (double(c.recordedSlice2) - c.recordedSlice1);
     return c.cor;
 }
 
@@ -176,8 +180,67 @@ void CalcController::execSingle(bool showResult)
         handOut(0, m_conds.sliceNo, showResult);
 }
 
+bool CalcController::clipRange(int step)
+{
+    CalcConds &c = m_conds;
+    if (!m_set || m_set->count() == 0)
+        return true;
+    const long long lines = sliceLines();
+    const long long lo = std::min(c.sliceFrom, c.sliceTo), hi = std::max(c.sliceFrom, c.sliceTo);
+    if (lines <= 0 || hi < 0 || lo >= lines) {
+        qWarning().noquote() << QStringLiteral("No slice of the range %1 .. %2 lies on the %3 "
+                                               "slices of the images; nothing is calculated")
+                                    .arg(c.sliceFrom)
+                                    .arg(c.sliceTo)
+                                    .arg(lines);
+        return false;
+    }
+    if (lo >= 0 && hi < lines)
+        return true;
+    // The slices of the range that lie on the images, on the same steps.
+    const long long s = std::abs(static_cast<long long>(step));
+    const long long from = c.sliceFrom, to = c.sliceTo;
+    long long first, last;
+    if (step > 0) {
+        first = from < 0 ? from + (-from + s - 1) / s * s : from;
+        last = std::min(to, lines - 1);
+    } else {
+        first = from > lines - 1 ? from - (from - (lines - 1) + s - 1) / s * s : from;
+        last = std::max(to, 0LL);
+    }
+    if ((step > 0 && first > last) || (step < 0 && first < last)) {
+        qWarning().noquote() << QStringLiteral("No slice of the range %1 .. %2 lies on the %3 "
+                                               "slices of the images; nothing is calculated")
+                                    .arg(c.sliceFrom)
+                                    .arg(c.sliceTo)
+                                    .arg(lines);
+        return false;
+    }
+    qWarning().noquote() << QStringLiteral("The slice range %1 .. %2 is clipped to the %3 slices "
+                                           "of the images: %4 .. %5")
+                                .arg(c.sliceFrom)
+                                .arg(c.sliceTo)
+                                .arg(lines)
+                                .arg(first)
+                                .arg(last);
+    c.sliceFrom = int(first);
+    c.sliceTo = int(last);
+    if (!inRange(c.currentSlice))
+        c.currentSlice = c.sliceFrom;
+    return true;
+}
+
+int CalcController::sliceLines() const
+{
+    if (!m_set)
+        return 0;
+    return m_conds.rotAxIsV ? m_set->height : m_set->width;
+}
+
 bool CalcController::inRange(int slice) const
 {
+    if (m_rangeDone)
+        return false;
     const int lo = std::min(m_conds.sliceFrom, m_conds.sliceTo);
     const int hi = std::max(m_conds.sliceFrom, m_conds.sliceTo);
     return slice >= lo && slice <= hi;
@@ -194,12 +257,16 @@ void CalcController::execMulti(bool showResult)
     }
     if (!m_conds.calcCt2)
         return;
-    freezeRun();
     CalcConds &c = m_conds;
     // A step of 0 would hand out one slice for ever.
     const int step = c.sliceStep != 0 ? c.sliceStep : (c.sliceTo < c.sliceFrom ? -1 : 1);
     if (!m_blocksPlanned) {
         m_blocksPlanned = true;
+        if (!clipRange(step)) {
+            stop();
+            return;
+        }
+        freezeRun();
         planBlocks(step);
     }
     const int T = firstEngines();
@@ -207,7 +274,12 @@ void CalcController::execMulti(bool showResult)
         if (!inRange(c.currentSlice) || isEngineBusy(k))
             continue;
         handOut(k, c.currentSlice, showResult);
-        c.currentSlice += step;
+        // A step beyond the range leaves it; in 64 bits, so it never wraps
+        // back into it.
+        const long long next = static_cast<long long>(c.currentSlice) + step;
+        c.currentSlice = int(std::clamp<long long>(next, INT_MIN, INT_MAX));
+        if (next != c.currentSlice)
+            m_rangeDone = true;
     }
     const int busy = runBusy(T);
     // Slices handed out, counted one ahead, over the slices of the range;

@@ -135,6 +135,10 @@ private:
     void freezeRun();
     void handOut(int k, int slice, bool showResult);
     int runBusy(int engines) const;
+    // Clips the run's slice range to the slices of the images, keeping its
+    // steps, and says so; false (with a message) when none is left.
+    bool clipRange(int step);
+    int sliceLines() const;
     int firstEngines() const;
     bool inRange(int slice) const;
     void planBlocks(int step);
@@ -145,6 +149,8 @@ private:
     std::shared_ptr<CalcRun> m_run;
     quint64 m_runSerial = 0;
     bool m_runFrozen = false;
+    // The range's next slice would lie beyond what an int holds.
+    bool m_rangeDone = false;
     // Per engine, the runs of the slices handed to it and not yet reported,
     // oldest first: an engine answers every request in order, once.
     QList<std::deque<quint64>> m_pending;

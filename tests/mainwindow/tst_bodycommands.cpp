@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 
 Q_DECLARE_METATYPE(FilterWindow)
@@ -54,6 +55,8 @@ private slots:
     void calcExecFromConfiguration();
     void headlessBatchRun();
     void headlessRegions();
+    void showCt2Index_data();
+    void showCt2Index();
 };
 
 void TestWindowCommands::arguments_data()
@@ -320,6 +323,26 @@ void TestWindowCommands::headlessRegions()
     for (const QByteArray &l : lines)
         pixels += !l.isEmpty() && !l.startsWith('#');
     QCOMPARE(pixels, qsizetype(12 * 12));
+}
+
+void TestWindowCommands::showCt2Index_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("tab"); // -1: the tab shown before stays
+    QTest::newRow("first") << "show_ct2 0" << 5;
+    QTest::newRow("largest int") << "show_ct2 2147483647" << -1;
+    QTest::newRow("smallest int") << "show_ct2 -2147483648" << -1;
+    QTest::newRow("before the first tab") << "show_ct2 -6" << -1;
+}
+
+void TestWindowCommands::showCt2Index()
+{
+    QFETCH(QString, line);
+    QFETCH(int, tab);
+    Body body(nullptr, 1);
+    body.imagesTab()->setCurrentIndex(1);
+    run(body, line);
+    QCOMPARE(body.imagesTab()->currentIndex(), tab < 0 ? 1 : tab);
 }
 
 QTEST_MAIN(TestWindowCommands)

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -73,6 +74,8 @@ private slots:
     void stopAbandonsSlices_data();
     void stopAbandonsSlices();
     void laterRunOwnsItsSlices();
+    void rangeClippedToTheImages_data();
+    void rangeClippedToTheImages();
 };
 
 void TestCalcController::initTestCase()
@@ -88,9 +91,7 @@ void TestCalcController::dispatch_data()
     QTest::addColumn<int>("threads");
     QTest::addColumn<QList<int>>("slices");
     QTest::addColumn<double>("firstProgress");
-    // The slice is an image row and every image has only row 0: the slices
-    // are handed out all the same, the engines find no sinogram and report
-    // at once.
+    // The slice is an image row of 12.
     QTest::newRow("0 to 9 on 4") << 0 << 9 << 1 << 4 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}
                                  << 10.0;
     QTest::newRow("9 down to 0 on 4") << 9 << 0 << -1 << 4
@@ -109,7 +110,7 @@ void TestCalcController::dispatch()
     QFETCH(int, threads);
     QFETCH(QList<int>, slices);
     QFETCH(double, firstProgress);
-    SmallSet s(8, 32);
+    SmallSet s(8, 32, 12);
     QVERIFY(s.ok);
     CalcController c(&s.set, 4);
     fillRun(c.conds(), 8, from, to, step, threads);
@@ -119,6 +120,7 @@ void TestCalcController::dispatch()
 
     c.beginRun();
     QVERIFY(s.set.isHeld());
+    c.setupFFT();
     c.conds().currentSlice = from;
     c.execMulti(true);
     // The first engines get a slice each at once, in order.
@@ -271,10 +273,11 @@ void TestCalcController::horizontalRangeAsSlices()
     QCOMPARE(c.sinogramBlocks().blocksBuilt(), blocks);
 
     // The same order and, slice by slice, the same results as each slice
-    // made on its own.
+    // made on its own; a range past the images is clipped to them.
     QList<int> order;
     for (int slice = from; slice >= std::min(from, to) && slice <= std::max(from, to); slice += step)
-        order << slice;
+        if (slice >= 0 && slice < s.set.width)
+            order << slice;
     QCOMPARE(slicesOf(started), order);
     int made = 0;
     for (int slice : order) {
@@ -373,6 +376,56 @@ void TestCalcController::laterRunOwnsItsSlices()
     QVERIFY(!c.isCalculating());
     QVERIFY(!c.anyEngineBusy());
     QVERIFY(!c.isStale(engine));
+    QVERIFY(!s.set.isHeld());
+}
+
+void TestCalcController::rangeClippedToTheImages_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QList<int>>("slices");
+    QTest::addColumn<QString>("message");
+    const QString clipped = "^The slice range .* is clipped to the 12 slices of the images";
+    const QString none = "^No slice of the range .* lies on the 12 slices of the images";
+    // 12 slices, 0 to 11.
+    QTest::newRow("far beyond both ends") << -1000000 << 1000000 << 1
+                                          << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}
+                                          << clipped;
+    QTest::newRow("downward beyond both ends") << 1000000 << -1000000 << -1
+                                               << QList<int>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}
+                                               << clipped;
+    QTest::newRow("steps kept") << -10 << 11 << 3 << QList<int>{2, 5, 8, 11} << clipped;
+    QTest::newRow("downward steps kept") << 20 << -3 << -4 << QList<int>{8, 4, 0} << clipped;
+    QTest::newRow("inside: untouched") << 3 << 5 << 1 << QList<int>{3, 4, 5} << QString();
+    QTest::newRow("step of INT_MAX") << 5 << 11 << INT_MAX << QList<int>{5} << QString();
+    QTest::newRow("at INT_MAX") << INT_MAX - 1 << INT_MAX << 1 << QList<int>{} << none;
+    QTest::newRow("below the images") << -9 << -1 << 1 << QList<int>{} << none;
+    QTest::newRow("steps miss the images") << -20 << 2 << 30 << QList<int>{} << none;
+}
+
+void TestCalcController::rangeClippedToTheImages()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, step);
+    QFETCH(QList<int>, slices);
+    QFETCH(QString, message);
+    SmallSet s(8, 32, 12);
+    QVERIFY(s.ok);
+    CalcController c(&s.set, 2);
+    fillRun(c.conds(), 8, from, to, step, 2);
+    QSignalSpy started(&c, &CalcController::startCt);
+    QSignalSpy finished(&c, &CalcController::calcFinished);
+    if (!message.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
+    c.beginRun();
+    c.setupFFT();
+    c.conds().currentSlice = from;
+    c.execMulti(false);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(slicesOf(started), slices);
+    QTRY_VERIFY(!c.anyEngineBusy());
     QVERIFY(!s.set.isHeld());
 }
 
