@@ -250,7 +250,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
         const QString line = config.keptLine(i);
         const QString keyword = itemAt(line, 0).item;
         if (m_commands->contains(keyword) || sameWordNoCase(keyword, QStringLiteral("calc_exec")))
-            runCommand(BatchCmd::parse(line));
+            runCommand(BatchCmd::parse(line), false);
     }
 }
 
@@ -866,15 +866,17 @@ void Body::selectedAPointInRawImg(double x, double y, MouseC::MStat s)
 
 void Body::batchExCmd(BatchCmd cmd)
 {
-    if (runCommand(cmd))
+    if (runCommand(cmd, true))
         emit callBatchCheckEnd();
 }
 
-bool Body::runCommand(const BatchCmd &cmd)
+bool Body::runCommand(const BatchCmd &cmd, bool forBatch)
 {
-    // The calculation reports its own end (batchCalcFinished).
+    // The calculation reports its own end (batchCalcFinished), to a batch
+    // only when the batch asked for it.
     if (sameWordNoCase(cmd.keyword, QStringLiteral("calc_exec"))) {
-        m_calc->conds().startedByBatch = true;
+        if (forBatch)
+            m_calc->conds().startedByBatch = true;
         emit batchCalcStart();
         return false;
     }
@@ -882,7 +884,8 @@ bool Body::runCommand(const BatchCmd &cmd)
     // A command that started loading is complete when the loading is, so
     // that a following calculation never sees a half-loaded set.
     if (m_loading) {
-        m_checkEndAfterLoading = true;
+        if (forBatch)
+            m_checkEndAfterLoading = true;
         return false;
     }
     return true;

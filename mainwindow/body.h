@@ -140,8 +140,10 @@ protected:
 
 private:
     // Runs one command line; false when it completes later (a calculation,
-    // a load), which then reports its own end.
-    bool runCommand(const BatchCmd &cmd);
+    // a load), which then reports its own end to the batch engine if
+    // `forBatch`. Lines of setup and configuration files are no batch's
+    // commands: a batch waiting for its own must not be told they ended.
+    bool runCommand(const BatchCmd &cmd, bool forBatch);
     QFileDialog *setupDialog();
     void addImageTab(QWidget *content, const QString &tabText, const QString &popTitle,
                      int index = -1);

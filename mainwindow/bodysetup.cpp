@@ -165,5 +165,5 @@ void Body::loadSetup(QString fname)
     }
     QTextStream in(&file);
     while (!in.atEnd())
-        batchExCmd(BatchCmd::parse(in.readLine()));
+        runCommand(BatchCmd::parse(in.readLine()), false);
 }

@@ -3,6 +3,7 @@
 #include "automation/setuptext.h"
 #include "dataselect/selectafile.h"
 #include "recon/procctrl.h"
+#include "tests/generatedset.h"
 #include "tests/widgettest.h"
 
 #include <QCheckBox>
@@ -28,6 +29,7 @@ private slots:
     void roundTrip();
     void radioButtonNotUnchecked();
     void openFailures();
+    void setupLinesAreNoBatchCommands();
 };
 
 void TestSetupFile::lines_data()
@@ -162,6 +164,30 @@ void TestSetupFile::openFailures()
     const QString unwritable = m_dir.filePath("no/such/dir/x.cfg");
     QTest::ignoreMessage(QtWarningMsg, qPrintable("can't open save setup file : " + unwritable));
     b.saveSetup(unwritable);
+}
+
+void TestSetupFile::setupLinesAreNoBatchCommands()
+{
+    // A batch waiting for its own command (a calculation, say) must not be
+    // told that the lines of a setup loaded meanwhile have ended.
+    const QString data = m_dir.filePath("batchwait");
+    generatedProjections(data, 24, 32, 12);
+    const QString file = m_dir.filePath("loads-and-calculates.cfg");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("images_load %1 sample-*.img\n"
+                           "ct_cor 16\n"
+                           "calc_ct2 1\n"
+                           "calc_exec\n")
+                .arg(data)
+                .toUtf8());
+    f.close();
+    Body body(nullptr, 1);
+    QSignalSpy toBatch(&body, &Body::callBatchCheckEnd);
+    QSignalSpy finished(&body, &Body::calcFinished);
+    body.loadSetup(file);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(toBatch.count(), 0);
 }
 
 QTEST_MAIN(TestSetupFile)
