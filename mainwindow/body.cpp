@@ -693,8 +693,12 @@ void Body::runStopped()
     const QString spent = numberText(m_startTime.msecsTo(m_endTime) / 1000.0);
     CalcSpentT->setText(spent);
     CalcCT->setStyleSheet(kIdle);
-    showProgress(m_stopAsked ? tr("Stopped after %1 s").arg(spent) : tr("Done in %1 s").arg(spent),
-                 true);
+    if (m_calc->runRefused())
+        showProgress(tr("Not calculated"), true);
+    else
+        showProgress(m_stopAsked ? tr("Stopped after %1 s").arg(spent)
+                                 : tr("Done in %1 s").arg(spent),
+                     true);
 }
 
 void Body::engineSliceStarted()

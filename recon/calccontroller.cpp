@@ -115,6 +115,7 @@ void CalcController::beginRun()
     m_run->id = ++m_runSerial;
     m_runFrozen = false;
     m_rangeDone = false;
+    m_refused = false;
     m_conds.calculating = true;
     m_progress = 0;
     m_blocksPlanned = false;
@@ -170,9 +171,33 @@ void CalcController::handOut(int k, int slice, bool showResult)
     emit startCt(m_engines[k], m_conds.rotAxIsV, m_conds.cor, slice, showResult);
 }
 
+bool CalcController::runnable() const
+{
+    if (!m_set)
+        return true;
+    if (m_set->count() == 0) {
+        qWarning() << "No images are loaded; nothing is calculated";
+        return false;
+    }
+    const int n = lineLength(*m_set, m_conds.rotAxIsV);
+    if (!sinogramGeometry(m_conds.cor, n).valid) {
+        qWarning().noquote() << QStringLiteral("The CoR %1 leaves no sinogram on a detector line "
+                                               "of %2 pixels; nothing is calculated")
+                                    .arg(m_conds.cor)
+                                    .arg(n);
+        return false;
+    }
+    return true;
+}
+
 void CalcController::execSingle(bool showResult)
 {
     m_showResult = showResult;
+    if (!m_runFrozen && !runnable()) {
+        m_refused = true;
+        stop();
+        return;
+    }
     freezeRun();
     if (m_conds.calcCt1)
         emit singleEngineRequested();
@@ -262,7 +287,8 @@ void CalcController::execMulti(bool showResult)
     const int step = c.sliceStep != 0 ? c.sliceStep : (c.sliceTo < c.sliceFrom ? -1 : 1);
     if (!m_blocksPlanned) {
         m_blocksPlanned = true;
-        if (!clipRange(step)) {
+        if (!runnable() || !clipRange(step)) {
+            m_refused = true;
             stop();
             return;
         }

@@ -88,6 +88,9 @@ public:
     // Percentage of the slice range done, 0 .. 100.
     double progress() const { return m_progress; }
     qint64 spentMs() const { return m_spentMs; }
+    // The latest run calculated nothing: no images, no sinogram for its
+    // CoR, or no slice of its range on the images (said when refused).
+    bool runRefused() const { return m_refused; }
 
     // A run, step by step as the window drives it: begin (holds the set),
     // the conditions filled by the owner, the filters sized, the save
@@ -139,6 +142,9 @@ private:
     // steps, and says so; false (with a message) when none is left.
     bool clipRange(int step);
     int sliceLines() const;
+    // Images to calculate and a CoR that leaves a sinogram; says what is
+    // wrong when not.
+    bool runnable() const;
     int firstEngines() const;
     bool inRange(int slice) const;
     void planBlocks(int step);
@@ -151,6 +157,7 @@ private:
     bool m_runFrozen = false;
     // The range's next slice would lie beyond what an int holds.
     bool m_rangeDone = false;
+    bool m_refused = false;
     // Per engine, the runs of the slices handed to it and not yet reported,
     // oldest first: an engine answers every request in order, once.
     QList<std::deque<quint64>> m_pending;

@@ -327,6 +327,10 @@
         <source>Done in %1 s</source>
         <translation>完了 (%1 秒)</translation>
     </message>
+    <message>
+        <source>Not calculated</source>
+        <translation>計算されませんでした</translation>
+    </message>
 </context>
 <context>
     <name>CBarUI</name>

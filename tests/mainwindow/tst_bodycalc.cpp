@@ -55,6 +55,8 @@ private slots:
     void nonFiniteRegionRefused();
     void stopAndStartAgainAtOnce();
     void calcStopsOneProjectionAtATime();
+    void refusedRunSaysWhy_data();
+    void refusedRunSaysWhy();
     void calculatingPanelInView_data();
     void calculatingPanelInView();
     void clicksOnTheRawImage_data();
@@ -387,6 +389,46 @@ void TestBodyCalc::calcStopsOneProjectionAtATime()
     QVERIFY(body.calcController()->isCalculating());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
     QVERIFY(!ct1->isRunning());
+    QVERIFY(!body.imgDatas()->isHeld());
+}
+
+void TestBodyCalc::refusedRunSaysWhy_data()
+{
+    QTest::addColumn<bool>("load");
+    QTest::addColumn<QString>("cor");
+    QTest::addColumn<bool>("range");
+    QTest::addColumn<QString>("message");
+    const QString offDetector = "^The CoR .* leaves no sinogram on a detector line of 32 pixels";
+    QTest::newRow("no images") << false << "16" << false << "^No images are loaded";
+    QTest::newRow("CoR beyond the line") << true << "1000" << false << offDetector;
+    QTest::newRow("CoR not a number") << true << "nan" << false << offDetector;
+    QTest::newRow("CoR infinite, range") << true << "inf" << true << offDetector;
+    QTest::newRow("CoR at the edge") << true << "0.5" << false << offDetector;
+}
+
+void TestBodyCalc::refusedRunSaysWhy()
+{
+    QFETCH(bool, load);
+    QFETCH(QString, cor);
+    QFETCH(bool, range);
+    QFETCH(QString, message);
+    Body body(nullptr, 2);
+    if (load)
+        this->load(body, makeSet("refused", 24, 32, 12));
+    body.batchExCmd(BatchCmd::parse("calc_ct2 1"));
+    body.batchExCmd(BatchCmd::parse("ct_auto_exec " + QString(range ? "1" : "0")));
+    body.batchExCmd(BatchCmd::parse("ct_cor " + cor));
+    QSignalSpy started(&body, &Body::startCt);
+    QSignalSpy finished(&body, &Body::calcFinished);
+    QSignalSpy toBatch(&body, &Body::callBatchCheckEnd);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
+    body.batchExCmd(BatchCmd::parse("calc_exec"));
+    // Nothing handed out, the run over at once with a word, and the batch
+    // goes on.
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(toBatch.count(), 1);
+    QCOMPARE(child<QLabel>(body, "StatusProgress")->text(), QString("Not calculated"));
     QVERIFY(!body.imgDatas()->isHeld());
 }
 
