@@ -3,12 +3,15 @@
 #include "automation/setuptext.h"
 #include "dataselect/selectafile.h"
 #include "recon/procctrl.h"
+#include "tests/filesizelimit.h"
 #include "tests/widgettest.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +31,7 @@ private slots:
     void roundTrip();
     void radioButtonNotUnchecked();
     void openFailures();
+    void saveWholeOrNothing();
 };
 
 void TestSetupFile::lines_data()
@@ -162,6 +166,36 @@ void TestSetupFile::openFailures()
     const QString unwritable = m_dir.filePath("no/such/dir/x.cfg");
     QTest::ignoreMessage(QtWarningMsg, qPrintable("can't open save setup file : " + unwritable));
     b.saveSetup(unwritable);
+}
+
+// A setup that cannot be written whole is not written: the one saved before
+// stays as it was, no temporary file is left, and a warning says so.
+void TestSetupFile::saveWholeOrNothing()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kept.cfg");
+    Body b(nullptr, 1);
+    b.batchExCmd(BatchCmd::parse("ct_cor 12.5"));
+    b.saveSetup(file);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+    QVERIFY(saved.contains("\nct_cor                   12.5\n"));
+    QVERIFY(saved.size() > 256);
+
+    b.batchExCmd(BatchCmd::parse("ct_cor 99"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Setup not saved: Can not write file : "
+                                            + QRegularExpression::escape(file) + " \\(.+\\)$"));
+    {
+        // As a full disk would: no write beyond 256 bytes.
+        FileSizeLimit full(256);
+        b.saveSetup(file);
+    }
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), saved);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.cfg"});
 }
 
 QTEST_MAIN(TestSetupFile)
