@@ -61,8 +61,8 @@ ImgData *ImgDatas::openImage(const QString &filePath, int idx)
         return nullptr;
     img->filePath = filePath;
     if (!img->open(idx)) {
-        qWarning().noquote() << "File is not ready to access" << filePath;
         m_refusal = QStringLiteral("File is not ready to access ") + filePath;
+        qWarning().noquote() << m_refusal;
         delete img;
         return nullptr;
     }

@@ -44,6 +44,9 @@ private:
     {
         body.batchExCmd(BatchCmd::parse(line));
     }
+    // Runs the program with no display at all on a batch file of `lines`,
+    // which ends it; what it wrote to stderr.
+    void runHeadless(const QString &name, const QByteArray &lines, QByteArray &err);
     QTemporaryDir m_dir;
 
 private slots:
@@ -66,6 +69,22 @@ private slots:
     void refusedCommandFailsAndBatchGoesOn();
     void axisChangedAfterLoadInBatchRun();
 };
+
+void TestWindowCommands::runHeadless(const QString &name, const QByteArray &lines, QByteArray &err)
+{
+    QFile batch(m_dir.filePath(name));
+    QVERIFY(batch.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    batch.write(lines);
+    batch.close();
+    QProcess proc;
+    proc.setProcessEnvironment(headlessEnvironment());
+    proc.setWorkingDirectory(m_dir.path());
+    proc.start(QORM2_BINARY, {"-nw", "-b", batch.fileName(), "-x"});
+    QVERIFY(proc.waitForFinished(60000));
+    err = proc.readAllStandardError();
+    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(proc.exitCode() == 0, err.constData());
+}
 
 void TestWindowCommands::arguments_data()
 {
@@ -253,34 +272,26 @@ void TestWindowCommands::headlessBatchRun()
     const QString data = m_dir.filePath("headless");
     generatedProjections(data, 24, 32, 12);
     const QString out = m_dir.filePath("headless-out");
-    QFile batch(m_dir.filePath("run.bat"));
-    QVERIFY(batch.open(QIODevice::WriteOnly));
-    batch.write(QStringLiteral("# reconstruct slices 10 to 13 and save them\n"
-                               "images_load %1 sample-*.img\n"
-                               "i0_load %1/I0-7_112keV-0001.img\n"
-                               "bg_load %1/BG-0001.img\n"
-                               "calc_ct2 1\n"
-                               "ct_auto_exec 1\n"
-                               "ct_slice_from 10\n"
-                               "ct_slice_to 13\n"
-                               "ct_threads 2\n"
-                               "auto_save_data 1\n"
-                               "auto_save_data_path %2\n"
-                               "auto_save_data_name slice\n"
-                               "auto_save_in_sub_folders 0\n"
-                               "calc_exec\n"
-                               "quit\n")
-                    .arg(data, out)
-                    .toUtf8());
-    batch.close();
-    QProcess proc;
-    proc.setProcessEnvironment(headlessEnvironment());
-    proc.setWorkingDirectory(m_dir.path());
-    proc.start(QORM2_BINARY, {"-nw", "-b", batch.fileName(), "-x"});
-    QVERIFY(proc.waitForFinished(60000));
-    const QByteArray err = proc.readAllStandardError();
-    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(proc.exitCode() == 0, err.constData());
+    const QString lines = QStringLiteral("# reconstruct slices 10 to 13 and save them\n"
+                                         "images_load %1 sample-*.img\n"
+                                         "i0_load %1/I0-7_112keV-0001.img\n"
+                                         "bg_load %1/BG-0001.img\n"
+                                         "calc_ct2 1\n"
+                                         "ct_auto_exec 1\n"
+                                         "ct_slice_from 10\n"
+                                         "ct_slice_to 13\n"
+                                         "ct_threads 2\n"
+                                         "auto_save_data 1\n"
+                                         "auto_save_data_path %2\n"
+                                         "auto_save_data_name slice\n"
+                                         "auto_save_in_sub_folders 0\n"
+                                         "calc_exec\n"
+                                         "quit\n")
+                              .arg(data, out);
+    QByteArray err;
+    runHeadless("run.bat", lines.toUtf8(), err);
+    if (QTest::currentTestFailed())
+        return;
     QStringList saved = QDir(out).entryList({"*.dat"}, QDir::Files, QDir::Name);
     QCOMPARE(saved, (QStringList{"slice--00010.dat", "slice--00011.dat", "slice--00012.dat",
                                  "slice--00013.dat"}));
@@ -419,30 +430,22 @@ void TestWindowCommands::axisChangedAfterLoadInBatchRun()
     QString error;
     QVERIFY2(generateCtData(o, &error), qPrintable(error));
     const QString out = m_dir.filePath("axis-out");
-    QFile batch(m_dir.filePath("axis.bat"));
-    QVERIFY(batch.open(QIODevice::WriteOnly));
-    batch.write(QStringLiteral("images_load %1 sample-*.img\n"
-                               "i0_load %1/I0-7_112keV-0001.img\n"
-                               "bg_load %1/BG-0001.img\n"
-                               "ct_rot_ax_is_v 1\n"
-                               "calc_ct2 1\n"
-                               "auto_save_data 1\n"
-                               "auto_save_data_path %2\n"
-                               "auto_save_in_sub_folders 0\n"
-                               "auto_save_data_offset 0\n"
-                               "calc_exec\n"
-                               "quit\n")
-                    .arg(o.outDir, out)
-                    .toUtf8());
-    batch.close();
-    QProcess proc;
-    proc.setProcessEnvironment(headlessEnvironment());
-    proc.setWorkingDirectory(m_dir.path());
-    proc.start(QORM2_BINARY, {"-nw", "-b", batch.fileName(), "-x"});
-    QVERIFY(proc.waitForFinished(60000));
-    const QByteArray err = proc.readAllStandardError();
-    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(proc.exitCode() == 0, err.constData());
+    const QString lines = QStringLiteral("images_load %1 sample-*.img\n"
+                                         "i0_load %1/I0-7_112keV-0001.img\n"
+                                         "bg_load %1/BG-0001.img\n"
+                                         "ct_rot_ax_is_v 1\n"
+                                         "calc_ct2 1\n"
+                                         "auto_save_data 1\n"
+                                         "auto_save_data_path %2\n"
+                                         "auto_save_in_sub_folders 0\n"
+                                         "auto_save_data_offset 0\n"
+                                         "calc_exec\n"
+                                         "quit\n")
+                              .arg(o.outDir, out);
+    QByteArray err;
+    runHeadless("axis.bat", lines.toUtf8(), err);
+    if (QTest::currentTestFailed())
+        return;
     // The sinogram was never made for a slice of the old axis.
     QVERIFY2(!err.contains("Slice outside the images"), err.constData());
 
