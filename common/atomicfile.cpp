@@ -34,10 +34,14 @@ bool finish(QSaveFile &file, const QString &path, QString *error)
 }
 } // namespace
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                         bool *notOpened)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (notOpened)
+        *notOpened = !opened;
+    if (!opened)
         return fail(error, QStringLiteral("Can not open file for writing : %1 (%2)")
                                .arg(path, file.errorString()));
     if (file.write(bytes) != bytes.size()) {

@@ -43,9 +43,14 @@ void SelectDataFiles::showCount()
 
 void SelectDataFiles::clearFiles()
 {
+    clearList();
+    emit filesCleared();
+}
+
+void SelectDataFiles::clearList()
+{
     Selected->clear();
     showCount();
-    emit filesCleared();
 }
 
 void SelectDataFiles::prev()
@@ -78,9 +83,9 @@ double SelectDataFiles::expTime() const
 
 void SelectDataFiles::selectFiles(const QStringList &files)
 {
+    // With "New" the owner empties the list once the new files arrive, so
+    // a selection that loads nothing leaves the loaded list as it was.
     const bool newFiles = LoadNewFiles->isChecked();
-    if (newFiles)
-        clearFiles();
     if (!LoadMultiTimes->isChecked() || files.isEmpty()) {
         emit filesSelected(files, newFiles);
         return;
@@ -116,8 +121,6 @@ void SelectDataFiles::selectDir(const QString &dir, const QStringList &patterns)
 
 void SelectDataFiles::selectInDir(const QString &dir, const QStringList &patterns)
 {
-    if (LoadNewFiles->isChecked())
-        clearFiles();
     QStringList files;
     const QDir d(dir);
     // "." and ".." are never data files, even when a pattern matches them.

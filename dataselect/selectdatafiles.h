@@ -11,7 +11,9 @@ class QButtonGroup;
 class QFileDialog;
 
 // A list of data files chosen in a multi-selection dialog; the list itself is
-// the "Selected" entries, which the owner fills as it loads the files.
+// the "Selected" entries, which the owner fills as it loads the files. A
+// selection with "New" checked announces new files; the owner empties the
+// list (clearList) when they replace the old ones.
 class SelectDataFiles : public QFrame, private Ui_SelectDataFiles
 {
     Q_OBJECT
@@ -47,7 +49,10 @@ signals:
     void filesCleared();
 
 public slots:
+    // Empties the list and tells the owner (filesCleared), as "Clear" does.
     void clearFiles();
+    // Empties the list only.
+    void clearList();
     void prev();
     void next();
     void select(int idx);

@@ -158,15 +158,27 @@ bool refusedAsNotRegular(const QString &path)
     return true;
 }
 
-int fileType(const QString &path)
+int fileType(const QString &path, QString *why)
 {
-    if (refusedAsNotRegular(path))
+    if (refusedAsNotRegular(path)) {
+        if (why)
+            *why = QStringLiteral("Not a regular file, not read : ") + path;
         return 2;
+    }
     if (isItexFile(path))
         return 0;
     if (isTiffFile(path))
         return 1;
-    qWarning().noquote() << QStringLiteral("Unknown file type : ") + path;
+    // The type alone does not tell a user what is wrong with the file.
+    const QFileInfo info(path);
+    const QString detail = !info.exists()       ? QStringLiteral("no such file")
+                           : !info.isReadable() ? QStringLiteral("not readable")
+                                                : QStringLiteral("expected an ITEX image (.img, .his) "
+                                                                 "or a TIFF image (.tif, .tiff)");
+    const QString text = QStringLiteral("Unknown file type : %1 (%2)").arg(path, detail);
+    qWarning().noquote() << text;
+    if (why)
+        *why = text;
     return 2;
 }
 

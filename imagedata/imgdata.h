@@ -173,7 +173,8 @@ private:
 bool refusedAsNotRegular(const QString &path);
 bool isItexFile(const QString &path);
 bool isTiffFile(const QString &path);
-int fileType(const QString &path);
+// 0 ITEX, 1 TIFF, 2 neither (told, and the message in `why` when given).
+int fileType(const QString &path, QString *why = nullptr);
 ImgData *createImgData(int kind);
 
 template<class Level>

@@ -49,19 +49,31 @@ void ImgDatas::clearImgs()
     m_images.clear();
 }
 
-bool ImgDatas::add(QString filePath, int idx)
+ImgData *ImgDatas::openImage(const QString &filePath, int idx)
 {
-    if (refuseChange(qPrintable(filePath)))
-        return false;
-    ImgData *img = createImgData(fileType(filePath));
+    m_refusal.clear();
+    if (refuseChange(qPrintable(filePath))) {
+        m_refusal = QStringLiteral("Images are in use by a calculation, not changed: ") + filePath;
+        return nullptr;
+    }
+    ImgData *img = createImgData(fileType(filePath, &m_refusal));
     if (!img)
-        return false;
+        return nullptr;
     img->filePath = filePath;
     if (!img->open(idx)) {
-        qWarning().noquote() << "File is not ready to access" << filePath;
+        m_refusal = QStringLiteral("File is not ready to access ") + filePath;
+        qWarning().noquote() << m_refusal;
         delete img;
-        return false;
+        return nullptr;
     }
+    return img;
+}
+
+bool ImgDatas::add(QString filePath, int idx)
+{
+    ImgData *img = openImage(filePath, idx);
+    if (!img)
+        return false;
     if (width == 0) {
         width = img->width;
         height = img->height;
@@ -70,14 +82,27 @@ bool ImgDatas::add(QString filePath, int idx)
         m_images.append(img);
         return true;
     }
-    qWarning().noquote() << QStringLiteral("Mismatch image size: (%1, %2) != (%3, %4) : ")
-                                  .arg(width)
-                                  .arg(height)
-                                  .arg(img->width)
-                                  .arg(img->height)
-                              + filePath;
+    m_refusal = QStringLiteral("Mismatch image size: (%1, %2) != (%3, %4) : ")
+                    .arg(width)
+                    .arg(height)
+                    .arg(img->width)
+                    .arg(img->height)
+                + filePath;
+    qWarning().noquote() << m_refusal;
     delete img;
     return false;
+}
+
+bool ImgDatas::addAsNewSet(QString filePath, int idx)
+{
+    ImgData *img = openImage(filePath, idx);
+    if (!img)
+        return false;
+    clearImgs();
+    width = img->width;
+    height = img->height;
+    m_images.append(img);
+    return true;
 }
 
 ImgData *ImgDatas::usableRef(ImgData **slot, std::atomic<const ImgData *> &reported,

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <atomic>
 
@@ -47,6 +48,10 @@ public:
     int width = 0;
     int height = 0;
 
+    // Why the last add refused its image (the message it wrote), empty
+    // after an image was added.
+    QString refusal() const { return m_refusal; }
+
 signals:
     void imageUpdated();
 
@@ -54,13 +59,20 @@ public slots:
     void clear();
     void clearImgs();
     bool add(QString filePath, int idx);
+    // Image idx of the file as the first of a new set: the images held so
+    // far are dropped, and the size is the new image's, only once it has
+    // opened; a file that does not open leaves the set as it was.
+    bool addAsNewSet(QString filePath, int idx);
 
 private:
     bool refuseChange(const char *what) const;
+    // The image, opened; null (refusal set) when the file is refused.
+    ImgData *openImage(const QString &filePath, int idx);
     ImgData *usableRef(ImgData **slot, std::atomic<const ImgData *> &reported,
                        const char *what) const;
 
     QList<ImgData *> m_images;
+    QString m_refusal;
     std::atomic<int> m_holds{0};
     ImgData **m_i0Slot = nullptr;
     ImgData **m_bgSlot = nullptr;

@@ -17,6 +17,7 @@
 #include "recon/ctcalc2.h"
 #include "recon/datasaver.h"
 #include "recon/ctcalc2ui.h"
+#include "recon/loaddefaults.h"
 #include "recon/sinogram.h"
 
 #include <QButtonGroup>
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QThread>
@@ -107,6 +109,9 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     I0ImgSel->setGuard(m_imgDatas);
     BGImgSel->setGuard(m_imgDatas);
     m_rawDisp->imgDatas = m_imgDatas;
+    // Before the sinogram's own connection, so that the sinogram of the new
+    // axis is made for the values that follow it.
+    connect(procCtrl, &ProcCtrl::rotAxUpdated, this, &Body::rotAxChanged);
     m_sinogram->setImgDatas(m_imgDatas);
     m_sinogram->setProcCtrl(procCtrl);
     m_sinogram->genSgmImage();
@@ -397,14 +402,18 @@ void Body::setFixColorScale(bool f)
     FixColorScale->setChecked(f);
 }
 
+// The limits take effect at once, as an edit of the field does, whether
+// the scale was fixed before or is fixed after.
 void Body::setColorMin(double v)
 {
     ColorMin->setText(numberText(v));
+    fixColorScaleChanged();
 }
 
 void Body::setColorMax(double v)
 {
     ColorMax->setText(numberText(v));
+    fixColorScaleChanged();
 }
 
 double Body::colorMin() const
@@ -463,16 +472,6 @@ void Body::resultNotSaved(QString message)
     SaveMessage->show();
 }
 
-int Body::sliceCount() const
-{
-    return procCtrl->rotAxIsV() ? m_imgDatas->height : m_imgDatas->width;
-}
-
-int Body::sliceWidth() const
-{
-    return procCtrl->rotAxIsV() ? m_imgDatas->width : m_imgDatas->height;
-}
-
 void Body::dataFilesSelected(QStringList files, bool clear)
 {
     // The engines of a run read the set; it changes only between runs.
@@ -481,12 +480,10 @@ void Body::dataFilesSelected(QStringList files, bool clear)
         return;
     }
     if (clear) {
-        // A new set: it takes the size of its own first image.
-        m_imgDatas->clear();
-        seekCtrl->setMaximum(0);
-        seekCtrl->Seek->setValue(0);
-        seekCtrl->Index->setValue(0);
-        m_rawDisp->scaleSet = false;
+        // A new set, of the size of its own first image; the set loaded
+        // before stays until that image has opened (newSetStarted).
+        m_newSetPending = true;
+        m_refused.clear();
         // The rest of a multi-frame file being listed belongs to the old set.
         m_currentFrames = 0;
     }
@@ -498,6 +495,7 @@ void Body::dataFilesSelected(QStringList files, bool clear)
     }
     m_loadDone = 0;
     m_loadTotal = int(files.size());
+    m_refused.clear();
     m_loading = true;
     emit askLoadNextDataFile();
 }
@@ -517,7 +515,7 @@ void Body::loadNextDataFile()
         emit askLoadNextMultiData(0);
         return;
     }
-    if (m_imgDatas->add(m_currentFile, 0))
+    if (addImage(m_currentFile, 0))
         CTFiles->addFileName(m_currentFile);
     emit askLoadNextDataFile();
 }
@@ -534,9 +532,32 @@ void Body::loadNextMultiData(int idx)
                      .arg(idx + 1)
                      .arg(m_currentFrames),
                  idx == 0);
-    if (m_imgDatas->add(m_currentFile, idx))
+    if (addImage(m_currentFile, idx))
         CTFiles->addFileName(QStringLiteral("%1(%2)").arg(m_currentFile).arg(idx));
     emit askLoadNextMultiData(idx + 1);
+}
+
+bool Body::addImage(const QString &file, int idx)
+{
+    const bool added = m_newSetPending ? m_imgDatas->addAsNewSet(file, idx)
+                                       : m_imgDatas->add(file, idx);
+    if (!added) {
+        m_refused << m_imgDatas->refusal();
+        return false;
+    }
+    if (m_newSetPending)
+        newSetStarted();
+    return true;
+}
+
+void Body::newSetStarted()
+{
+    m_newSetPending = false;
+    CTFiles->clearList();
+    seekCtrl->setMaximum(0);
+    seekCtrl->Seek->setValue(0);
+    seekCtrl->Index->setValue(0);
+    m_rawDisp->scaleSet = false;
 }
 
 void Body::finishedLoadDataFiles()
@@ -544,18 +565,26 @@ void Body::finishedLoadDataFiles()
     // A newer selection is being loaded; its own end will be announced.
     if (m_loading)
         return;
+    if (m_newSetPending) {
+        newSelectionNotLoaded();
+        return;
+    }
     const bool keep = CTFiles->keepConditions();
-    const bool vertical = procCtrl->rotAxIsV();
+    const LoadDefaults d =
+        loadDefaults(m_imgDatas->width, m_imgDatas->height, procCtrl->rotAxIsV());
     if (m_resetLastSlice || !keep) {
-        procCtrl->setSliceTo(sliceCount() - 1);
+        procCtrl->setSliceTo(d.lastSlice);
+        m_loadLastSlice = d.lastSlice;
         m_resetLastSlice = false;
     }
     if (m_resetSlice || !keep) {
-        procCtrl->setSliceNo(vertical ? int(m_imgDatas->height * 0.5) : m_imgDatas->width / 2);
+        procCtrl->setSliceNo(d.slice);
+        m_loadSlice = d.slice;
         m_resetSlice = false;
     }
     if (m_resetCor || !keep) {
-        procCtrl->setCor(vertical ? m_imgDatas->width * 0.5 : double(m_imgDatas->height / 2));
+        procCtrl->setCor(d.cor);
+        m_loadCor = d.cor;
         m_resetCor = false;
     }
     const int images = m_imgDatas->count();
@@ -565,11 +594,9 @@ void Body::finishedLoadDataFiles()
     updateRawImage();
     m_sinogram->genSgmImage();
     if (m_resetRegion || !keep) {
-        const double w = sliceWidth() - 1;
-        for (CtCalcPanel *panel : calcPanels()) {
-            panel->setDR(0, 0, w, w);
-            panel->setCR(0, 0, w, w);
-        }
+        setLoadRegion(true, d.regionEnd);
+        setLoadRegion(false, d.regionEnd);
+        m_loadDisplayRegion = m_loadCalcRegion = d.regionEnd;
         m_resetRegion = false;
     }
     emit finishedLoadingCTFiles();
@@ -581,6 +608,95 @@ void Body::finishedLoadDataFiles()
         m_startWhenLoaded = false;
         if (!m_calc->isCalculating())
             startCalcCt();
+    }
+}
+
+void Body::newSelectionNotLoaded()
+{
+    // Nothing changed: the set, its views and the values chosen for it stay,
+    // and nothing announces a new set.
+    m_newSetPending = false;
+    const int images = m_imgDatas->count();
+    showProgress(tr("Done: %n image(s) in the set", nullptr, images), true);
+    if (m_refused.isEmpty())
+        qWarning().noquote()
+            << tr("The new selection holds no file; the %n image(s) loaded before stay", nullptr,
+                  images);
+    else
+        qWarning().noquote() << tr("No file of the new selection could be loaded (%1 refused, "
+                                   "first: %2); the %n image(s) loaded before stay",
+                                   nullptr, images)
+                                    .arg(m_refused.size())
+                                    .arg(m_refused.first());
+    if (m_checkEndAfterLoading) {
+        m_checkEndAfterLoading = false;
+        m_batch->setLastOk(false);
+        emit callBatchCheckEnd();
+    }
+    if (m_startWhenLoaded) {
+        m_startWhenLoaded = false;
+        if (!m_calc->isCalculating())
+            refuseRun(tr("No new images were loaded: the calculation does not start"));
+    }
+}
+
+void Body::setLoadRegion(bool display, double end)
+{
+    for (CtCalcPanel *panel : calcPanels()) {
+        if (display)
+            panel->setDR(0, 0, end, end);
+        else
+            panel->setCR(0, 0, end, end);
+    }
+}
+
+bool Body::regionIs(bool display, double end) const
+{
+    const QList<CtCalcPanel *> panels = calcPanels();
+    return std::all_of(panels.cbegin(), panels.cend(), [&](const CtCalcPanel *p) {
+        const QLineEdit *f[4] = {display ? p->Drx0 : p->Crx0, display ? p->Drz0 : p->Crz0,
+                                 display ? p->Drx1 : p->Crx1, display ? p->Drz1 : p->Crz1};
+        return f[0]->text().toDouble() == 0 && f[1]->text().toDouble() == 0
+               && f[2]->text().toDouble() == end && f[3]->text().toDouble() == end;
+    });
+}
+
+void Body::rotAxChanged()
+{
+    // No load has chosen anything for the images there are.
+    if (m_imgDatas->count() == 0)
+        return;
+    const LoadDefaults d =
+        loadDefaults(m_imgDatas->width, m_imgDatas->height, procCtrl->rotAxIsV());
+    // A value still holding the load's choice is chosen again as the load
+    // would have under this axis; one changed since keeps its value for good.
+    // The slice first: the sinogram follows each change.
+    if (m_loadSlice && procCtrl->sliceNo() == *m_loadSlice) {
+        procCtrl->setSliceNo(d.slice);
+        m_loadSlice = d.slice;
+    } else {
+        m_loadSlice.reset();
+    }
+    if (m_loadCor && procCtrl->cor() == *m_loadCor) {
+        procCtrl->setCor(d.cor);
+        m_loadCor = d.cor;
+    } else {
+        m_loadCor.reset();
+    }
+    if (m_loadLastSlice && procCtrl->sliceTo() == *m_loadLastSlice) {
+        procCtrl->setSliceTo(d.lastSlice);
+        m_loadLastSlice = d.lastSlice;
+    } else {
+        m_loadLastSlice.reset();
+    }
+    for (const bool display : {true, false}) {
+        std::optional<double> &choice = display ? m_loadDisplayRegion : m_loadCalcRegion;
+        if (choice && regionIs(display, *choice)) {
+            setLoadRegion(display, d.regionEnd);
+            choice = d.regionEnd;
+        } else {
+            choice.reset();
+        }
     }
 }
 
@@ -609,6 +725,7 @@ void Body::newPosOnRawImg(double x, double y)
 void Body::i0FilesSelected(QStringList files, bool)
 {
     m_i0Energies.clear();
+    SelI0Files->clearList();
     for (const QString &f : files) {
         m_i0Energies << energyOfName(f);
         SelI0Files->addFileName(f);
@@ -623,8 +740,10 @@ void Body::setI0FileForEnergy(double energy)
 
 void Body::toggleCalcCt()
 {
-    if (m_imgDatas->count() == 0 && !m_loading)
+    if (m_imgDatas->count() == 0 && !m_loading) {
+        qWarning().noquote() << tr("No images are loaded: there is nothing to calculate");
         return;
+    }
     if (m_calc->isCalculating()) {
         stopCalcCt();
         return;
@@ -640,6 +759,10 @@ void Body::toggleCalcCt()
 
 void Body::startCalcCt()
 {
+    if (const QString missing = missingSaveFolders(); !missing.isEmpty()) {
+        refuseRun(missing);
+        return;
+    }
     m_calc->beginRun();
     m_startTime = QDateTime::currentDateTime();
     CalcStartT->setText(m_startTime.toString(kTimeFormat));
@@ -657,25 +780,59 @@ void Body::startCalcCt()
     m_stopAsked = false;
     m_runStarted = 0;
     m_runSlices = 0;
-    if (c.autoExec && c.calcCt2) {
-        // As the controller hands them out: every |step|-th slice of the range.
-        const long long step = std::max(std::llabs(c.sliceStep), 1LL);
-        m_runSlices = int(std::llabs(static_cast<long long>(c.sliceTo) - c.sliceFrom) / step + 1);
-        showProgress(tr("Calculating slice %1 of %2").arg(1).arg(m_runSlices), true);
-    } else {
-        showProgress(tr("Calculating slice %1").arg(c.sliceNo), true);
-    }
-    if (m_calc->conds().calcCt2)
+    if (c.calcCt2)
         ProgPerCent->setText(QStringLiteral("0 %"));
     showCalculatingPanel();
     setupFFT();
     setupSaveConds();
-    if (m_calc->conds().autoExec) {
-        m_calc->conds().currentSlice = m_calc->conds().sliceFrom;
+    if (c.autoExec && c.calcCt2) {
+        // Counted from the range the run has once it is clipped to the
+        // images: every |step|-th slice of it. The first slices are out
+        // before this is shown, so they count from here.
+        m_calc->conds().currentSlice = c.sliceFrom;
+        showProgress(tr("Calculating slice %1").arg(c.sliceFrom), true);
         execMultiCtCalc();
+        const long long step = std::max(std::llabs(c.sliceStep), 1LL);
+        m_runSlices = int(std::llabs(static_cast<long long>(c.sliceTo) - c.sliceFrom) / step + 1);
+        if (m_calc->isCalculating())
+            showProgress(tr("Calculating slice %1 of %2")
+                             .arg(std::min(std::max(m_runStarted, 1), m_runSlices))
+                             .arg(m_runSlices),
+                         true);
     } else {
-        execSingleCtCalc();
+        showProgress(tr("Calculating slice %1").arg(c.sliceNo), true);
+        if (c.autoExec)
+            m_calc->conds().currentSlice = c.sliceFrom;
+        c.autoExec ? execMultiCtCalc() : execSingleCtCalc();
     }
+}
+
+QString Body::missingSaveFolders() const
+{
+    // With no folder every slice would land in a folder of its own in the
+    // working directory.
+    QStringList boxes;
+    if (AutoSaveData->isChecked() && SelectDataSaveDir->path().trimmed().isEmpty())
+        boxes << QStringLiteral("\"%1\"").arg(AutoSaveData->text());
+    if (AutoSaveImage->isChecked() && SelectImageSaveDir->path().trimmed().isEmpty())
+        boxes << QStringLiteral("\"%1\"").arg(AutoSaveImage->text());
+    if (boxes.isEmpty())
+        return {};
+    return tr("No folder is chosen for %1: the calculation does not start")
+        .arg(boxes.join(tr(" and ")));
+}
+
+void Body::refuseRun(const QString &why)
+{
+    qWarning().noquote() << why;
+    CalcConds &c = m_calc->conds();
+    if (c.startedByBatch) {
+        c.startedByBatch = false;
+        m_batch->setLastOk(false);
+        emit batchCalcFinished();
+    }
+    // Whoever waits for the end of the run goes on.
+    emit calcFinished();
 }
 
 void Body::stopCalcCt()

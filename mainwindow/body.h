@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class Batch;
 class CalcController;
@@ -115,6 +116,8 @@ private slots:
     void showMessages();
     void messagesAdded();
     void engineSliceStarted();
+    // The values the last load chose follow a new rotation axis.
+    void rotAxChanged();
 
 public slots:
     // The command language's dispatcher (batch lines, configuration and
@@ -147,8 +150,6 @@ private:
     QFileDialog *setupDialog();
     void addImageTab(QWidget *content, const QString &tabText, const QString &popTitle,
                      int index = -1);
-    int sliceCount() const;
-    int sliceWidth() const;
     // Fills the command table (mainwindow/bodycommands.cpp).
     void addWindowCommands();
     // The single-engine panel, then the engine panels.
@@ -161,6 +162,24 @@ private:
     // Progress in the status line; `now` for the first and last steps, the
     // others at most every 100 ms so that a fast chain is not slowed by it.
     void showProgress(const QString &text, bool now);
+    // Sets the display or the calculation region of every panel to
+    // (0, 0, end, end), as a load does.
+    void setLoadRegion(bool display, double end);
+    // Every panel's display or calculation region is (0, 0, end, end).
+    bool regionIs(bool display, double end) const;
+    // Why a run may not start for want of a save folder; empty when it may.
+    QString missingSaveFolders() const;
+    // A start that is refused ends at once as a failed run: the warning
+    // says why, and a batch waiting on "calc_exec" goes on with lastOk false.
+    void refuseRun(const QString &why);
+    // The first image of a new selection opened: the list shows the new
+    // set from now on.
+    void newSetStarted();
+    // Adds image idx of the file to the set, or starts the new set with it;
+    // a refused file is remembered with why.
+    bool addImage(const QString &file, int idx);
+    // The end of a chain in which no file of a "New" selection opened.
+    void newSelectionNotLoaded();
 
     std::unique_ptr<QFileDialog> m_setupDialog;
     bool m_setupDialogForSaving = true;
@@ -175,6 +194,19 @@ private:
     bool m_resetLastSlice = true;
     bool m_resetSlice = true;
     bool m_resetCor = true;
+    // What the last load chose for the values it sets, kept while the value
+    // still holds that choice: an axis change recomputes those, while a
+    // value set since by hand or by a command has none and stays.
+    std::optional<int> m_loadSlice;
+    std::optional<int> m_loadLastSlice;
+    std::optional<double> m_loadCor;
+    std::optional<double> m_loadDisplayRegion; // end e of (0, 0, e, e)
+    std::optional<double> m_loadCalcRegion;
+    // A "New" selection is loading and none of its files has opened yet:
+    // the set loaded before stays until one does.
+    bool m_newSetPending = false;
+    // Files of the current loading chain the image set refused, with why.
+    QStringList m_refused;
     // A loading chain is taking files from the queue; a new selection then
     // only replaces the queue, so the end of loading is announced once.
     bool m_loading = false;

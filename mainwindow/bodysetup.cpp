@@ -3,6 +3,7 @@
 #include "mainwindow/body.h"
 
 #include "automation/setuptext.h"
+#include "common/atomicfile.h"
 #include "dataselect/selectaimgfile.h"
 #include "dataselect/selectdatafiles.h"
 #include "display/seekctrl.h"
@@ -141,13 +142,17 @@ void Body::saveSetup(QString fname)
         line("seq_exec_select_i0", dirAndPattern(SelI0Files->fileName(0)));
     line("seq_exec_keep_range_on_new_set", setupFlag(keepOnNewSet->isChecked()));
 
-    QFile file(fname);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qWarning().noquote() << "can't open save setup file : " + fname;
+    // Whole or not at all, like the result files: a full disk never leaves a
+    // cut setup in place of the one saved before.
+    QString error;
+    bool notOpened = false;
+    if (writeFileAtomically(fname, (out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(),
+                            &error, &notOpened))
         return;
-    }
-    QTextStream stream(&file);
-    stream << out.join(QLatin1Char('\n')) << '\n';
+    if (notOpened)
+        qWarning().noquote() << "can't open save setup file : " + fname;
+    else
+        qWarning().noquote() << tr("Setup not saved: %1").arg(error);
 }
 
 void Body::loadSetup(QString fname)

@@ -54,7 +54,15 @@ QByteArray ctDataText(const double *result, int rows, int cols, double x0, doubl
     }
     const qint64 nx = loopCount(x0, x1), nz = loopCount(z0, z1);
     if (nx > 0 && nz > maxLines / nx) {
-        qWarning() << "CT data region too large:" << x0 << z0 << x1 << z1;
+        qWarning().noquote() << QStringLiteral("CT data region too large for a data file (%1 x %2 "
+                                               "lines, at most %3), not saved: %4 %5 %6 %7")
+                                    .arg(nx)
+                                    .arg(nz)
+                                    .arg(maxLines)
+                                    .arg(x0)
+                                    .arg(z0)
+                                    .arg(x1)
+                                    .arg(z1);
         return {};
     }
     QByteArray bytes;

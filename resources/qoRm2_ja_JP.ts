@@ -331,6 +331,45 @@
         <source>Not calculated</source>
         <translation>計算されませんでした</translation>
     </message>
+    <message numerus="yes">
+        <location filename="../mainwindow/body.cpp" line="630"/>
+        <source>The new selection holds no file; the %n image(s) loaded before stay</source>
+        <translation>
+            <numerusform>新しい選択にファイルがありません。読込済みの画像 %n 枚はそのまま残ります</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../mainwindow/body.cpp" line="633"/>
+        <source>No file of the new selection could be loaded (%1 refused, first: %2); the %n image(s) loaded before stay</source>
+        <translation>
+            <numerusform>新しく選択したファイルを 1 つも読み込めませんでした (読込不可 %1 件、最初: %2)。読込済みの画像 %n 枚はそのまま残ります</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="646"/>
+        <source>No new images were loaded: the calculation does not start</source>
+        <translation>新しい画像を読み込めなかったため、計算を開始しません</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="751"/>
+        <source>No images are loaded: there is nothing to calculate</source>
+        <translation>画像が読み込まれていないため、計算するものがありません</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="821"/>
+        <source>No folder is chosen for %1: the calculation does not start</source>
+        <translation>%1 の保存先フォルダが選ばれていないため、計算を開始しません</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="822"/>
+        <source> and </source>
+        <translation>と</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodysetup.cpp" line="155"/>
+        <source>Setup not saved: %1</source>
+        <translation>設定を保存できませんでした: %1</translation>
+    </message>
 </context>
 <context>
     <name>CBarUI</name>

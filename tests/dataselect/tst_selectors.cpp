@@ -171,12 +171,22 @@ void TestSelectors::newVersusAdd()
     QCOMPARE(w.count(), 1);
     QCOMPARE(selected.at(0).at(1).toBool(), false);
 
+    // "New" announces a new set; the list stays until the owner, once the
+    // new files arrive, empties it.
     child<QRadioButton>(w, "LoadNewFiles")->click();
     w.selectFile("/d/new.img");
-    QCOMPARE(cleared.count(), 1);
+    QCOMPARE(cleared.count(), 0);
+    QCOMPARE(w.count(), 1);
+    QCOMPARE(selected.at(1).at(1).toBool(), true);
+    w.clearList();
+    QCOMPARE(cleared.count(), 0);
     QCOMPARE(w.count(), 0);
     QCOMPARE(child<QLabel>(w, "Count")->text(), QString("0"));
-    QCOMPARE(selected.at(1).at(1).toBool(), true);
+    // "Clear" empties it and tells the owner.
+    w.addFileName("/d/new.img");
+    QTest::mouseClick(child<QPushButton>(w, "Clear"), Qt::LeftButton);
+    QCOMPARE(cleared.count(), 1);
+    QCOMPARE(w.count(), 0);
 }
 
 void TestSelectors::selectLimits()
@@ -220,7 +230,7 @@ void TestSelectors::listOnly()
     w.addFileName("/d/a.img");
     QSignalSpy spy(&w, &SelectDataFiles::filesSelected);
     w.selectFile("/d/b.img");
-    QCOMPARE(w.count(), 0);
+    QCOMPARE(w.count(), 1);
     QCOMPARE(spy.at(0).at(1).toBool(), true);
     w.setListOnly(false);
     QVERIFY(child<QWidget>(w, "SepLine")->isVisible());

@@ -22,6 +22,7 @@ private slots:
     void adoptsSizeAndRefusesOthers();
     void clearImgsKeepsSize();
     void missingFile();
+    void newSetOnlyOnceItOpens();
     void notRegularFiles();
     void showImageBounds_data();
     void showImageBounds();
@@ -91,7 +92,7 @@ void TestImgDatas::missingFile()
     const QString p = m_dir.filePath("none.img");
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (ITEX):: Can not open " + p));
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (TIFF):: Can not open " + p));
-    QTest::ignoreMessage(QtWarningMsg, qPrintable("Unknown file type : " + p));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("Unknown file type : " + p + " (no such file)"));
     ImgDatas set;
     QVERIFY(!set.add(p, 0));
     QCOMPARE(set.count(), 0);
@@ -101,6 +102,35 @@ void TestImgDatas::missingFile()
     QTest::ignoreMessage(QtWarningMsg, qPrintable("File is not ready to access " + bad));
     QVERIFY(!set.add(bad, 0));
     QCOMPARE(set.width, 0);
+}
+
+// A new set replaces the images held only when its first image opens; a
+// refusal is kept with its reason.
+void TestImgDatas::newSetOnlyOnceItOpens()
+{
+    const QString a0 = image("n0.img", 6, 4);
+    const QString a1 = image("n1.img", 6, 4, 50);
+    const QString other = image("n2.img", 3, 5);
+    const QString bad = writeFile(m_dir.filePath("nbad.img"), itexBytes(0, 2, 2, 2, 1, {}, u16Ramp(2, 2)));
+    ImgDatas set;
+    QVERIFY(set.add(a0, 0));
+    QVERIFY(set.add(a1, 0));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("File is not ready to access " + bad));
+    QVERIFY(!set.addAsNewSet(bad, 0));
+    QCOMPARE(set.refusal(), "File is not ready to access " + bad);
+    QCOMPARE(set.count(), 2);
+    QCOMPARE(set.width, 6);
+    QVERIFY(set.addAsNewSet(other, 0));
+    QVERIFY(set.refusal().isEmpty());
+    QCOMPARE(set.count(), 1);
+    QCOMPARE(set.image(0)->filePath, other);
+    QCOMPARE(set.width, 3);
+    QCOMPARE(set.height, 5);
+    // The new set's size is the one others must have.
+    const QString told = "Mismatch image size: (3, 5) != (6, 4) : " + a0;
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
+    QVERIFY(!set.add(a0, 0));
+    QCOMPARE(set.refusal(), told);
 }
 
 void TestImgDatas::showImageBounds_data()

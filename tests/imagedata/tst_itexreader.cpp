@@ -102,9 +102,13 @@ void TestItexReader::fileType()
     QFETCH(QByteArray, bytes);
     QFETCH(int, type);
     const QString p = writeFile(path("ft.bin"), bytes);
+    const QString told = "Unknown file type : " + p
+                         + " (expected an ITEX image (.img, .his) or a TIFF image (.tif, .tiff))";
     if (type == 2)
-        QTest::ignoreMessage(QtWarningMsg, qPrintable("Unknown file type : " + p));
-    QCOMPARE(::fileType(p), type);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
+    QString why;
+    QCOMPARE(::fileType(p, &why), type);
+    QCOMPARE(why, type == 2 ? told : QString());
     QCOMPARE(isItexFile(p), type == 0);
     QCOMPARE(isTiffFile(p), type == 1);
 }
@@ -114,7 +118,7 @@ void TestItexReader::missingFileMessages()
     const QString p = path("does-not-exist.img");
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (ITEX):: Can not open " + p));
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (TIFF):: Can not open " + p));
-    QTest::ignoreMessage(QtWarningMsg, qPrintable("Unknown file type : " + p));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("Unknown file type : " + p + " (no such file)"));
     QCOMPARE(::fileType(p), 2);
 }
 

@@ -78,6 +78,8 @@ private slots:
     void refusalInStatusLine_data();
     void refusalInStatusLine();
     void loadingProgress();
+    void newSelectionKeepsSetUntilAFileLoads_data();
+    void newSelectionKeepsSetUntilAFileLoads();
 };
 
 QStringList TestBody::makeSet(const QString &sub, int width, int height, int count)
@@ -687,6 +689,85 @@ void TestBody::loadingProgress()
     QCOMPARE(progress->text(), QString("Done: 3 image(s) in the set"));
     // Without a log the window has no way to one.
     QVERIFY(child<QPushButton>(body, "ShowMessages")->isHidden());
+}
+
+void TestBody::newSelectionKeepsSetUntilAFileLoads_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("messages"); // warnings, in order
+    QTest::addColumn<int>("images");            // in the set afterwards
+    const QString text = m_dir.filePath("notes.img");
+    QFile f(text);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(text));
+    f.write("not an image\n");
+    f.close();
+    const QString unknown =
+        "Unknown file type : " + text
+        + " (expected an ITEX image (.img, .his) or a TIFF image (.tif, .tiff))";
+    const QString missing = m_dir.filePath("gone.img");
+    const QString gone = "Unknown file type : " + missing + " (no such file)";
+    const QStringList other = makeSet("keepOther", 64, 48, 2);
+    QTest::newRow("a file of no known type")
+        << QStringList{text} << QStringList{unknown,
+                                            "No file of the new selection could be loaded (1 "
+                                            "refused, first: " + unknown
+                                                + "); the 3 image(s) loaded before stay"}
+        << 3;
+    QTest::newRow("two refused")
+        << QStringList{missing, text}
+        << QStringList{gone, unknown,
+                       "No file of the new selection could be loaded (2 refused, first: " + gone
+                           + "); the 3 image(s) loaded before stay"}
+        << 3;
+    QTest::newRow("no file")
+        << QStringList{} << QStringList{"The new selection holds no file; the 3 image(s) loaded "
+                                        "before stay"}
+        << 3;
+    // Once a file loads, the new set (of its own size) replaces the old.
+    QTest::newRow("refused, then loaded") << QStringList{text} + other << QStringList{unknown} << 2;
+}
+
+// "New" with files that all fail keeps the loaded set, its list and its
+// views, and tells which files were refused and why.
+void TestBody::newSelectionKeepsSetUntilAFileLoads()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, messages);
+    QFETCH(int, images);
+    const QStringList set = makeSet("keepSet", 40, 30, 3);
+    Body body;
+    auto *list = child<SelectDataFiles>(body, "CTFiles");
+    auto *seek = child<SeekCtrl>(body, "seekCtrl");
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    list->selectFiles(set);
+    QTRY_COMPARE(finished.count(), 1);
+    seek->Seek->setValue(2);
+
+    QSignalSpy chainEnd(&body, &Body::noticeFinishedLoadDataFiles);
+    for (const QString &m : messages)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(m));
+    if (files.contains(m_dir.filePath("gone.img"))) {
+        const QString p = m_dir.filePath("gone.img");
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (ITEX):: Can not open " + p));
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (TIFF):: Can not open " + p));
+    }
+    list->selectFiles(files);
+    QTRY_COMPARE(chainEnd.count(), 1);
+    QCoreApplication::sendPostedEvents(&body, QEvent::MetaCall); // the finishing turn
+    QCOMPARE(body.imgDatas()->count(), images);
+    QCOMPARE(list->count(), images);
+    if (images == 3) {
+        // Nothing new was announced; the list and the image shown stay.
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(list->fileName(0), set[0]);
+        QCOMPARE(seek->index(), 2);
+        QCOMPARE(body.imgDatas()->width, 40);
+    } else {
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(list->fileName(0), files[1]);
+        QCOMPARE(body.imgDatas()->width, 64);
+    }
 }
 
 QTEST_MAIN(TestBody)

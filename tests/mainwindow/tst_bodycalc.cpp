@@ -1,5 +1,7 @@
 #include "mainwindow/body.h"
 
+#include "common/messagelog.h"
+#include "dataselect/selectafile.h"
 #include "dataselect/selectdatafiles.h"
 #include "display/rawdisp.h"
 #include "imagedata/ctdatagen.h"
@@ -10,6 +12,7 @@
 #include "recon/ctcalc2ui.h"
 #include "recon/ctdisp.h"
 #include "recon/procctrl.h"
+#include "recon/sinogram.h"
 #include "tests/generatedset.h"
 #include "automation/batchcmd.h"
 #include "tests/widgettest.h"
@@ -62,6 +65,11 @@ private slots:
     void clicksOnTheRawImage_data();
     void clicksOnTheRawImage();
     void fixedColourScale();
+    void axisChangeKeepsWhatWasSetSinceTheLoad_data();
+    void axisChangeKeepsWhatWasSetSinceTheLoad();
+    void autoSaveNeedsAFolder_data();
+    void autoSaveNeedsAFolder();
+    void calcWithoutImagesIsTold();
 };
 
 namespace {
@@ -507,6 +515,164 @@ void TestBodyCalc::fixedColourScale()
     child<QCheckBox>(body, "FixColorScale")->setChecked(false);
     for (CtCalc2Ui *p : body.enginePanels())
         QVERIFY(!p->DispCt->CBar->isFixed());
+}
+
+void TestBodyCalc::axisChangeKeepsWhatWasSetSinceTheLoad_data()
+{
+    // What is set after the load: a typed field or a command line.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("command");
+    // Expected after the switch to the vertical axis.
+    QTest::addColumn<int>("slice");
+    QTest::addColumn<double>("cor");
+    QTest::addColumn<int>("lastSlice");
+    QTest::addColumn<QString>("calcRegion");
+    QTest::addColumn<QString>("dispRegion");
+    // 40 x 30 images loaded under the horizontal axis: slice 20, CoR 15,
+    // last slice 39, regions up to 29. Under the vertical axis a load
+    // chooses slice 15, CoR 20, last slice 29 and regions up to 39.
+    const QString v = "0 0 39 39";
+    QTest::newRow("nothing set") << "" << "" << "" << 15 << 20.0 << 29 << v << v;
+    QTest::newRow("slice typed") << "SliceNo" << "7" << "" << 7 << 20.0 << 29 << v << v;
+    QTest::newRow("CoR typed") << "Cor" << "12.5" << "" << 15 << 12.5 << 29 << v << v;
+    QTest::newRow("slice by command") << "" << "" << "ct_proc_slice 9" << 9 << 20.0 << 29 << v << v;
+    QTest::newRow("last slice by command")
+        << "" << "" << "ct_slice_to 5" << 15 << 20.0 << 5 << v << v;
+    QTest::newRow("calculation region by command")
+        << "" << "" << "ct_set_calc_region 2 3 20 21" << 15 << 20.0 << 29 << "2 3 20 21" << v;
+    QTest::newRow("display region by command")
+        << "" << "" << "ct_set_disp_region 1 1 9 9" << 15 << 20.0 << 29 << v << "1 1 9 9";
+}
+
+// The values the load chose follow the new axis as if the load had ended
+// under it; a value set since stays.
+void TestBodyCalc::axisChangeKeepsWhatWasSetSinceTheLoad()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, command);
+    QFETCH(int, slice);
+    QFETCH(double, cor);
+    QFETCH(int, lastSlice);
+    QFETCH(QString, calcRegion);
+    QFETCH(QString, dispRegion);
+    const QStringList files = makeSet("axis", 40, 30, 6);
+    Body body(nullptr, 2);
+    // Laid out, so that a click lands on the radio buttons.
+    body.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&body));
+    load(body, files);
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    QCOMPARE(proc->sliceNo(), 20);
+    QCOMPARE(proc->cor(), 15.0);
+    if (!field.isEmpty()) {
+        auto *edit = child<QLineEdit>(*proc, qPrintable(field));
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    if (!command.isEmpty())
+        body.batchExCmd(BatchCmd::parse(command));
+
+    QTest::mouseClick(child<QRadioButton>(*proc, "RotAxV"), Qt::LeftButton);
+    QVERIFY(proc->rotAxIsV());
+    QCOMPARE(proc->sliceNo(), slice);
+    QCOMPARE(proc->cor(), cor);
+    QCOMPARE(proc->sliceTo(), lastSlice);
+    QList<CtCalcPanel *> panels{body.ctCalc()};
+    for (CtCalc2Ui *p : body.enginePanels())
+        panels << p;
+    for (CtCalcPanel *p : panels) {
+        QCOMPARE(QStringList({p->Crx0->text(), p->Crz0->text(), p->Crx1->text(), p->Crz1->text()})
+                     .join(' '),
+                 calcRegion);
+        QCOMPARE(QStringList({p->Drx0->text(), p->Drz0->text(), p->Drx1->text(), p->Drz1->text()})
+                     .join(' '),
+                 dispRegion);
+    }
+    // The sinogram is the one of the slice shown, under the new axis: a
+    // detector line of 40 pixels, one row per image.
+    QCOMPARE(body.sinogram()->ownSinogram().slice, slice);
+
+    // Back to the horizontal axis: what still holds the load's choice
+    // follows again, what was set stays.
+    QTest::mouseClick(child<QRadioButton>(*proc, "RotAxH"), Qt::LeftButton);
+    QCOMPARE(proc->sliceNo(), field == "SliceNo" || command.startsWith("ct_proc_slice") ? slice : 20);
+    QCOMPARE(proc->cor(), field == "Cor" ? cor : 15.0);
+    QCOMPARE(proc->sliceTo(), command.startsWith("ct_slice_to") ? lastSlice : 39);
+}
+
+void TestBodyCalc::autoSaveNeedsAFolder_data()
+{
+    QTest::addColumn<bool>("data");
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<bool>("withFolder");
+    QTest::addColumn<QString>("message");
+    const QString refused = "No folder is chosen for %1: the calculation does not start";
+    QTest::newRow("data") << true << false << false << refused.arg("\"Auto Save Data\"");
+    QTest::newRow("image") << false << true << false << refused.arg("\"Auto Save Img\"");
+    QTest::newRow("both") << true << true << false
+                          << refused.arg("\"Auto Save Data\" and \"Auto Save Img\"");
+    QTest::newRow("both, with folders") << true << true << true << "";
+}
+
+// "Calc" with auto save on and no folder does not start, and says why in
+// the status line; with folders the run starts and saves there.
+void TestBodyCalc::autoSaveNeedsAFolder()
+{
+    QFETCH(bool, data);
+    QFETCH(bool, image);
+    QFETCH(bool, withFolder);
+    QFETCH(QString, message);
+    const QStringList files = makeSet("autosave", 24, 32, 12);
+    MessageLog log;
+    routeMessagesTo(&log);
+    Body body(nullptr, 1);
+    body.setMessageLog(&log);
+    load(body, files);
+    child<QRadioButton>(body, "SelectCt2")->click();
+    child<QCheckBox>(body, "AutoSaveData")->setChecked(data);
+    child<QCheckBox>(body, "AutoSaveImage")->setChecked(image);
+    QTemporaryDir out;
+    if (withFolder) {
+        child<SelectAFile>(body, "SelectDataSaveDir")->setPath(out.path());
+        child<SelectAFile>(body, "SelectImageSaveDir")->setPath(out.path());
+    }
+    const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QSignalSpy started(&body, &Body::startCt);
+    QSignalSpy finished(&body, &Body::calcFinished);
+    if (!message.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+    QTest::mouseClick(child<QPushButton>(body, "CalcCT"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(started.count(), withFolder ? 1 : 0);
+    QVERIFY(child<QPushButton>(body, "CalcCT")->styleSheet().contains("213, 245, 255"));
+    QTRY_VERIFY(!body.imgDatas()->isHeld());
+    if (withFolder) {
+        // Slice 12 of the default sub-folders: one per slice.
+        QTRY_COMPARE(QDir(out.filePath("00012")).entryList(QDir::Files).size(), 2);
+    } else {
+        QTRY_VERIFY(child<QLineEdit>(body, "StatusMessage")->text().endsWith("Warning: " + message));
+    }
+    QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    stopRoutingMessages();
+}
+
+void TestBodyCalc::calcWithoutImagesIsTold()
+{
+    MessageLog log;
+    routeMessagesTo(&log);
+    Body body(nullptr, 1);
+    body.setMessageLog(&log);
+    QSignalSpy finished(&body, &Body::calcFinished);
+    const QString message = "No images are loaded: there is nothing to calculate";
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+    QTest::mouseClick(child<QPushButton>(body, "CalcCT"), Qt::LeftButton);
+    QTRY_VERIFY(child<QLineEdit>(body, "StatusMessage")->text().endsWith("Warning: " + message));
+    QVERIFY(!body.calcController()->isCalculating());
+    QCOMPARE(finished.count(), 0);
+    stopRoutingMessages();
 }
 
 QTEST_MAIN(TestBodyCalc)

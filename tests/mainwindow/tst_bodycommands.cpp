@@ -4,9 +4,13 @@
 #include "automation/commandtable.h"
 #include "common/configstore.h"
 #include "dataselect/selectdatafiles.h"
+#include "display/colorbar.h"
 #include "display/seekctrl.h"
+#include "imagedata/ctdatagen.h"
 #include "imagedata/imgdatas.h"
 #include "recon/calccontroller.h"
+#include "recon/ctcalc.h"
+#include "recon/ctcalc2ui.h"
 #include "recon/procctrl.h"
 #include "recon/rampfilter.h"
 #include "tests/generatedset.h"
@@ -23,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextStream>
+
+#include <cmath>
 
 Q_DECLARE_METATYPE(FilterWindow)
 
@@ -38,6 +45,9 @@ private:
     {
         body.batchExCmd(BatchCmd::parse(line));
     }
+    // Runs the program with no display at all on a batch file of `lines`,
+    // which ends it; what it wrote to stderr.
+    void runHeadless(const QString &name, const QByteArray &lines, QByteArray &err);
     QTemporaryDir m_dir;
 
 private slots:
@@ -57,7 +67,28 @@ private slots:
     void headlessRegions();
     void showCt2Index_data();
     void showCt2Index();
+    void colourScaleInAnyOrder_data();
+    void colourScaleInAnyOrder();
+    void refusedCommandFailsAndBatchGoesOn_data();
+    void refusedCommandFailsAndBatchGoesOn();
+    void axisChangedAfterLoadInBatchRun();
 };
+
+void TestWindowCommands::runHeadless(const QString &name, const QByteArray &lines, QByteArray &err)
+{
+    QFile batch(m_dir.filePath(name));
+    QVERIFY(batch.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    batch.write(lines);
+    batch.close();
+    QProcess proc;
+    proc.setProcessEnvironment(headlessEnvironment());
+    proc.setWorkingDirectory(m_dir.path());
+    proc.start(QORM2_BINARY, {"-nw", "-b", batch.fileName(), "-x"});
+    QVERIFY(proc.waitForFinished(60000));
+    err = proc.readAllStandardError();
+    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(proc.exitCode() == 0, err.constData());
+}
 
 void TestWindowCommands::arguments_data()
 {
@@ -245,34 +276,26 @@ void TestWindowCommands::headlessBatchRun()
     const QString data = m_dir.filePath("headless");
     generatedProjections(data, 24, 32, 12);
     const QString out = m_dir.filePath("headless-out");
-    QFile batch(m_dir.filePath("run.bat"));
-    QVERIFY(batch.open(QIODevice::WriteOnly));
-    batch.write(QStringLiteral("# reconstruct slices 10 to 13 and save them\n"
-                               "images_load %1 sample-*.img\n"
-                               "i0_load %1/I0-7_112keV-0001.img\n"
-                               "bg_load %1/BG-0001.img\n"
-                               "calc_ct2 1\n"
-                               "ct_auto_exec 1\n"
-                               "ct_slice_from 10\n"
-                               "ct_slice_to 13\n"
-                               "ct_threads 2\n"
-                               "auto_save_data 1\n"
-                               "auto_save_data_path %2\n"
-                               "auto_save_data_name slice\n"
-                               "auto_save_in_sub_folders 0\n"
-                               "calc_exec\n"
-                               "quit\n")
-                    .arg(data, out)
-                    .toUtf8());
-    batch.close();
-    QProcess proc;
-    proc.setProcessEnvironment(headlessEnvironment());
-    proc.setWorkingDirectory(m_dir.path());
-    proc.start(QORM2_BINARY, {"-nw", "-b", batch.fileName(), "-x"});
-    QVERIFY(proc.waitForFinished(60000));
-    const QByteArray err = proc.readAllStandardError();
-    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(proc.exitCode() == 0, err.constData());
+    const QString lines = QStringLiteral("# reconstruct slices 10 to 13 and save them\n"
+                                         "images_load %1 sample-*.img\n"
+                                         "i0_load %1/I0-7_112keV-0001.img\n"
+                                         "bg_load %1/BG-0001.img\n"
+                                         "calc_ct2 1\n"
+                                         "ct_auto_exec 1\n"
+                                         "ct_slice_from 10\n"
+                                         "ct_slice_to 13\n"
+                                         "ct_threads 2\n"
+                                         "auto_save_data 1\n"
+                                         "auto_save_data_path %2\n"
+                                         "auto_save_data_name slice\n"
+                                         "auto_save_in_sub_folders 0\n"
+                                         "calc_exec\n"
+                                         "quit\n")
+                              .arg(data, out);
+    QByteArray err;
+    runHeadless("run.bat", lines.toUtf8(), err);
+    if (QTest::currentTestFailed())
+        return;
     QStringList saved = QDir(out).entryList({"*.dat"}, QDir::Files, QDir::Name);
     QCOMPARE(saved, (QStringList{"slice--00010.dat", "slice--00011.dat", "slice--00012.dat",
                                  "slice--00013.dat"}));
@@ -343,6 +366,214 @@ void TestWindowCommands::showCt2Index()
     body.imagesTab()->setCurrentIndex(1);
     run(body, line);
     QCOMPARE(body.imagesTab()->currentIndex(), tab < 0 ? 1 : tab);
+}
+
+void TestWindowCommands::colourScaleInAnyOrder_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("viaSetupFile");
+    const QStringList scale{"fix_color_scale 1"};
+    const QStringList limits{"fix_color_min -0.5", "fix_color_max 2.5"};
+    QTest::newRow("scale, then limits") << scale + limits << false;
+    QTest::newRow("limits, then scale") << limits + scale << false;
+    // A setup file writes the scale before the limits.
+    QTest::newRow("setup file") << scale + limits << true;
+}
+
+// Every calculation panel's colour bar ends fixed at the last limits given.
+void TestWindowCommands::colourScaleInAnyOrder()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, viaSetupFile);
+    Body body(nullptr, 2);
+    if (viaSetupFile) {
+        const QString file = m_dir.filePath("colour.cfg");
+        {
+            Body saved(nullptr, 1);
+            for (const QString &line : lines)
+                run(saved, line);
+            saved.saveSetup(file);
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.indexOf("fix_color_scale") < text.indexOf("fix_color_min"));
+        body.loadSetup(file);
+    } else {
+        for (const QString &line : lines)
+            run(body, line);
+    }
+    QList<ColorBar *> bars{body.ctCalc()->DispCt->CBar};
+    for (CtCalc2Ui *p : body.enginePanels())
+        bars << p->DispCt->CBar;
+    for (ColorBar *bar : bars) {
+        QVERIFY(bar->isFixed());
+        QCOMPARE(bar->minV, -0.5);
+        QCOMPARE(bar->maxV, 2.5);
+    }
+}
+
+void TestWindowCommands::refusedCommandFailsAndBatchGoesOn_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("message");
+    generatedProjections(m_dir.filePath("refused"), 24, 16, 6);
+    const QString load = QStringLiteral("images_load %1 sample-*.img\n").arg(m_dir.filePath("refused"));
+    QTest::newRow("calc_exec, data saved to no folder")
+        << load + "calc_ct2 1\nauto_save_data 1\ncalc_exec\n"
+        << "No folder is chosen for \"Auto Save Data\": the calculation does not start";
+    QTest::newRow("calc_exec, images saved to no folder")
+        << load + "auto_save_image 1\ncalc_exec\n"
+        << "No folder is chosen for \"Auto Save Img\": the calculation does not start";
+    QTest::newRow("images_load of nothing")
+        << load + QStringLiteral("images_load %1 *.none\n").arg(m_dir.filePath("refused"))
+        << "The new selection holds no file; the 6 image(s) loaded before stay";
+}
+
+// The batch is not left waiting: the refused command completes as failed
+// (":ifng"), and the lines after it run.
+void TestWindowCommands::refusedCommandFailsAndBatchGoesOn()
+{
+    QFETCH(QString, lines);
+    QFETCH(QString, message);
+    QFile batch(m_dir.filePath("refused.bat"));
+    QVERIFY(batch.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    batch.write((lines + ":ifng ct_proc_slice 7\nct_slice_from 4\n").toUtf8());
+    batch.close();
+    const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    Body body(nullptr, 1);
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    QSignalSpy started(&body, &Body::startCt);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+    body.batchLoad(batch.fileName());
+    body.batchExec();
+    QTRY_COMPARE_WITH_TIMEOUT(proc->sliceFrom(), 4, 10000);
+    QCOMPARE(proc->sliceNo(), 7);
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!body.calcController()->isCalculating());
+    QVERIFY(!body.imgDatas()->isHeld());
+    QCOMPARE(body.imgDatas()->count(), 6);
+    // Nothing was written into the working directory.
+    QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+namespace {
+// The values of a CT data file, by pixel, and its header's inclusive end
+// column; false when the file is not one.
+bool readCtData(const QString &path, QHash<QPair<int, int>, double> &values, double &endX)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&f);
+    if (in.readLine() != "#QORM-CTImg")
+        return false;
+    for (int i = 0; i < 5; ++i) {
+        const QString line = in.readLine();
+        if (line.startsWith("# Range_X1       : "))
+            endX = line.mid(19).toDouble();
+    }
+    while (!in.atEnd()) {
+        const QStringList item = in.readLine().split('\t');
+        if (item.size() != 3)
+            return false;
+        values.insert({item[0].toInt(), item[1].toInt()}, item[2].toDouble());
+    }
+    return true;
+}
+} // namespace
+
+// Loaded under the default horizontal axis, then the axis is made vertical
+// by the batch: the run reconstructs the middle row of the images over the
+// whole detector line, as if the load had ended under the vertical axis.
+void TestWindowCommands::axisChangedAfterLoadInBatchRun()
+{
+    CtGenOptions o;
+    o.outDir = m_dir.filePath("axis");
+    o.width = 128;
+    o.height = 6;
+    o.projections = 180;
+    o.axisVertical = true;
+    // The axis at 64, the CoR a vertical-axis load chooses (width / 2).
+    o.corOffset = 0.5;
+    o.truthSlices = {3};
+    o.threads = 1;
+    QString error;
+    QVERIFY2(generateCtData(o, &error), qPrintable(error));
+    const QString out = m_dir.filePath("axis-out");
+    const QString lines = QStringLiteral("images_load %1 sample-*.img\n"
+                                         "i0_load %1/I0-7_112keV-0001.img\n"
+                                         "bg_load %1/BG-0001.img\n"
+                                         "ct_rot_ax_is_v 1\n"
+                                         "calc_ct2 1\n"
+                                         "auto_save_data 1\n"
+                                         "auto_save_data_path %2\n"
+                                         "auto_save_in_sub_folders 0\n"
+                                         "auto_save_data_offset 0\n"
+                                         "calc_exec\n"
+                                         "quit\n")
+                              .arg(o.outDir, out);
+    QByteArray err;
+    runHeadless("axis.bat", lines.toUtf8(), err);
+    if (QTest::currentTestFailed())
+        return;
+    // The sinogram was never made for a slice of the old axis.
+    QVERIFY2(!err.contains("Slice outside the images"), err.constData());
+
+    // Slice 3 (height / 2) with no name and no tag.
+    QHash<QPair<int, int>, double> values;
+    double endX = -1;
+    QVERIFY2(readCtData(QDir(out).filePath("-00003.dat"), values, endX), err.constData());
+    // The region of a 128-pixel line: (0, 0) to (127, 127), ends exclusive.
+    QCOMPARE(endX, 126.0);
+    QCOMPARE(values.size(), 127 * 127);
+
+    // The generator's true slice on the same 124 x 124 grid around the axis.
+    QFile truthFile(QDir(o.outDir).filePath("truth-7_112keV-00003.txt"));
+    QVERIFY(truthFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    QList<QList<double>> truth;
+    while (!truthFile.atEnd()) {
+        const QString line = QString::fromUtf8(truthFile.readLine()).trimmed();
+        if (line.startsWith('#') || line.isEmpty())
+            continue;
+        QList<double> row;
+        for (const QString &v : line.split(' '))
+            row << v.toDouble();
+        truth << row;
+    }
+    const int n = int(truth.size());
+    QCOMPARE(n, 124);
+    // The result holds twice the attenuation per pixel. Compared where the
+    // truth is uniform over 3 x 3 pixels inside the circle (a band-limited
+    // reconstruction cannot follow a step).
+    double err2 = 0, ref2 = 0, truthMax = 0;
+    int compared = 0;
+    for (int z = 1; z + 1 < n; ++z) {
+        for (int x = 1; x + 1 < n; ++x) {
+            truthMax = std::max(truthMax, truth[z][x]);
+            if (std::hypot(x - n / 2.0, z - n / 2.0) >= n / 2.0 - 2)
+                continue;
+            bool uniform = true;
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx)
+                    uniform = uniform && truth[z + dz][x + dx] == truth[z][x];
+            if (!uniform)
+                continue;
+            const double d = values.value({x, z}) / 2 - truth[z][x];
+            err2 += d * d;
+            ref2 += truth[z][x] * truth[z][x];
+            ++compared;
+        }
+    }
+    QVERIFY(truthMax > 0);
+    QVERIFY(compared > n * n / 4);
+    const double rmse = std::sqrt(err2 / ref2);
+    QVERIFY2(rmse < 0.1, qPrintable(QString::number(rmse)));
+    // Beyond the 124 x 124 result the region reads 0.
+    for (int i = 0; i < 127; ++i) {
+        QCOMPARE(values.value({126, i}, -1), 0.0);
+        QCOMPARE(values.value({i, 126}, -1), 0.0);
+    }
 }
 
 QTEST_MAIN(TestWindowCommands)

@@ -4,12 +4,15 @@
 #include "dataselect/selectafile.h"
 #include "recon/procctrl.h"
 #include "tests/generatedset.h"
+#include "tests/filesizelimit.h"
 #include "tests/widgettest.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,7 @@ private slots:
     void radioButtonNotUnchecked();
     void openFailures();
     void setupLinesAreNoBatchCommands();
+    void saveWholeOrNothing();
 };
 
 void TestSetupFile::lines_data()
@@ -188,6 +192,36 @@ void TestSetupFile::setupLinesAreNoBatchCommands()
     body.loadSetup(file);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QCOMPARE(toBatch.count(), 0);
+}
+
+// A setup that cannot be written whole is not written: the one saved before
+// stays as it was, no temporary file is left, and a warning says so.
+void TestSetupFile::saveWholeOrNothing()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kept.cfg");
+    Body b(nullptr, 1);
+    b.batchExCmd(BatchCmd::parse("ct_cor 12.5"));
+    b.saveSetup(file);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+    QVERIFY(saved.contains("\nct_cor                   12.5\n"));
+    QVERIFY(saved.size() > 256);
+
+    b.batchExCmd(BatchCmd::parse("ct_cor 99"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Setup not saved: Can not write file : "
+                                            + QRegularExpression::escape(file) + " \\(.+\\)$"));
+    {
+        // As a full disk would: no write beyond 256 bytes.
+        FileSizeLimit full(256);
+        b.saveSetup(file);
+    }
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), saved);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.cfg"});
 }
 
 QTEST_MAIN(TestSetupFile)
