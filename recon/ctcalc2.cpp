@@ -127,8 +127,15 @@ void CtCalc2::saveData()
     rec->number = sliceNumberText(m_slice);
     rec->bytes = ctDataText(m_fbp.result.data(), resRows, resRows > 0 ? m_fbp.n : 0, m_region.x0,
                             m_region.z0, m_region.x1, m_region.z1, upper, lower, offset);
+    // Told by the saver like any other file that could not be written.
     if (rec->bytes.isEmpty())
-        return;
+        rec->error = QStringLiteral("Data file of slice %1 not saved: its calculation region "
+                                    "%2 %3 %4 %5 cannot be written")
+                         .arg(rec->number)
+                         .arg(m_region.x0)
+                         .arg(m_region.z0)
+                         .arg(m_region.x1)
+                         .arg(m_region.z1);
     emit saveDataWDiscard(rec.release());
 }
 

@@ -62,6 +62,10 @@ void DataSaver::saveData(SavingData *data)
 {
     if (!data)
         return;
+    if (!data->error.isEmpty()) {
+        report(data->error);
+        return;
+    }
     const QString name = fileName(data->name, data->tag, data->number, QStringLiteral("dat"));
     for (const QString &d : prepareDirs(data->path, data->tag, data->number)) {
         QString error;

@@ -14,6 +14,9 @@ struct SavingData
     QString tag;
     QString number; // slice number, "%05d"
     QByteArray bytes; // the complete file content
+    // Why no content could be made; the receiver then writes nothing and
+    // reports it, so the file counts among those not saved.
+    QString error;
 };
 
 struct SavingImg

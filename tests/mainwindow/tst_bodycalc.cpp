@@ -58,6 +58,7 @@ private slots:
     void nonFiniteRegionRefused();
     void stopAndStartAgainAtOnce();
     void calcStopsOneProjectionAtATime();
+    void oversizedRegionCountsAsNotSaved();
     void refusedRunSaysWhy_data();
     void refusedRunSaysWhy();
     void calculatingPanelInView_data();
@@ -398,6 +399,28 @@ void TestBodyCalc::calcStopsOneProjectionAtATime()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
     QVERIFY(!ct1->isRunning());
     QVERIFY(!body.imgDatas()->isHeld());
+}
+
+void TestBodyCalc::oversizedRegionCountsAsNotSaved()
+{
+    const QStringList files = makeSet("oversized", 24, 32, 12);
+    Body body(nullptr, 1);
+    load(body, files);
+    const QString out = m_dir.filePath("oversized-out");
+    for (const char *line : {"calc_ct2 1", "auto_save_data 1", "auto_save_in_sub_folders 0"})
+        body.batchExCmd(BatchCmd::parse(line));
+    body.batchExCmd(BatchCmd::parse("auto_save_data_path " + out));
+    // 10^10 lines: far more than a data file may hold.
+    body.batchExCmd(BatchCmd::parse("ct_set_calc_region 0 0 100000 100000"));
+    QSignalSpy finished(&body, &Body::calcFinished);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^CT data region too large"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Data file of slice 00012 not saved"));
+    QTest::mouseClick(child<QPushButton>(body, "CalcCT"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    auto *message = child<QLabel>(body, "SaveMessage");
+    QTRY_VERIFY(message->isVisibleTo(&body));
+    QVERIFY2(message->text().startsWith("1 result file(s) not saved"), qPrintable(message->text()));
+    QVERIFY(QDir(out).entryList({"*.dat"}, QDir::Files).isEmpty());
 }
 
 void TestBodyCalc::refusedRunSaysWhy_data()
