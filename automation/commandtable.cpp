@@ -1,5 +1,9 @@
 #include "automation/commandtable.h"
 
+#include <QDebug>
+
+#include <cmath>
+
 void CommandTable::add(const QString &keyword, Effect effect)
 {
     const QString key = keyword.toLower();
@@ -14,11 +18,44 @@ void CommandTable::add(std::initializer_list<QString> keywords, const Effect &ef
         add(k, effect);
 }
 
+void CommandTable::requireNumbers(const QString &keyword, const QString &pattern)
+{
+    m_numbers.insert(keyword.toLower(), pattern);
+}
+
+namespace {
+bool isNumber(QChar kind, const QString &text)
+{
+    bool ok = false;
+    if (kind == QLatin1Char('i'))
+        text.toInt(&ok, 10);
+    else if (kind == QLatin1Char('r'))
+        ok = std::isfinite(text.toDouble(&ok)) && ok;
+    else
+        ok = true;
+    return ok;
+}
+} // namespace
+
 bool CommandTable::run(const QString &keyword, const QStringList &args) const
 {
-    const auto it = m_effects.constFind(keyword.toLower());
+    const QString key = keyword.toLower();
+    const auto it = m_effects.constFind(key);
     if (it == m_effects.cend())
         return false;
+    const QString pattern = m_numbers.value(key);
+    for (int i = 0; i < pattern.size(); ++i) {
+        if (isNumber(pattern.at(i), args.value(i)))
+            continue;
+        qWarning().noquote() << QStringLiteral("Not %1: \"%2\" in the line \"%3\"; the line is "
+                                               "not run")
+                                    .arg(pattern.at(i) == QLatin1Char('i')
+                                             ? QStringLiteral("a whole number")
+                                             : QStringLiteral("a finite number"),
+                                         args.value(i),
+                                         (QStringList{keyword} + args).join(QLatin1Char(' ')));
+        return true;
+    }
     it.value()(args);
     return true;
 }

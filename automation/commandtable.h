@@ -17,6 +17,11 @@ public:
     // Later entries of the same keyword replace earlier ones.
     void add(const QString &keyword, Effect effect);
     void add(std::initializer_list<QString> keywords, const Effect &effect);
+    // Arguments of `keyword` that must be numbers, by position: 'i' a whole
+    // decimal number an int holds, 'r' a finite floating-point number, any
+    // other character no rule. A line that breaks the rule is not run, so
+    // the setting keeps its value, and says why.
+    void requireNumbers(const QString &keyword, const QString &pattern);
     // Runs the effect of `keyword`; false when there is none.
     bool run(const QString &keyword, const QStringList &args) const;
     bool contains(const QString &keyword) const;
@@ -24,6 +29,7 @@ public:
 
 private:
     QHash<QString, Effect> m_effects; // by lower-case keyword
+    QHash<QString, QString> m_numbers; // by lower-case keyword
     QStringList m_order;
 };
 

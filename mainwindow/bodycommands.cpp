@@ -162,6 +162,7 @@ void Body::addWindowCommands()
     t.add("add_inf_show", [this](A a) { setShowAdditionalInfo(argFlag(a, 0)); });
     const auto addI0Panel = [&t](const QString &prefix, I0ofImage *p) {
         t.add(prefix + "_val", [p](A a) { p->setI0Val(argReal(a, 0)); });
+        t.requireNumbers(prefix + "_val", QStringLiteral("r"));
         t.add(prefix + "_from_xafs", [p](A a) { p->setCalcFromXafs(argFlag(a, 0)); });
         t.add(prefix + "_xafs", [p](A a) { p->setXafsFile(argText(a, 0)); });
         t.add(prefix + "_xafs_clear", [p](A) { p->clearXafsFile(); });
@@ -197,4 +198,22 @@ void Body::addWindowCommands()
     // Ends the program as closing the window does: threads are joined and
     // pending results written.
     t.add("quit", [this](A) { close(); });
+
+    // Numbers that do not parse leave their setting as it was.
+    const std::pair<const char *, const char *> numbers[] = {
+        {"images_exp_time", "r"},    {"images_multi", "-i"},
+        {"images_seek", "i"},        {"i0_exp_time", "r"},
+        {"bg_exp_time", "r"},        {"ct_proc_slice", "i"},
+        {"ct_slice_from", "i"},      {"ct_slice_to", "i"},
+        {"ct_slice_step", "i"},      {"ct_threads", "i"},
+        {"ct_cor", "r"},             {"ct_recorded_cor_1", "ir"},
+        {"ct_recorded_cor_2", "ir"}, {"ct_angle_offset", "r"},
+        {"ct_angle_origin", "r"},    {"ct_dataset_range", "r"},
+        {"ct_dataset_using_images", "i"}, {"ct_dataset_start_image_no", "i"},
+        {"ct_set_disp_region", "rrrr"},   {"ct_set_calc_region", "rrrr"},
+        {"fix_color_min", "r"},      {"fix_color_max", "r"},
+        {"show_tab", "i"},           {"show_ct2", "i"},
+    };
+    for (const auto &[keyword, pattern] : numbers)
+        t.requireNumbers(QLatin1String(keyword), QLatin1String(pattern));
 }

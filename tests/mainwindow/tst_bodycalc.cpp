@@ -340,9 +340,12 @@ void TestBodyCalc::nonFiniteRegionRefused()
     Body body(nullptr, 2);
     body.batchExCmd(BatchCmd::parse("ct_set_disp_region 1 2 30 40"));
     body.batchExCmd(BatchCmd::parse("ct_set_calc_region 3 4 50 60"));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^A region must be four finite numbers, refused:"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Not a finite number: "));
     body.batchExCmd(BatchCmd::parse(line));
+    // Set directly, as a panel or a tool would, the same is refused.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^A calculation region must be four finite numbers, refused:"));
+    body.ctCalc()->setCR(qQNaN(), 0, 10, 10);
     for (CtCalcPanel *p : calcPanelsOf(body)) {
         QCOMPARE(displayRegion(p), QString("1 2 30 40"));
         QCOMPARE(calcRegion(p), QString("3 4 50 60"));
@@ -432,8 +435,7 @@ void TestBodyCalc::refusedRunSaysWhy_data()
     const QString offDetector = "^The CoR .* leaves no sinogram on a detector line of 32 pixels";
     QTest::newRow("no images") << false << "16" << false << "^No images are loaded";
     QTest::newRow("CoR beyond the line") << true << "1000" << false << offDetector;
-    QTest::newRow("CoR not a number") << true << "nan" << false << offDetector;
-    QTest::newRow("CoR infinite, range") << true << "inf" << true << offDetector;
+    QTest::newRow("CoR below the line, range") << true << "-3" << true << offDetector;
     QTest::newRow("CoR at the edge") << true << "0.5" << false << offDetector;
 }
 

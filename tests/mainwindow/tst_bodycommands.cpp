@@ -65,6 +65,8 @@ private slots:
     void calcExecFromConfiguration();
     void headlessBatchRun();
     void headlessRegions();
+    void numbersThatDoNotParse_data();
+    void numbersThatDoNotParse();
     void showCt2Index_data();
     void showCt2Index();
     void colourScaleInAnyOrder_data();
@@ -336,7 +338,8 @@ void TestWindowCommands::headlessRegions()
     const QByteArray err = proc.readAllStandardError();
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
     QVERIFY2(proc.exitCode() == 0, err.constData());
-    QVERIFY(err.contains("A region must be four finite numbers, refused:"));
+    QVERIFY2(err.contains("Not a finite number: \"nan\" in the line \"ct_set_calc_region nan 0 0 0\""),
+             err.constData());
     QFile saved(out + "/slice--00005.dat");
     QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(saved.fileName()));
     // The region typed last: x 2 to 13, z 3 to 14, one line per pixel.
@@ -346,6 +349,40 @@ void TestWindowCommands::headlessRegions()
     for (const QByteArray &l : lines)
         pixels += !l.isEmpty() && !l.startsWith('#');
     QCOMPARE(pixels, qsizetype(12 * 12));
+}
+
+void TestWindowCommands::numbersThatDoNotParse_data()
+{
+    QTest::addColumn<QString>("good");
+    QTest::addColumn<QString>("bad");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("integer too large") << "ct_proc_slice 12" << "ct_proc_slice 1e308" << "SliceNo" << "12";
+    QTest::newRow("beyond an int") << "ct_slice_to 44" << "ct_slice_to 99999999999" << "SliceTo" << "44";
+    QTest::newRow("nan") << "ct_cor 123.5" << "ct_cor nan" << "Cor" << "123.5";
+    QTest::newRow("text") << "ct_cor 123.5" << "ct_cor abc" << "Cor" << "123.5";
+    QTest::newRow("missing") << "ct_cor 123.5" << "ct_cor" << "Cor" << "123.5";
+    QTest::newRow("infinite") << "fix_color_min 0.5" << "fix_color_min -inf" << "ColorMin" << "0.5";
+    QTest::newRow("second of two") << "ct_recorded_cor_1 10 20.5" << "ct_recorded_cor_1 11 x"
+                                   << "RecordedCoR1" << "20.5 at 10";
+}
+
+void TestWindowCommands::numbersThatDoNotParse()
+{
+    QFETCH(QString, good);
+    QFETCH(QString, bad);
+    QFETCH(QString, widget);
+    QFETCH(QString, shown);
+    Body body(nullptr, 1);
+    run(body, good);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Not a (whole|finite) number: .* in the line \""
+                                            + QRegularExpression::escape(bad) + "\""));
+    QSignalSpy done(&body, &Body::callBatchCheckEnd);
+    run(body, bad);
+    // The batch goes on; the setting keeps its value.
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(child<QLineEdit>(body, qPrintable(widget))->text(), shown);
 }
 
 void TestWindowCommands::showCt2Index_data()
