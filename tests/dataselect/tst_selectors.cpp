@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include "tests/imagedata/itexfixture.h"
 #include "tests/widgettest.h"
 
@@ -342,8 +344,12 @@ void TestSelectors::imageSelectorReadoutOfLargeImage()
     QVERIFY(QTest::qWaitForWindowExposed(disp));
     const int n = 10000, m = 8000;
     const int W = disp->dispB->width(), H = disp->dispB->height();
+    // Square pixels: the image fitted into the surface, centred.
+    const double s = std::min(double(W) / n, double(H) / m);
+    const double left = (W - n * s) / 2, top = (H - m * s) / 2;
     const QPoint at(W * 3 / 4, H / 3);
-    const int ix = int(at.x() * double(n) / W), iy = int(at.y() * double(m) / H);
+    const int ix = int((at.x() - left) / s), iy = int((at.y() - top) / s);
+    QVERIFY(ix >= 0 && ix < n && iy >= 0 && iy < m);
 
     QTemporaryDir tmp;
     const QByteArray c = sizeComment(n, m);

@@ -1,5 +1,6 @@
 #include "recon/ctcalc2ui.h"
 
+#include "display/chcoord.h"
 #include "display/colorbar.h"
 #include "enginefixture.h"
 #include "recon/procctrl.h"
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -22,6 +24,7 @@ private slots:
     void regions();
     void panelLinkedToEngine();
     void corConventions();
+    void resultWithSquarePixels();
 };
 
 void TestCtCalc2Ui::panelDefaults()
@@ -219,6 +222,25 @@ void TestCtCalc2Ui::corConventions()
     // Half a pixel off is where a mirror about c - 0.5 would put the seam.
     QVERIFY(atAxis < 0.7 * halfBelow);
     QVERIFY(atAxis < 0.7 * halfAbove);
+}
+
+void TestCtCalc2Ui::resultWithSquarePixels()
+{
+    // A square result in the panel's display, whose surface is not square:
+    // a result pixel spans as much across as down.
+    CtCalc2Ui ui;
+    ui.resize(640, 400);
+    ui.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ui));
+    ImgDispWPV *d = ui.DispCt;
+    QVERIFY(d->dispB->width() != d->dispB->height());
+    d->image = QImage(100, 100, QImage::Format_Grayscale8);
+    d->image.fill(0);
+    d->newImage();
+    QCOMPARE(d->view, QRectF(0, 0, 100, 100));
+    const double side = std::min(d->dispB->width(), d->dispB->height());
+    QVERIFY(std::abs(d->coord->wToSdx(1) - side / 100) < 1e-9);
+    QVERIFY(std::abs(d->coord->wToSdy(1) - side / 100) < 1e-9);
 }
 
 QTEST_MAIN(TestCtCalc2Ui)
