@@ -35,6 +35,7 @@
 #include <QTest>
 
 #include "tests/generatedset.h"
+#include "tests/fieldroom.h"
 #include "tests/widgettest.h"
 #include <QThread>
 
@@ -53,6 +54,7 @@ private:
 private slots:
     void initTestCase();
     void windowAsBuilt();
+    void timeFieldsShowWhole();
     void tabOrder_data();
     void tabOrder();
     void threadCounts_data();
@@ -136,6 +138,31 @@ void TestBody::windowAsBuilt()
     QCOMPARE(child<QLineEdit>(body, "ColorMin")->text(), QString("0.000123457"));
     body.setColorMax(1234567);
     QCOMPARE(child<QLineEdit>(body, "ColorMax")->text(), QString("1.23457e+06"));
+}
+
+void TestBody::timeFieldsShowWhole()
+{
+    // In a window made as small as it lets itself be.
+    Body body(nullptr, 1);
+    body.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&body));
+    body.resize(50, 50);
+    const auto check = [](QLineEdit *f, const QStringList &texts) {
+        for (const QString &t : texts) {
+            f->setText(t);
+            if (!showsWhole(f, t))
+                return QString("%1: %2 wide, room %3 for %4")
+                    .arg(f->objectName())
+                    .arg(f->width())
+                    .arg(textRoom(f))
+                    .arg(t);
+        }
+        return QString();
+    };
+    QTRY_VERIFY(child<QLineEdit>(body, "CalcSpentT")->isVisible());
+    QCOMPARE(check(child<QLineEdit>(body, "CalcStartT"), timeTexts()), QString());
+    QCOMPARE(check(child<QLineEdit>(body, "CalcEndT"), timeTexts()), QString());
+    QCOMPARE(check(child<QLineEdit>(body, "CalcSpentT"), longNumberTexts()), QString());
 }
 
 void TestBody::tabOrder_data()

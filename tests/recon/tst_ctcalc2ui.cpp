@@ -5,6 +5,8 @@
 #include "enginefixture.h"
 #include "recon/procctrl.h"
 #include "recon/sinogram.h"
+#include "tests/fieldroom.h"
+#include "tests/widgettest.h"
 
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -24,6 +26,8 @@ private slots:
     void regions();
     void panelLinkedToEngine();
     void corConventions();
+    void timeFieldsShowWhole_data();
+    void timeFieldsShowWhole();
     void resultWithSquarePixels();
 };
 
@@ -222,6 +226,36 @@ void TestCtCalc2Ui::corConventions()
     // Half a pixel off is where a mirror about c - 0.5 would put the seam.
     QVERIFY(atAxis < 0.7 * halfBelow);
     QVERIFY(atAxis < 0.7 * halfAbove);
+}
+
+void TestCtCalc2Ui::timeFieldsShowWhole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    for (const char *field : {"StartT", "EndT"})
+        for (const QString &t : timeTexts())
+            QTest::newRow(qPrintable(QString("%1 %2").arg(field, t))) << QString(field) << t;
+    for (const QString &t : longNumberTexts())
+        QTest::newRow(qPrintable("SpentT " + t)) << QString("SpentT") << t;
+}
+
+void TestCtCalc2Ui::timeFieldsShowWhole()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    // The form of both calculation panels, in a window made as small as it
+    // lets itself be.
+    CtCalc2Ui ui;
+    ui.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ui));
+    ui.resize(50, 50);
+    auto *f = child<QLineEdit>(ui, qPrintable(field));
+    f->setText(text);
+    QTRY_VERIFY(f->isVisible());
+    QVERIFY2(showsWhole(f, text), qPrintable(QString("%1 wide, room %2 for %3")
+                                                 .arg(f->width())
+                                                 .arg(textRoom(f))
+                                                 .arg(f->fontMetrics().horizontalAdvance(text))));
 }
 
 void TestCtCalc2Ui::resultWithSquarePixels()
