@@ -21,6 +21,7 @@ QString widestFieldText(const QFontMetrics &fm, FieldText kind)
             digit = QLatin1Char(c);
     const auto pattern = [digit](QString text) { return text.replace(QLatin1Char('d'), digit); };
     if (kind == FieldText::Time) return pattern(QStringLiteral("dd:dd:dd.ddd"));
+    if (kind == FieldText::Count) return pattern(QStringLiteral("dddddd"));
     // The longest forms 'g' writes with 6 digits: a three-digit exponent,
     // and a small number written out in full.
     const QChar sign =

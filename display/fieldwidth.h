@@ -6,8 +6,9 @@ class QFontMetrics;
 class QLineEdit;
 
 // What a read-out field shows: a number written 'g' with 6 significant
-// digits, or a time of day "hh:mm:ss.zzz".
-enum class FieldText { Number, Time };
+// digits, a time of day "hh:mm:ss.zzz", or a count such as a slice number
+// (below a million).
+enum class FieldText { Number, Time, Count };
 
 // The widest text of that kind in the font of `fm`.
 QString widestFieldText(const QFontMetrics &fm, FieldText kind);

@@ -433,6 +433,11 @@
         <source>CT display</source>
         <translation>CT 表示</translation>
     </message>
+    <message>
+        <location filename="../forms/ctdisp.ui" line="33"/>
+        <source>Slice No.</source>
+        <translation>スライス番号</translation>
+    </message>
 </context>
 <context>
     <name>DispAWLayout</name>
