@@ -3,6 +3,7 @@
 #include "mainwindow/body.h"
 
 #include "automation/setuptext.h"
+#include "dataselect/filedialogs.h"
 #include "dataselect/selectaimgfile.h"
 #include "dataselect/selectdatafiles.h"
 #include "display/seekctrl.h"
@@ -48,7 +49,9 @@ QFileDialog *Body::setupDialog()
     // beamline holds thousands of files.
     if (m_setupDialog)
         return m_setupDialog.get();
-    m_setupDialog = std::make_unique<QFileDialog>();
+    // A child of the main window: it stays in front of it. The member goes
+    // before the window deletes its children.
+    m_setupDialog = std::make_unique<QFileDialog>(this);
     m_setupDialog->setNameFilters({QStringLiteral("*.cfg"), QStringLiteral("*.*")});
     connect(m_setupDialog.get(), &QFileDialog::fileSelected, this, &Body::saveLoadFileSelected);
     return m_setupDialog.get();
@@ -59,7 +62,7 @@ void Body::showSaveSetupD()
     m_setupDialogForSaving = true;
     setupDialog()->setAcceptMode(QFileDialog::AcceptSave);
     setupDialog()->setFileMode(QFileDialog::AnyFile);
-    setupDialog()->show();
+    showFileDialog(setupDialog(), this);
 }
 
 void Body::showLoadSetupD()
@@ -67,7 +70,7 @@ void Body::showLoadSetupD()
     m_setupDialogForSaving = false;
     setupDialog()->setAcceptMode(QFileDialog::AcceptOpen);
     setupDialog()->setFileMode(QFileDialog::ExistingFile);
-    setupDialog()->show();
+    showFileDialog(setupDialog(), this);
 }
 
 void Body::saveLoadFileSelected(QString fname)

@@ -7,6 +7,7 @@
 #include "imagedata/imgdata.h"
 #include "imagedata/itexwriter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -40,6 +42,8 @@ private slots:
     void listOnly();
     void selectInDirOrder();
     void selectDirShowsBeforeAnnouncing();
+    void oneDialogOverTheWindow_data();
+    void oneDialogOverTheWindow();
     void imageSelectorKeepsImageOnFailure();
     void imageSelectorClearAndReadout();
     void imageSelectorReadoutOfLargeImage();
@@ -52,9 +56,13 @@ void TestSelectors::dialogsStartInDataRoot()
     SelectAFile a;
     SelectDataFiles d;
     SelectDir s;
-    for (QFileDialog *dlg : {a.dialog(), d.dialog(), s.dialog()}) {
+    const QList<QPair<QWidget *, QFileDialog *>> dialogs{
+        {&a, a.dialog()}, {&d, d.dialog()}, {&s, s.dialog()}};
+    for (const auto &[owner, dlg] : dialogs) {
         QCOMPARE(dlg->directory().absolutePath(), QDir(root.path()).absolutePath());
-        QVERIFY(!dlg->parent());
+        // Each is a top-level widget here, its own window.
+        QCOMPARE(dlg->parentWidget(), owner);
+        QVERIFY(dlg->isWindow());
     }
     QCOMPARE(d.dialog()->fileMode(), QFileDialog::ExistingFiles);
     QCOMPARE(d.dialog()->nameFilters(),
@@ -258,6 +266,79 @@ void TestSelectors::selectDirShowsBeforeAnnouncing()
     connect(&w, &SelectDir::aDirSelected, this, [&](const QString &) { seen = w.dirName(); });
     emit w.dialog()->fileSelected("/beam/run7");
     QCOMPARE(seen, QString("/beam/run7"));
+}
+
+namespace {
+QList<QFileDialog *> visibleFileDialogs()
+{
+    QList<QFileDialog *> shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+            shown << d;
+    return shown;
+}
+
+QWidget *newSelector(const QString &kind)
+{
+    if (kind == "SelectAFile")
+        return new SelectAFile;
+    if (kind == "SelectAImgFile")
+        return new SelectAImgFile;
+    if (kind == "SelectDataFiles")
+        return new SelectDataFiles;
+    return new SelectDir;
+}
+} // namespace
+
+void TestSelectors::oneDialogOverTheWindow_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"SelectAFile", "SelectAImgFile", "SelectDataFiles", "SelectDir"})
+        QTest::newRow(kind) << QString(kind);
+}
+
+void TestSelectors::oneDialogOverTheWindow()
+{
+    QFETCH(QString, kind);
+    // The selector sits inside a frame of a window, as in the main window.
+    QWidget window;
+    auto *frame = new QFrame;
+    (new QVBoxLayout(&window))->addWidget(frame);
+    QWidget *selector = newSelector(kind);
+    (new QVBoxLayout(frame))->addWidget(selector);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(visibleFileDialogs().isEmpty());
+
+    auto *select = child<QPushButton>(*selector, "Select");
+    QTest::mouseClick(select, Qt::LeftButton);
+    QCOMPARE(visibleFileDialogs().size(), 1);
+    QFileDialog *dialog = visibleFileDialogs().first();
+    QCOMPARE(dialog->parentWidget(), &window);
+    QVERIFY(dialog->isWindow());
+    QTRY_COMPARE(QApplication::activeWindow(), dialog);
+
+    // The window comes to the front; a second click brings the same dialog
+    // back over it rather than opening another.
+    window.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QTest::mouseClick(select, Qt::LeftButton);
+    QCOMPARE(visibleFileDialogs(), QList<QFileDialog *>{dialog});
+    QTRY_COMPARE(QApplication::activeWindow(), dialog);
+
+    // Moved into another window, the selector takes its dialog along.
+    dialog->hide();
+    QWidget other;
+    (new QVBoxLayout(&other))->addWidget(selector);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QTest::mouseClick(select, Qt::LeftButton);
+    QCOMPARE(visibleFileDialogs(), QList<QFileDialog *>{dialog});
+    QCOMPARE(dialog->parentWidget(), &other);
+    QVERIFY(dialog->isWindow());
+    // The selector goes first and takes its dialog with it.
+    delete selector;
+    QVERIFY(visibleFileDialogs().isEmpty());
 }
 
 namespace {

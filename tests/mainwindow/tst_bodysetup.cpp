@@ -5,9 +5,12 @@
 #include "recon/procctrl.h"
 #include "tests/widgettest.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +31,7 @@ private slots:
     void roundTrip();
     void radioButtonNotUnchecked();
     void openFailures();
+    void oneDialogOverTheWindow();
 };
 
 void TestSetupFile::lines_data()
@@ -162,6 +166,31 @@ void TestSetupFile::openFailures()
     const QString unwritable = m_dir.filePath("no/such/dir/x.cfg");
     QTest::ignoreMessage(QtWarningMsg, qPrintable("can't open save setup file : " + unwritable));
     b.saveSetup(unwritable);
+}
+
+void TestSetupFile::oneDialogOverTheWindow()
+{
+    Body b(nullptr, 1);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    const auto shown = [] {
+        QList<QFileDialog *> dialogs;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                dialogs << d;
+        return dialogs;
+    };
+    // Saving, then loading: the one dialog, over the main window, each time.
+    QTest::mouseClick(child<QPushButton>(b, "SaveSetup"), Qt::LeftButton);
+    QCOMPARE(shown().size(), 1);
+    QFileDialog *dialog = shown().first();
+    QCOMPARE(dialog->parentWidget(), &b);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QTest::mouseClick(child<QPushButton>(b, "LoadSetup"), Qt::LeftButton);
+    QCOMPARE(shown(), QList<QFileDialog *>{dialog});
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    QTest::mouseClick(child<QPushButton>(b, "LoadSetup"), Qt::LeftButton);
+    QCOMPARE(shown(), QList<QFileDialog *>{dialog});
 }
 
 QTEST_MAIN(TestSetupFile)
