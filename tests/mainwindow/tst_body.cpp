@@ -19,6 +19,7 @@
 #include "recon/reconstruct.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -694,10 +695,20 @@ void TestBody::refusalInStatusLine()
         });
     };
     QVERIFY(has("Warning", message));
+    // Debug lines only when all messages are asked for.
+    QVERIFY(!has("Debug", "data file selected"));
+    auto *level = child<QComboBox>(*window, "Level");
+    QCOMPARE(level->currentText(), QString("Warnings and errors"));
+    QTest::keyClick(level, Qt::Key_Down);
+    QCOMPARE(level->currentText(), QString("All messages"));
+    QVERIFY(has("Warning", message));
     QVERIFY(has("Debug", "data file selected"));
-    // Later messages reach the open window too.
+    // Later messages reach the open window too; the status line still
+    // shows warnings only, whatever the window lists.
     qInfo("one more");
     QTRY_VERIFY(has("Info", "one more"));
+    QVERIFY(status->text().contains("  Warning: "));
+    QVERIFY(!status->text().contains("one more"));
     stopRoutingMessages();
 }
 
