@@ -29,6 +29,23 @@ QString levelName(QtMsgType level)
     return QString();
 }
 
+int severity(QtMsgType level)
+{
+    switch (level) {
+    case QtDebugMsg:
+        return 0;
+    case QtInfoMsg:
+        return 1;
+    case QtWarningMsg:
+        return 2;
+    case QtCriticalMsg:
+        return 3;
+    case QtFatalMsg:
+        return 4;
+    }
+    return 0;
+}
+
 MessageLog::MessageLog(int capacity, QObject *parent)
     : QObject(parent), m_capacity(std::max(capacity, 1))
 {

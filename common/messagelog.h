@@ -27,6 +27,9 @@ struct LogEntry
 bool isAlert(const LogEntry &entry);
 // "debug", "info", "warning", "critical", "fatal".
 QString levelName(QtMsgType level);
+// 0 debug, 1 info, 2 warning, 3 critical, 4 fatal: QtMsgType's own values
+// put info after fatal.
+int severity(QtMsgType level);
 
 // The messages of the session, newest last, the oldest dropped beyond
 // `capacity`. add() may be called from any thread (engines, saver, batch);

@@ -1,6 +1,7 @@
 #include "dataselect/selectafile.h"
 
 #include "common/dataroot.h"
+#include "dataselect/filedialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -13,21 +14,24 @@ SelectAFile::SelectAFile(QWidget *parent)
     Name->hide();
     AddTag->hide();
     setMode(0);
-    connect(Select, &QPushButton::clicked, this, [this] { dialog()->show(); });
+    connect(Select, &QPushButton::clicked, this, [this] { showFileDialog(dialog(), this); });
     connect(Clear, &QPushButton::clicked, this, &SelectAFile::clear0);
 }
 
 QFileDialog *SelectAFile::dialog()
 {
     if (m_dialog)
-        return m_dialog.get();
-    m_dialog = std::make_unique<QFileDialog>(nullptr, QString(), dataRoot());
-    connect(m_dialog.get(), &QFileDialog::fileSelected, this, &SelectAFile::fileSelected0);
+        return m_dialog;
+    m_dialog = newFileDialog(this, dataRoot());
+    connect(m_dialog, &QFileDialog::fileSelected, this, &SelectAFile::fileSelected0);
     applyMode();
-    return m_dialog.get();
+    return m_dialog;
 }
 
-SelectAFile::~SelectAFile() = default;
+SelectAFile::~SelectAFile()
+{
+    delete m_dialog;
+}
 
 void SelectAFile::setMode(int mode)
 {

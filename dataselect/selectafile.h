@@ -3,8 +3,7 @@
 #include "ui_selectafile.h"
 
 #include <QFrame>
-
-#include <memory>
+#include <QPointer>
 
 class QFileDialog;
 
@@ -40,6 +39,8 @@ public slots:
 private:
     void applyMode();
 
-    std::unique_ptr<QFileDialog> m_dialog;
+    // A child of the window that holds this widget; deleted by whichever
+    // of the two goes first.
+    QPointer<QFileDialog> m_dialog;
     int m_mode = 0;
 };

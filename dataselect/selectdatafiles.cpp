@@ -1,6 +1,7 @@
 #include "dataselect/selectdatafiles.h"
 
 #include "common/dataroot.h"
+#include "dataselect/filedialogs.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -16,24 +17,26 @@ SelectDataFiles::SelectDataFiles(QWidget *parent)
     m_newOrAdd->addButton(AddFiles);
 
     connect(Selected, &QComboBox::currentIndexChanged, this, &SelectDataFiles::currentIndexChanged);
-    connect(Select, &QPushButton::clicked, this, [this] { dialog()->show(); });
+    connect(Select, &QPushButton::clicked, this, [this] { showFileDialog(dialog(), this); });
     connect(Clear, &QPushButton::clicked, this, &SelectDataFiles::clearFiles);
 }
 
-SelectDataFiles::~SelectDataFiles() = default;
+SelectDataFiles::~SelectDataFiles()
+{
+    delete m_dialog;
+}
 
 QFileDialog *SelectDataFiles::dialog()
 {
     if (m_dialog)
-        return m_dialog.get();
-    m_dialog = std::make_unique<QFileDialog>(nullptr, QString(),
-                                             m_dialogDir.isEmpty() ? dataRoot() : m_dialogDir);
+        return m_dialog;
+    m_dialog = newFileDialog(this, m_dialogDir.isEmpty() ? dataRoot() : m_dialogDir);
     m_dialog->setFileMode(QFileDialog::ExistingFiles);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_dialog->setNameFilters(
         {tr("Itex File (*.img *.his)"), tr("Tiff File (*.tif *.tiff)"), tr("Any Files (* *.*)")});
-    connect(m_dialog.get(), &QFileDialog::filesSelected, this, &SelectDataFiles::selectFiles);
-    return m_dialog.get();
+    connect(m_dialog, &QFileDialog::filesSelected, this, &SelectDataFiles::selectFiles);
+    return m_dialog;
 }
 
 void SelectDataFiles::showCount()

@@ -4,8 +4,7 @@
 
 #include <QFileInfoList>
 #include <QFrame>
-
-#include <memory>
+#include <QPointer>
 
 class QButtonGroup;
 class QFileDialog;
@@ -62,7 +61,9 @@ public slots:
 private:
     void showCount();
 
-    std::unique_ptr<QFileDialog> m_dialog;
+    // A child of the window that holds this widget; deleted by whichever
+    // of the two goes first.
+    QPointer<QFileDialog> m_dialog;
     QString m_dialogDir; // where the dialog opens once it is made
     QButtonGroup *m_newOrAdd = nullptr;
     bool m_listOnly = false;

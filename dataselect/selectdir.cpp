@@ -1,6 +1,7 @@
 #include "dataselect/selectdir.h"
 
 #include "common/dataroot.h"
+#include "dataselect/filedialogs.h"
 
 #include <QFileDialog>
 
@@ -8,24 +9,27 @@ SelectDir::SelectDir(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
-    connect(Select, &QPushButton::clicked, this, [this] { dialog()->show(); });
+    connect(Select, &QPushButton::clicked, this, [this] { showFileDialog(dialog(), this); });
 }
 
 QFileDialog *SelectDir::dialog()
 {
     if (m_dialog)
-        return m_dialog.get();
-    m_dialog = std::make_unique<QFileDialog>(nullptr, QString(), dataRoot());
+        return m_dialog;
+    m_dialog = newFileDialog(this, dataRoot());
     m_dialog->setFileMode(QFileDialog::Directory);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_dialog->setNameFilter(QStringLiteral("(*)"));
     // The field shows the new directory before anyone hears of it.
-    connect(m_dialog.get(), &QFileDialog::fileSelected, this, &SelectDir::setDirName);
-    connect(m_dialog.get(), &QFileDialog::fileSelected, this, &SelectDir::aDirSelected);
-    return m_dialog.get();
+    connect(m_dialog, &QFileDialog::fileSelected, this, &SelectDir::setDirName);
+    connect(m_dialog, &QFileDialog::fileSelected, this, &SelectDir::aDirSelected);
+    return m_dialog;
 }
 
-SelectDir::~SelectDir() = default;
+SelectDir::~SelectDir()
+{
+    delete m_dialog;
+}
 
 void SelectDir::setDirName(QString dir)
 {

@@ -3,8 +3,7 @@
 #include "ui_selectdir.h"
 
 #include <QFrame>
-
-#include <memory>
+#include <QPointer>
 
 class QFileDialog;
 
@@ -29,5 +28,7 @@ private slots:
     void setDirName(QString dir);
 
 private:
-    std::unique_ptr<QFileDialog> m_dialog;
+    // A child of the window that holds this widget; deleted by whichever
+    // of the two goes first.
+    QPointer<QFileDialog> m_dialog;
 };

@@ -1,5 +1,7 @@
 #include "display/colorbar.h"
 
+#include "display/fieldwidth.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -24,6 +26,8 @@ QString numberText(double v)
 ColorBar::ColorBar(QWidget *parent) : DispB(parent), m_uiFrame(std::make_unique<QFrame>())
 {
     ui.setupUi(m_uiFrame.get());
+    fitFieldWidth(ui.CMinLE, FieldText::Number);
+    fitFieldWidth(ui.CMaxLE, FieldText::Number);
     connect(this, &DispB::drawImage1, this, &ColorBar::draw1);
     connect(this, &DispB::mouseMoved0, this, &ColorBar::onMouseMoved);
     connect(this, &DispB::mousePressed0, this, &ColorBar::onMousePressed);

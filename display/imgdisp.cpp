@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,11 +49,22 @@ QRectF ImgDisp::pictureRect(const QRectF &r) const
     return QRectF(r.x() * fx, r.y() * fy, r.width() * fx, r.height() * fy);
 }
 
+QRectF ImgDisp::viewOnScreen() const
+{
+    const double W = dispB->width(), H = dispB->height();
+    const double w = view.width(), h = view.height();
+    if (!squarePixels || !(w > 0 && h > 0) || W <= 0 || H <= 0) return QRectF(0, 0, W, H);
+    const double s = std::min(W / w, H / h);
+    return QRectF((W - w * s) / 2, (H - h * s) / 2, w * s, h * s);
+}
+
 void ImgDisp::syncWorld()
 {
-    // The screen is also set by every repaint; setting it here keeps the
-    // mapping right for events that arrive after a resize and before a paint.
-    coord->setScreen(0, dispB->height(), dispB->width(), 0);
+    // The surface sets the whole surface as screen at every repaint, and
+    // events may arrive after a resize and before a paint: both are put
+    // right here.
+    const QRectF r = viewOnScreen();
+    coord->setScreen(r.left(), r.bottom(), r.right(), r.top());
     coord->setWorld(view.x(), view.y() + view.height(), view.x() + view.width(), view.y());
 }
 
@@ -64,9 +76,14 @@ QPointF ImgDisp::imagePoint(const QPoint &sp) const
 void ImgDisp::draw(QPainter *p)
 {
     if (image.isNull() || view.width() <= 0 || view.height() <= 0) return;
-    // Only the visible source rectangle is read and scaled; QPainter clips a
-    // window that reaches beyond the image.
-    p->drawImage(QRectF(0, 0, dispB->width(), dispB->height()), image, pictureRect(view));
+    // Owners drawing on the layer above map through the same coordinates.
+    syncWorld();
+    // The part of the image under the whole surface; QPainter clips what
+    // reaches beyond the image, so only that is read and scaled.
+    const double W = dispB->width(), H = dispB->height();
+    const double x0 = coord->sToWx(0), x1 = coord->sToWx(W);
+    const double y0 = coord->sToWy(0), y1 = coord->sToWy(H);
+    p->drawImage(QRectF(0, 0, W, H), image, pictureRect(QRectF(x0, y0, x1 - x0, y1 - y0)));
     if (!m_saveMessage.isEmpty()) {
         const QRect box = p->fontMetrics().boundingRect(m_saveMessage).adjusted(-4, -2, 4, 2);
         p->fillRect(box.translated(4 - box.left(), 4 - box.top()), QColor(255, 255, 200));
@@ -114,14 +131,17 @@ void ImgDisp::saveImage(QString fname)
 void ImgDisp::onWheelMoved()
 {
     if (!wheelOn) return;
-    const double W = dispB->width(), H = dispB->height();
-    if (W <= 0 || H <= 0) return;
+    if (dispB->width() <= 0 || dispB->height() <= 0) return;
     syncWorld();
+    // The zoomed window keeps its place on the surface, and the image point
+    // under the pointer stays under it.
+    const QRectF r = viewOnScreen();
     const double mx = mouse->pos.x(), my = mouse->pos.y();
     const double f = dispB->wheelFactor;
     const double px = coord->sToWx(mx), py = coord->sToWy(my);
     const double w = view.width() * f, h = view.height() * f;
-    const double x = px - mx / W * w, y = py - my / H * h;
+    const double x = px - (mx - r.x()) / r.width() * w;
+    const double y = py - (my - r.y()) / r.height() * h;
     view = QRectF(x, y, w, h);
     syncWorld();
     emit newS(view);

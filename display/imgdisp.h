@@ -12,9 +12,12 @@ class ChCoord;
 // Shows an owner's picture with zoom, pan, point and rectangle selection.
 // The owner writes `image` and calls newImage(); `view` is the visible
 // window in image pixels (x right, y down) and the surface's world always
-// equals it, with image row view.y at the top. A picture of a large image
-// may be decimated: the owner then also sets `imageSize`, and positions,
-// `view` and selections stay in image pixels.
+// equals it, with image row view.y at the top. With `squarePixels` the
+// window is fitted into the surface at one scale on both axes and centred,
+// and the band beside it shows whatever lies there; without, it is stretched
+// over the whole surface. A picture of a large image may be decimated: the
+// owner then also sets `imageSize`, and positions, `view` and selections
+// stay in image pixels.
 class ImgDisp : public DispAWLayout
 {
     Q_OBJECT
@@ -36,6 +39,12 @@ public:
     QRectF sel = QRectF(0, 0, 0, 0);
     bool mouseOn = true;
     bool wheelOn = true;
+    // Off for pictures whose axes are not both lengths (a sinogram's rows
+    // are angles), which may fill the surface.
+    bool squarePixels = true;
+
+    // Where `view` lies on the surface, in surface pixels.
+    QRectF viewOnScreen() const;
 
     // Why the last "Save" failed, shown over the picture until a save
     // succeeds; empty when it did.

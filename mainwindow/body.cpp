@@ -7,6 +7,7 @@
 #include "common/texthelpers.h"
 #include "dataselect/energyrules.h"
 #include "display/chcoord.h"
+#include "display/fieldwidth.h"
 #include "display/rawdisp.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
@@ -89,6 +90,9 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     CalcCT->setStyleSheet(kIdle);
     SeqCalc->setStyleSheet(kIdle);
     Cont2DA->setStyleSheet(kIdle);
+    fitFieldWidth(CalcStartT, FieldText::Time);
+    fitFieldWidth(CalcEndT, FieldText::Time);
+    fitFieldWidth(CalcSpentT, FieldText::Number);
     for (SelectAFile *s : {SelectImageSaveDir, SelectDataSaveDir}) {
         s->setMode(1);
         s->setNameAndTagVisible(true);

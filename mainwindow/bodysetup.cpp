@@ -4,6 +4,7 @@
 
 #include "automation/setuptext.h"
 #include "common/atomicfile.h"
+#include "dataselect/filedialogs.h"
 #include "dataselect/selectaimgfile.h"
 #include "dataselect/selectdatafiles.h"
 #include "display/seekctrl.h"
@@ -49,7 +50,9 @@ QFileDialog *Body::setupDialog()
     // beamline holds thousands of files.
     if (m_setupDialog)
         return m_setupDialog.get();
-    m_setupDialog = std::make_unique<QFileDialog>();
+    // A child of the main window: it stays in front of it. The member goes
+    // before the window deletes its children.
+    m_setupDialog = std::make_unique<QFileDialog>(this);
     m_setupDialog->setNameFilters({QStringLiteral("*.cfg"), QStringLiteral("*.*")});
     connect(m_setupDialog.get(), &QFileDialog::fileSelected, this, &Body::saveLoadFileSelected);
     return m_setupDialog.get();
@@ -60,7 +63,7 @@ void Body::showSaveSetupD()
     m_setupDialogForSaving = true;
     setupDialog()->setAcceptMode(QFileDialog::AcceptSave);
     setupDialog()->setFileMode(QFileDialog::AnyFile);
-    setupDialog()->show();
+    showFileDialog(setupDialog(), this);
 }
 
 void Body::showLoadSetupD()
@@ -68,7 +71,7 @@ void Body::showLoadSetupD()
     m_setupDialogForSaving = false;
     setupDialog()->setAcceptMode(QFileDialog::AcceptOpen);
     setupDialog()->setFileMode(QFileDialog::ExistingFile);
-    setupDialog()->show();
+    showFileDialog(setupDialog(), this);
 }
 
 void Body::saveLoadFileSelected(QString fname)

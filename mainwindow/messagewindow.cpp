@@ -1,6 +1,8 @@
 #include "mainwindow/messagewindow.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -33,14 +35,23 @@ MessageWindow::MessageWindow(MessageLog *log, QWidget *parent) : QWidget(parent)
     m_text->setMaximumBlockCount(m_log->capacity() + 1);
     m_count = new QLabel;
     m_count->setObjectName(QStringLiteral("MessageCount"));
+    // The least severe level listed; debug lines would bury the warnings.
+    m_level = new QComboBox;
+    m_level->setObjectName(QStringLiteral("Level"));
+    m_level->addItem(tr("Warnings and errors"), int(QtWarningMsg));
+    m_level->addItem(tr("All messages"), int(QtDebugMsg));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
-    layout->addWidget(m_count);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_count, 1);
+    bottom->addWidget(m_level);
+    layout->addLayout(bottom);
     resize(820, 420);
     connect(m_log, &MessageLog::messagesAdded, this, [this] {
         if (isVisible())
             catchUp();
     });
+    connect(m_level, &QComboBox::currentIndexChanged, this, &MessageWindow::relist);
 }
 
 QString MessageWindow::levelLabel(QtMsgType level)
@@ -75,23 +86,35 @@ void MessageWindow::showEvent(QShowEvent *event)
     catchUp();
 }
 
+void MessageWindow::relist()
+{
+    m_text->clear();
+    m_seen = 0;
+    if (isVisible())
+        catchUp();
+}
+
 void MessageWindow::catchUp()
 {
     const QList<LogEntry> fresh = m_log->entriesAfter(m_seen);
     if (!fresh.isEmpty()) {
+        const int least = severity(QtMsgType(m_level->currentData().toInt()));
         QStringList lines;
-        lines.reserve(fresh.size() + 1);
         const qint64 missed = fresh.first().serial - m_seen - 1;
         if (missed > 0)
             lines << tr("... %n earlier message(s) dropped", nullptr, countOf(missed));
         for (const LogEntry &e : fresh)
-            lines << line(e);
-        QScrollBar *bar = m_text->verticalScrollBar();
-        const bool atEnd = bar->value() == bar->maximum();
-        // One append for the lot: a block per call would make 10 000 lines slow.
-        m_text->appendPlainText(lines.join(QLatin1Char('\n')));
-        if (atEnd)
-            bar->setValue(bar->maximum());
+            if (severity(e.level) >= least)
+                lines << line(e);
+        if (!lines.isEmpty()) {
+            QScrollBar *bar = m_text->verticalScrollBar();
+            const bool atEnd = bar->value() == bar->maximum();
+            // One append for the lot: a block per call would make 10 000
+            // lines slow.
+            m_text->appendPlainText(lines.join(QLatin1Char('\n')));
+            if (atEnd)
+                bar->setValue(bar->maximum());
+        }
         m_seen = fresh.last().serial;
     }
     const qint64 dropped = m_log->dropped();

@@ -1,6 +1,7 @@
 #include "recon/ctcalcpanel.h"
 
 #include "display/colorbar.h"
+#include "display/fieldwidth.h"
 
 #include <QDebug>
 
@@ -18,6 +19,9 @@ const char *const kTimeFormat = "hh:mm:ss.zzz";
 CtCalcPanel::CtCalcPanel(QWidget *parent) : QFrame(parent)
 {
     setupUi(this);
+    fitFieldWidth(StartT, FieldText::Time);
+    fitFieldWidth(EndT, FieldText::Time);
+    fitFieldWidth(SpentT, FieldText::Number);
     connect(SetCRegion, &QPushButton::clicked, this, &CtCalcPanel::setCRegion);
     connect(DispCt, &ImgDisp::newS, this, &CtCalcPanel::noticedNewS);
     connect(DispCt, &ImgDispWPV::newPosInvY, this, &CtCalcPanel::noticedNewPos);

@@ -1,8 +1,13 @@
 #include "recon/ctdisp.h"
 
+#include "display/fieldwidth.h"
+
 CtDisp::CtDisp(QWidget *parent) : QFrame(parent)
 {
     setupUi(this);
+    // The seek control counts pictures; this names the slice in view.
+    fitFieldWidth(SliceNo, FieldText::Count);
+    SliceNo->setMaximumWidth(SliceNo->minimumWidth());
     connect(seeker_, &SeekCtrl::newIndex, this, &CtDisp::showImg);
 }
 
@@ -34,6 +39,7 @@ void CtDisp::showImg(int idx)
         return;
     dispA_->image = m_entries.at(idx).image;
     dispA_->newImage();
+    SliceNo->setText(QString::number(m_entries.at(idx).no));
     update();
 }
 

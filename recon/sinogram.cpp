@@ -43,6 +43,8 @@ Sinogram::Sinogram(QWidget *parent) : QFrame(parent)
     m_coord = new ChCoord(this);
     // The drag moves the CoR, so the display must neither pan nor select.
     DispSinogram->mouseOn = false;
+    // Rows are projection angles, not lengths: the picture fills the display.
+    DispSinogram->squarePixels = false;
     connect(DispSinogram->mouse, &MouseC::mMoved, this, &Sinogram::mMoved);
     connect(DispSinogram, &ImgDispWPV::newPosInvY, this, &Sinogram::newPos);
     connect(DispSinogram, &ImgDispWCBar::newBar, this, &Sinogram::genImage);

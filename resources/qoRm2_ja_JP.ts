@@ -476,6 +476,11 @@
         <source>CT display</source>
         <translation>CT 表示</translation>
     </message>
+    <message>
+        <location filename="../forms/ctdisp.ui" line="33"/>
+        <source>Slice No.</source>
+        <translation>スライス番号</translation>
+    </message>
 </context>
 <context>
     <name>DispAWLayout</name>
@@ -551,46 +556,56 @@
 <context>
     <name>MessageWindow</name>
     <message>
-        <location filename="../mainwindow/messagewindow.cpp" line="23"/>
+        <location filename="../mainwindow/messagewindow.cpp" line="25"/>
         <source>qoRm2 Messages</source>
         <translation>qoRm2 メッセージ</translation>
     </message>
     <message>
-        <location filename="../mainwindow/messagewindow.cpp" line="50"/>
+        <location filename="../mainwindow/messagewindow.cpp" line="41"/>
+        <source>Warnings and errors</source>
+        <translation>警告とエラー</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/messagewindow.cpp" line="42"/>
+        <source>All messages</source>
+        <translation>すべてのメッセージ</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/messagewindow.cpp" line="61"/>
         <source>Debug</source>
         <translation>デバッグ</translation>
     </message>
     <message>
-        <location filename="../mainwindow/messagewindow.cpp" line="52"/>
+        <location filename="../mainwindow/messagewindow.cpp" line="63"/>
         <source>Info</source>
         <translation>情報</translation>
     </message>
     <message>
-        <location filename="../mainwindow/messagewindow.cpp" line="54"/>
+        <location filename="../mainwindow/messagewindow.cpp" line="65"/>
         <source>Warning</source>
         <translation>警告</translation>
     </message>
     <message>
-        <location filename="../mainwindow/messagewindow.cpp" line="57"/>
+        <location filename="../mainwindow/messagewindow.cpp" line="68"/>
         <source>Error</source>
         <translation>エラー</translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/messagewindow.cpp" line="86"/>
+        <location filename="../mainwindow/messagewindow.cpp" line="105"/>
         <source>... %n earlier message(s) dropped</source>
         <translation>
             <numerusform>... それ以前のメッセージ %n 件は破棄されました</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/messagewindow.cpp" line="98"/>
+        <location filename="../mainwindow/messagewindow.cpp" line="121"/>
         <source>%n message(s) in this session</source>
         <translation>
             <numerusform>このセッションのメッセージ %n 件</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/messagewindow.cpp" line="100"/>
+        <location filename="../mainwindow/messagewindow.cpp" line="123"/>
         <source>; the oldest %n are no longer kept</source>
         <translation>
             <numerusform>、うち古い %n 件は保持していません</numerusform>

@@ -37,6 +37,8 @@ private slots:
     void bound();
     void statusRule_data();
     void statusRule();
+    void severityOrder_data();
+    void severityOrder();
     void oneNotificationPerTurn();
     void routingStops();
 };
@@ -164,6 +166,24 @@ void TestMessageLog::statusRule()
     QCOMPARE(isAlert(e), alert);
     // A later debug line never hides the warning before it.
     QCOMPARE(log.latestAlert().text, QString(alert ? "this" : "earlier"));
+}
+
+void TestMessageLog::severityOrder_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("severity");
+    QTest::newRow("debug") << int(QtDebugMsg) << 0;
+    QTest::newRow("info") << int(QtInfoMsg) << 1;
+    QTest::newRow("warning") << int(QtWarningMsg) << 2;
+    QTest::newRow("critical") << int(QtCriticalMsg) << 3;
+    QTest::newRow("fatal") << int(QtFatalMsg) << 4;
+}
+
+void TestMessageLog::severityOrder()
+{
+    QFETCH(int, level);
+    QFETCH(int, severity);
+    QCOMPARE(::severity(QtMsgType(level)), severity);
 }
 
 void TestMessageLog::oneNotificationPerTurn()

@@ -7,6 +7,7 @@
 #include "imagedata/imgdata.h"
 #include "imagedata/itexwriter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +19,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "tests/imagedata/itexfixture.h"
 #include "tests/widgettest.h"
@@ -38,6 +42,8 @@ private slots:
     void listOnly();
     void selectInDirOrder();
     void selectDirShowsBeforeAnnouncing();
+    void oneDialogOverTheWindow_data();
+    void oneDialogOverTheWindow();
     void imageSelectorKeepsImageOnFailure();
     void imageSelectorClearAndReadout();
     void imageSelectorReadoutOfLargeImage();
@@ -50,9 +56,13 @@ void TestSelectors::dialogsStartInDataRoot()
     SelectAFile a;
     SelectDataFiles d;
     SelectDir s;
-    for (QFileDialog *dlg : {a.dialog(), d.dialog(), s.dialog()}) {
+    const QList<QPair<QWidget *, QFileDialog *>> dialogs{
+        {&a, a.dialog()}, {&d, d.dialog()}, {&s, s.dialog()}};
+    for (const auto &[owner, dlg] : dialogs) {
         QCOMPARE(dlg->directory().absolutePath(), QDir(root.path()).absolutePath());
-        QVERIFY(!dlg->parent());
+        // Each is a top-level widget here, its own window.
+        QCOMPARE(dlg->parentWidget(), owner);
+        QVERIFY(dlg->isWindow());
     }
     QCOMPARE(d.dialog()->fileMode(), QFileDialog::ExistingFiles);
     QCOMPARE(d.dialog()->nameFilters(),
@@ -269,6 +279,79 @@ void TestSelectors::selectDirShowsBeforeAnnouncing()
 }
 
 namespace {
+QList<QFileDialog *> visibleFileDialogs()
+{
+    QList<QFileDialog *> shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+            shown << d;
+    return shown;
+}
+
+QWidget *newSelector(const QString &kind)
+{
+    if (kind == "SelectAFile")
+        return new SelectAFile;
+    if (kind == "SelectAImgFile")
+        return new SelectAImgFile;
+    if (kind == "SelectDataFiles")
+        return new SelectDataFiles;
+    return new SelectDir;
+}
+} // namespace
+
+void TestSelectors::oneDialogOverTheWindow_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"SelectAFile", "SelectAImgFile", "SelectDataFiles", "SelectDir"})
+        QTest::newRow(kind) << QString(kind);
+}
+
+void TestSelectors::oneDialogOverTheWindow()
+{
+    QFETCH(QString, kind);
+    // The selector sits inside a frame of a window, as in the main window.
+    QWidget window;
+    auto *frame = new QFrame;
+    (new QVBoxLayout(&window))->addWidget(frame);
+    QWidget *selector = newSelector(kind);
+    (new QVBoxLayout(frame))->addWidget(selector);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(visibleFileDialogs().isEmpty());
+
+    auto *select = child<QPushButton>(*selector, "Select");
+    QTest::mouseClick(select, Qt::LeftButton);
+    QCOMPARE(visibleFileDialogs().size(), 1);
+    QFileDialog *dialog = visibleFileDialogs().first();
+    QCOMPARE(dialog->parentWidget(), &window);
+    QVERIFY(dialog->isWindow());
+    QTRY_COMPARE(QApplication::activeWindow(), dialog);
+
+    // The window comes to the front; a second click brings the same dialog
+    // back over it rather than opening another.
+    window.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QTest::mouseClick(select, Qt::LeftButton);
+    QCOMPARE(visibleFileDialogs(), QList<QFileDialog *>{dialog});
+    QTRY_COMPARE(QApplication::activeWindow(), dialog);
+
+    // Moved into another window, the selector takes its dialog along.
+    dialog->hide();
+    QWidget other;
+    (new QVBoxLayout(&other))->addWidget(selector);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QTest::mouseClick(select, Qt::LeftButton);
+    QCOMPARE(visibleFileDialogs(), QList<QFileDialog *>{dialog});
+    QCOMPARE(dialog->parentWidget(), &other);
+    QVERIFY(dialog->isWindow());
+    // The selector goes first and takes its dialog with it.
+    delete selector;
+    QVERIFY(visibleFileDialogs().isEmpty());
+}
+
+namespace {
 // A width x height ITEX image whose pixel (x, y) holds 100 y + x.
 QString writeRamp(const QString &path, int width, int height)
 {
@@ -352,8 +435,12 @@ void TestSelectors::imageSelectorReadoutOfLargeImage()
     QVERIFY(QTest::qWaitForWindowExposed(disp));
     const int n = 10000, m = 8000;
     const int W = disp->dispB->width(), H = disp->dispB->height();
+    // Square pixels: the image fitted into the surface, centred.
+    const double s = std::min(double(W) / n, double(H) / m);
+    const double left = (W - n * s) / 2, top = (H - m * s) / 2;
     const QPoint at(W * 3 / 4, H / 3);
-    const int ix = int(at.x() * double(n) / W), iy = int(at.y() * double(m) / H);
+    const int ix = int((at.x() - left) / s), iy = int((at.y() - top) / s);
+    QVERIFY(ix >= 0 && ix < n && iy >= 0 && iy < m);
 
     QTemporaryDir tmp;
     const QByteArray c = sizeComment(n, m);

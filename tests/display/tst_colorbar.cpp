@@ -1,4 +1,6 @@
 #include "display/colorbar.h"
+#include "display/imgdispwpv.h"
+#include "tests/fieldroom.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +24,8 @@ private slots:
     void setMinMaxShowNumbers();
     void fixFlag();
     void paintsRamp();
+    void fieldsShowNumbersWhole_data();
+    void fieldsShowNumbersWhole();
 };
 
 namespace {
@@ -55,7 +59,6 @@ void TestColorBar::initialState()
     QCOMPARE(bar.ui.CMinLE->text(), QString("0"));
     QCOMPARE(bar.ui.CMaxLE->text(), QString("1"));
     QCOMPARE(bar.ui.CFix->text(), QString("Fix"));
-    QCOMPARE(bar.ui.CMinLE->maximumWidth(), 60);
     QCOMPARE(bar.ui.CMaxLE->styleSheet(), QString("background-color: rgb(255, 255, 255);"));
     QCOMPARE(bar.ui.CBarUIBase->objectName(), QString("CBarUIBase"));
 }
@@ -207,6 +210,41 @@ void TestColorBar::paintsRamp()
     const QImage img2 = bar.grab().toImage();
     QCOMPARE(img2.pixelColor(2, 128), QColor(0, 192, 255));
     QCOMPARE(img2.pixelColor(2, 200).red(), 0); // below the lower handle: black
+}
+
+void TestColorBar::fieldsShowNumbersWhole_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    for (double v : {-0.00538103, -1.23456789e-5, -0.000123456789, -1.79769313486231e308,
+                     -2.2250738585072e-308, -123456.7, 1.0}) {
+        const QString text = QString::number(v, 'g', 6);
+        QTest::newRow(qPrintable(text)) << v << text;
+    }
+}
+
+void TestColorBar::fieldsShowNumbersWhole()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    // The bar's fields in place under a display, in a window made as small
+    // as it lets itself be.
+    ImgDispWPV w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(50, 50);
+    ColorBar *bar = w.CBar;
+    bar->setMin(value);
+    bar->setMax(value);
+    QCOMPARE(bar->ui.CMinLE->text(), text);
+    QTRY_VERIFY(bar->ui.CMinLE->isVisible() && bar->ui.CMaxLE->isVisible());
+    for (QLineEdit *field : {bar->ui.CMinLE, bar->ui.CMaxLE})
+        QVERIFY2(showsWhole(field, field->text()),
+                 qPrintable(QString("%1 wide, room %2 for %3 of %4")
+                                .arg(field->width())
+                                .arg(textRoom(field))
+                                .arg(field->fontMetrics().horizontalAdvance(text))
+                                .arg(text)));
 }
 
 QTEST_MAIN(TestColorBar)

@@ -15,9 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <QtEndian>
 
 #include "tests/numeric.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -88,6 +90,8 @@ private slots:
     void pictureOfHugeImage();
     void decimatedPictureMapping();
     void layoutOfBarDisplay();
+    void squarePixels_data();
+    void squarePixels();
 
 private:
     ImgDisp *d = nullptr;
@@ -472,23 +476,30 @@ void TestImgDisp::pictureOfHugeImage()
     QCOMPARE(w.CBar->minV, 0.0);
     QCOMPARE(w.CBar->maxV, 31.0 * 7);
 
-    // The pointer names image pixels, not picture pixels.
+    // The pointer names image pixels, not picture pixels. The image is four
+    // times as wide as high: it spans the width, centred in height.
     const int W = w.dispB->width(), H = w.dispB->height();
+    QVERIFY(W < 4 * H);
+    const double s = W / 65536.0, top = (H - 16384 * s) / 2;
+    const int bottom = int(top + 16384 * s) - 1;
     QSignalSpy inv(&w, &ImgDispWPV::newPosInvY);
-    sendMove(w.dispB, QPoint(W - 1, H - 1), Qt::NoButton);
+    sendMove(w.dispB, QPoint(W - 1, bottom), Qt::NoButton);
     QCOMPARE(inv.count(), 1);
-    QCOMPARE(inv.at(0).at(0).toInt(), int((W - 1) * 65536.0 / W));
-    QCOMPARE(inv.at(0).at(1).toInt(), int((H - 1) * 16384.0 / H));
+    QCOMPARE(inv.at(0).at(0).toInt(), int((W - 1) / s));
+    QCOMPARE(inv.at(0).at(1).toInt(), int((bottom - top) / s));
 }
 
 void TestImgDisp::decimatedPictureMapping()
 {
-    // A real 6000 x 30 image, wider than any picture: its pixel (x, 0) holds 7 x.
+    // A real 6000 x 30 image, wider than any picture: its pixel (x, y) holds 7 x.
     const int n = 6000, rows = 30;
     QTemporaryDir dir;
     const QByteArray c = sizeComment(n, rows);
+    QByteArray columns(n * rows * 2, '\0');
+    for (int i = 0; i < n * rows; ++i)
+        qToLittleEndian<quint16>(quint16(7 * (i % n)), columns.data() + 2 * i);
     const QString p = writeFile(dir.filePath("wide.img"),
-                                itexBytes(int(c.size()), n, rows, 2, 1, c, u16Ramp(n, rows)));
+                                itexBytes(int(c.size()), n, rows, 2, 1, c, columns));
     std::unique_ptr<ImgData> img(createImgData(fileType(p)));
     img->filePath = p;
     QVERIFY(img->open(0));
@@ -503,18 +514,22 @@ void TestImgDisp::decimatedPictureMapping()
     QCOMPARE(w.image.size(), QSize(4096, rows));
     QCOMPARE(w.view, QRectF(0, 0, n, rows));
 
-    // Along the top row: the pointer names the image pixel under it, and
-    // the screen shows that pixel's grey (a neighbour's at most, whose
-    // value differs by 14 of 65535).
-    const int W = w.dispB->width();
+    // Along a row through the middle of the strip the image makes across
+    // the surface: the pointer names the image pixel under it, and the
+    // screen shows that pixel's grey (a neighbour's at most, whose value
+    // differs by 14 of 65535).
+    const int W = w.dispB->width(), H = w.dispB->height();
+    const double s = double(W) / n, top = (H - rows * s) / 2;
+    const int sy = H / 2 + 1;
+    QVERIFY(sy < top + rows * s);
     const QImage shot = w.dispB->grab().toImage();
     QSignalSpy inv(&w, &ImgDispWPV::newPosInvY);
     for (const int sx : {0, W / 7, W / 2, W - 40, W - 1}) {
-        sendMove(w.dispB, QPoint(sx, 1), Qt::NoButton);
-        const int ix = int(sx * double(n) / W);
+        sendMove(w.dispB, QPoint(sx, sy), Qt::NoButton);
+        const int ix = int(sx / s);
         QCOMPARE(inv.last().at(0).toInt(), ix);
-        QCOMPARE(inv.last().at(1).toInt(), 0);
-        const int grey = qGray(shot.pixel(sx, 1));
+        QCOMPARE(inv.last().at(1).toInt(), int((sy - top) / s));
+        const int grey = qGray(shot.pixel(sx, sy));
         QVERIFY2(std::abs(grey - w.CBar->level(7.0 * ix)) <= 1,
                  qPrintable(QString("screen x %1 grey %2, pixel %3 level %4")
                                 .arg(sx)
@@ -526,10 +541,10 @@ void TestImgDisp::decimatedPictureMapping()
     // A zoomed view keeps naming and showing image pixels.
     w.view = QRectF(5000, 0, 500, rows);
     w.newImage();
-    sendMove(w.dispB, QPoint(W / 2, 1), Qt::NoButton);
+    sendMove(w.dispB, QPoint(W / 2, sy), Qt::NoButton);
     const int ix = int(5000 + (W / 2) * 500.0 / W);
     QCOMPARE(inv.last().at(0).toInt(), ix);
-    const int grey = qGray(w.dispB->grab().toImage().pixel(W / 2, 1));
+    const int grey = qGray(w.dispB->grab().toImage().pixel(W / 2, sy));
     QVERIFY(std::abs(grey - w.CBar->level(7.0 * ix)) <= 1);
 }
 
@@ -549,6 +564,100 @@ void TestImgDisp::layoutOfBarDisplay()
     QSignalSpy bars(&r, &ImgDispWCBar::newBar);
     emit bar->ui.CMaxLE->editingFinished();
     QCOMPARE(bars.count(), 1);
+}
+
+void TestImgDisp::squarePixels_data()
+{
+    QTest::addColumn<QSize>("surface");
+    QTest::addColumn<bool>("square");
+
+    // A 512 x 256 image in each.
+    QTest::newRow("square surface") << QSize(400, 400) << true;
+    QTest::newRow("tall surface") << QSize(300, 500) << true;
+    QTest::newRow("wide surface") << QSize(700, 200) << true;
+    QTest::newRow("larger than the image") << QSize(1100, 700) << true;
+    QTest::newRow("stretched when off") << QSize(400, 400) << false;
+}
+
+void TestImgDisp::squarePixels()
+{
+    QFETCH(QSize, surface);
+    QFETCH(bool, square);
+
+    ImgDisp w;
+    w.squarePixels = square;
+    w.resize(surface);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.dispB->size(), surface);
+    w.image = filled(512, 256, 0);
+    w.newImage();
+
+    // One scale on both axes, the largest that fits, the picture centred;
+    // or each axis filled when off.
+    const double W = surface.width(), H = surface.height();
+    double sx = W / 512, sy = H / 256;
+    if (square)
+        sx = sy = std::min(sx, sy);
+    const double left = (W - 512 * sx) / 2, top = (H - 256 * sy) / 2;
+
+    // The black picture on the white surface.
+    const QImage shot = w.dispB->grab().toImage();
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    const QString boxText = QString("%1 x %2 at (%3, %4)")
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(box.x())
+                                .arg(box.y());
+    QVERIFY2(std::abs(box.x() - left) <= 1 && std::abs(box.y() - top) <= 1, qPrintable(boxText));
+    QVERIFY2(std::abs(box.width() - 512 * sx) <= 1 && std::abs(box.height() - 256 * sy) <= 1,
+             qPrintable(boxText));
+    // An image pixel as long on the screen across as down, within the
+    // rounding of the picture's edges.
+    const bool equalSpans = std::abs(box.width() / 512.0 - box.height() / 256.0) <= 2.0 / 256;
+    QCOMPARE(equalSpans, square);
+
+    // The pointer names the image pixel under it.
+    const auto pixelAt = [&](QPoint p) {
+        return QPoint(int(std::floor((p.x() - left) / sx)), int(std::floor((p.y() - top) / sy)));
+    };
+    QSignalSpy pos(&w, &ImgDisp::newPos);
+    const QPoint inside[] = {QPoint(int(left) + 1, int(top) + 1),
+                             QPoint(int(W / 2) + 3, int(H / 2) - 2),
+                             QPoint(int(left + 512 * sx) - 1, int(top + 256 * sy) - 1)};
+    for (const QPoint p : inside) {
+        sendMove(w.dispB, p, Qt::NoButton);
+        const QPoint want = pixelAt(p);
+        QVERIFY(want.x() >= 0 && want.x() < 512 && want.y() >= 0 && want.y() < 256);
+        QCOMPARE(QPoint(pos.last().at(0).toInt(), pos.last().at(1).toInt()), want);
+    }
+
+    // A rubber band selects the image rectangle under it.
+    const QPoint from = inside[0], to = inside[1];
+    QTest::mousePress(w.dispB, Qt::LeftButton, Qt::ShiftModifier, from);
+    sendMove(w.dispB, to, Qt::LeftButton);
+    QTest::mouseRelease(w.dispB, Qt::LeftButton, Qt::ShiftModifier, to);
+    QVERIFY(w.selected);
+    const QRectF band(QPointF((from.x() - left) / sx, (from.y() - top) / sy),
+                      QPointF((to.x() - left) / sx, (to.y() - top) / sy));
+    QVERIFY2(nearRect(w.sel, band), qPrintable(rectText(w.sel) + " != " + rectText(band)));
+
+    // The wheel zooms about the image point under the pointer and keeps
+    // the pixels' shape.
+    const QPoint at = inside[1];
+    const QPointF before(w.coord->sToWx(at.x()), w.coord->sToWy(at.y()));
+    sendWheel(w.dispB, at, 120);
+    QVERIFY(w.view.width() < 512);
+    QVERIFY(near(w.coord->sToWx(at.x()), before.x(), kTol, kTol));
+    QVERIFY(near(w.coord->sToWy(at.y()), before.y(), kTol, kTol));
+    QCOMPARE(near(w.coord->wToSdx(1), w.coord->wToSdy(1), kTol, kTol), square);
+    sendMove(w.dispB, at, Qt::NoButton);
+    QCOMPARE(QPoint(pos.last().at(0).toInt(), pos.last().at(1).toInt()),
+             QPoint(int(std::floor(before.x())), int(std::floor(before.y()))));
 }
 
 QTEST_MAIN(TestImgDisp)

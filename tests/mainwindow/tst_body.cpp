@@ -19,6 +19,7 @@
 #include "recon/reconstruct.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -35,6 +36,7 @@
 #include <QTest>
 
 #include "tests/generatedset.h"
+#include "tests/fieldroom.h"
 #include "tests/widgettest.h"
 #include <QThread>
 
@@ -53,6 +55,7 @@ private:
 private slots:
     void initTestCase();
     void windowAsBuilt();
+    void timeFieldsShowWhole();
     void tabOrder_data();
     void tabOrder();
     void threadCounts_data();
@@ -138,6 +141,31 @@ void TestBody::windowAsBuilt()
     QCOMPARE(child<QLineEdit>(body, "ColorMin")->text(), QString("0.000123457"));
     body.setColorMax(1234567);
     QCOMPARE(child<QLineEdit>(body, "ColorMax")->text(), QString("1.23457e+06"));
+}
+
+void TestBody::timeFieldsShowWhole()
+{
+    // In a window made as small as it lets itself be.
+    Body body(nullptr, 1);
+    body.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&body));
+    body.resize(50, 50);
+    const auto check = [](QLineEdit *f, const QStringList &texts) {
+        for (const QString &t : texts) {
+            f->setText(t);
+            if (!showsWhole(f, t))
+                return QString("%1: %2 wide, room %3 for %4")
+                    .arg(f->objectName())
+                    .arg(f->width())
+                    .arg(textRoom(f))
+                    .arg(t);
+        }
+        return QString();
+    };
+    QTRY_VERIFY(child<QLineEdit>(body, "CalcSpentT")->isVisible());
+    QCOMPARE(check(child<QLineEdit>(body, "CalcStartT"), timeTexts()), QString());
+    QCOMPARE(check(child<QLineEdit>(body, "CalcEndT"), timeTexts()), QString());
+    QCOMPARE(check(child<QLineEdit>(body, "CalcSpentT"), longNumberTexts()), QString());
 }
 
 void TestBody::tabOrder_data()
@@ -669,10 +697,20 @@ void TestBody::refusalInStatusLine()
         });
     };
     QVERIFY(has("Warning", message));
+    // Debug lines only when all messages are asked for.
+    QVERIFY(!has("Debug", "data file selected"));
+    auto *level = child<QComboBox>(*window, "Level");
+    QCOMPARE(level->currentText(), QString("Warnings and errors"));
+    QTest::keyClick(level, Qt::Key_Down);
+    QCOMPARE(level->currentText(), QString("All messages"));
+    QVERIFY(has("Warning", message));
     QVERIFY(has("Debug", "data file selected"));
-    // Later messages reach the open window too.
+    // Later messages reach the open window too; the status line still
+    // shows warnings only, whatever the window lists.
     qInfo("one more");
     QTRY_VERIFY(has("Info", "one more"));
+    QVERIFY(status->text().contains("  Warning: "));
+    QVERIFY(!status->text().contains("one more"));
     stopRoutingMessages();
 }
 

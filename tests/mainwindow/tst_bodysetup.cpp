@@ -7,10 +7,13 @@
 #include "tests/filesizelimit.h"
 #include "tests/widgettest.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -34,6 +37,7 @@ private slots:
     void openFailures();
     void setupLinesAreNoBatchCommands();
     void saveWholeOrNothing();
+    void oneDialogOverTheWindow();
 };
 
 void TestSetupFile::lines_data()
@@ -222,6 +226,31 @@ void TestSetupFile::saveWholeOrNothing()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), saved);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.cfg"});
+}
+
+void TestSetupFile::oneDialogOverTheWindow()
+{
+    Body b(nullptr, 1);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    const auto shown = [] {
+        QList<QFileDialog *> dialogs;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                dialogs << d;
+        return dialogs;
+    };
+    // Saving, then loading: the one dialog, over the main window, each time.
+    QTest::mouseClick(child<QPushButton>(b, "SaveSetup"), Qt::LeftButton);
+    QCOMPARE(shown().size(), 1);
+    QFileDialog *dialog = shown().first();
+    QCOMPARE(dialog->parentWidget(), &b);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QTest::mouseClick(child<QPushButton>(b, "LoadSetup"), Qt::LeftButton);
+    QCOMPARE(shown(), QList<QFileDialog *>{dialog});
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    QTest::mouseClick(child<QPushButton>(b, "LoadSetup"), Qt::LeftButton);
+    QCOMPARE(shown(), QList<QFileDialog *>{dialog});
 }
 
 QTEST_MAIN(TestSetupFile)

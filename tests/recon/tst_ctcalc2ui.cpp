@@ -1,14 +1,18 @@
 #include "recon/ctcalc2ui.h"
 
+#include "display/chcoord.h"
 #include "display/colorbar.h"
 #include "enginefixture.h"
 #include "recon/procctrl.h"
 #include "recon/sinogram.h"
+#include "tests/fieldroom.h"
+#include "tests/widgettest.h"
 
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -22,6 +26,9 @@ private slots:
     void regions();
     void panelLinkedToEngine();
     void corConventions();
+    void timeFieldsShowWhole_data();
+    void timeFieldsShowWhole();
+    void resultWithSquarePixels();
 };
 
 void TestCtCalc2Ui::panelDefaults()
@@ -219,6 +226,55 @@ void TestCtCalc2Ui::corConventions()
     // Half a pixel off is where a mirror about c - 0.5 would put the seam.
     QVERIFY(atAxis < 0.7 * halfBelow);
     QVERIFY(atAxis < 0.7 * halfAbove);
+}
+
+void TestCtCalc2Ui::timeFieldsShowWhole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    for (const char *field : {"StartT", "EndT"})
+        for (const QString &t : timeTexts())
+            QTest::newRow(qPrintable(QString("%1 %2").arg(field, t))) << QString(field) << t;
+    for (const QString &t : longNumberTexts())
+        QTest::newRow(qPrintable("SpentT " + t)) << QString("SpentT") << t;
+}
+
+void TestCtCalc2Ui::timeFieldsShowWhole()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    // The form of both calculation panels, in a window made as small as it
+    // lets itself be.
+    CtCalc2Ui ui;
+    ui.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ui));
+    ui.resize(50, 50);
+    auto *f = child<QLineEdit>(ui, qPrintable(field));
+    f->setText(text);
+    QTRY_VERIFY(f->isVisible());
+    QVERIFY2(showsWhole(f, text), qPrintable(QString("%1 wide, room %2 for %3")
+                                                 .arg(f->width())
+                                                 .arg(textRoom(f))
+                                                 .arg(f->fontMetrics().horizontalAdvance(text))));
+}
+
+void TestCtCalc2Ui::resultWithSquarePixels()
+{
+    // A square result in the panel's display, whose surface is not square:
+    // a result pixel spans as much across as down.
+    CtCalc2Ui ui;
+    ui.resize(640, 400);
+    ui.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ui));
+    ImgDispWPV *d = ui.DispCt;
+    QVERIFY(d->dispB->width() != d->dispB->height());
+    d->image = QImage(100, 100, QImage::Format_Grayscale8);
+    d->image.fill(0);
+    d->newImage();
+    QCOMPARE(d->view, QRectF(0, 0, 100, 100));
+    const double side = std::min(d->dispB->width(), d->dispB->height());
+    QVERIFY(std::abs(d->coord->wToSdx(1) - side / 100) < 1e-9);
+    QVERIFY(std::abs(d->coord->wToSdy(1) - side / 100) < 1e-9);
 }
 
 QTEST_MAIN(TestCtCalc2Ui)

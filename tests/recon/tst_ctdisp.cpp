@@ -2,8 +2,11 @@
 
 #include "tests/widgettest.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 // A picture told apart by its grey value.
@@ -35,6 +38,8 @@ private slots:
     void showImg();
     void clear();
     void indexThatStays();
+    void sliceNoInView_data();
+    void sliceNoInView();
 };
 
 void TestCtDisp::form()
@@ -131,6 +136,43 @@ void TestCtDisp::indexThatStays()
     d.addImg(5, picture(50));
     QCOMPARE(d.seeker_->index(), 0);
     QCOMPARE(d.dispA_->image, picture(50));
+}
+
+void TestCtDisp::sliceNoInView_data()
+{
+    QTest::addColumn<QList<int>>("added"); // slice numbers; picture k has grey 10 (k + 1)
+    QTest::addColumn<QString>("paging");   // "": as adding left it; "Dec"; or an index
+    QTest::addColumn<int>("shownNo");
+    QTest::addColumn<int>("shownK"); // the picture in view, by k
+    QTest::newRow("the last added is not the last") << QList<int>{5, 3, 4} << "" << 5 << 0;
+    QTest::newRow("paged to the first") << QList<int>{5, 3, 4} << "0" << 3 << 1;
+    QTest::newRow("paged to the middle") << QList<int>{5, 3, 4} << "1" << 4 << 2;
+    QTest::newRow("back with Dec") << QList<int>{120, 7, 64} << "Dec" << 7 << 1;
+    QTest::newRow("one slice") << QList<int>{1998} << "" << 1998 << 0;
+}
+
+void TestCtDisp::sliceNoInView()
+{
+    QFETCH(QList<int>, added);
+    QFETCH(QString, paging);
+    QFETCH(int, shownNo);
+    QFETCH(int, shownK);
+    CtDisp d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    auto *sliceNo = child<QLineEdit>(d, "SliceNo");
+    QVERIFY(sliceNo->isReadOnly());
+    QVERIFY(sliceNo->isVisible());
+    for (int k = 0; k < added.size(); ++k)
+        d.addImg(added[k], picture(10 * (k + 1)));
+    if (paging == "Dec")
+        QTest::mouseClick(child<QToolButton>(d, "Dec"), Qt::LeftButton);
+    else if (!paging.isEmpty())
+        child<QSpinBox>(d, "Index")->setValue(paging.toInt());
+    QCOMPARE(d.dispA_->image, picture(10 * (shownK + 1)));
+    QCOMPARE(sliceNo->text(), QString::number(shownNo));
+    // Wide enough for six digits.
+    QVERIFY(sliceNo->width() > sliceNo->fontMetrics().horizontalAdvance("000000"));
 }
 
 QTEST_MAIN(TestCtDisp)
