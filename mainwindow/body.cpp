@@ -232,6 +232,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(this, &Body::callBatchCheckEnd, m_batch, &Batch::batchCheckEnd);
     connect(this, &Body::batchCalcStart, this, &Body::startCalcByBatch);
     connect(this, &Body::batchCalcFinished, this, &Body::callBatchCheckEnd);
+    connectSessionReport();
 
     // 17. The setup dialog.
     m_setupDialogForSaving = true;
@@ -251,6 +252,8 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
         const QString keyword = itemAt(line, 0).item;
         if (m_commands->contains(keyword) || sameWordNoCase(keyword, QStringLiteral("calc_exec")))
             runCommand(BatchCmd::parse(line));
+        if (m_quitAsked)
+            break;
     }
 }
 
@@ -360,12 +363,15 @@ void Body::closeEvent(QCloseEvent *event)
 
 void Body::batchLoad(QString fname)
 {
-    emit callBatchLoad(fname);
+    // After "quit" (in the configuration) no batch runs.
+    if (!m_quitAsked)
+        emit callBatchLoad(fname);
 }
 
 void Body::batchExec()
 {
-    emit callBatchExec();
+    if (!m_quitAsked)
+        emit callBatchExec();
 }
 
 void Body::setShowAdditionalInfo(bool f)
@@ -653,6 +659,10 @@ void Body::startCalcCt()
     // The slice the previous range stopped at sizes the filters (recorded
     // CoR); fillCalcConds leaves it alone.
     procCtrl->fillCalcConds(m_calc->conds(), SelectCt1->isChecked(), SelectCt2->isChecked());
+    if (m_imgDatas->count() == 0) {
+        refuseRun(QStringLiteral("No images are loaded; the calculation is not started"));
+        return;
+    }
     const CalcConds &c = m_calc->conds();
     m_stopAsked = false;
     m_runStarted = 0;
@@ -866,6 +876,9 @@ void Body::selectedAPointInRawImg(double x, double y, MouseC::MStat s)
 
 void Body::batchExCmd(BatchCmd cmd)
 {
+    // After "quit" nothing runs, and nothing completes: the program ends.
+    if (m_quitAsked)
+        return;
     if (runCommand(cmd))
         emit callBatchCheckEnd();
 }
@@ -879,6 +892,8 @@ bool Body::runCommand(const BatchCmd &cmd)
         return false;
     }
     m_commands->run(cmd.keyword, cmd.args);
+    if (m_quitAsked)
+        return false;
     // A command that started loading is complete when the loading is, so
     // that a following calculation never sees a half-loaded set.
     if (m_loading) {

@@ -30,6 +30,7 @@ class QButtonGroup;
 class QFileDialog;
 class QThread;
 class RawDisp;
+class SessionReport;
 class Sinogram;
 
 // The main window: owns every panel, engine and worker thread and is where
@@ -62,6 +63,10 @@ public:
     // The log must outlive the window.
     void setMessageLog(MessageLog *log);
     MessageWindow *messageWindow() const { return m_messageWindow; }
+    // The session's failures (batch, runs not started, results not saved);
+    // it outlives the window, so the start-up reads it once every thread
+    // has ended (mainwindow/bodysession.cpp).
+    std::shared_ptr<SessionReport> sessionReport() const { return m_report; }
 
 signals:
     void askLoadNextDataFile();
@@ -77,6 +82,12 @@ signals:
     // To the batch engine: the command it sent is complete.
     void callBatchCheckEnd();
     void batchCalcStart();
+    // The batch started by batchExec has ended (its last line, ":end", an
+    // error); in the GUI thread.
+    void batchEnded();
+    // A failure was added to the session report. Also emitted from the
+    // result saver's thread: receivers live in the GUI thread (queued).
+    void failuresUpdated();
 
 private slots:
     void dataFilesSelected(QStringList files, bool clear);
@@ -115,6 +126,8 @@ private slots:
     void showMessages();
     void messagesAdded();
     void engineSliceStarted();
+    void closeIfQuitAsked();
+    void batchFailed();
 
 public slots:
     // The command language's dispatcher (batch lines, configuration and
@@ -133,6 +146,10 @@ public slots:
     // Hands the auto-save boxes, the save directories with their names and
     // tags, and the sub-folder boxes to the engines and the saver.
     void setupSaveConds();
+    // Ends the program as closing the window does, once no calculation runs
+    // and no files load, so that what a configuration or setup line started
+    // before "quit" ends first, as in a batch. Commands after it are not run.
+    void quitWhenIdle();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -149,6 +166,12 @@ private:
     int sliceWidth() const;
     // Fills the command table (mainwindow/bodycommands.cpp).
     void addWindowCommands();
+    // Counts the session's failures and relays the batch's end
+    // (mainwindow/bodysession.cpp).
+    void connectSessionReport();
+    // Ends a run that cannot start, with one message; the batch's ":ifng"
+    // sees it.
+    void refuseRun(const QString &why);
     // The single-engine panel, then the engine panels.
     QList<CtCalcPanel *> calcPanels() const;
     // Brings the tab of the panel that calculates the run to the front.
@@ -211,4 +234,8 @@ private:
     bool m_stopAsked = false;
     // A region change is being set on every panel.
     bool m_relayingRegion = false;
+    std::shared_ptr<SessionReport> m_report;
+    // "quit" was run: no further command runs; the window closes when idle.
+    bool m_quitAsked = false;
+    bool m_quitClosed = false;
 };

@@ -191,5 +191,5 @@ void Body::addWindowCommands()
 
     // Ends the program as closing the window does: threads are joined and
     // pending results written.
-    t.add("quit", [this](A) { close(); });
+    t.add("quit", [this](A) { quitWhenIdle(); });
 }

@@ -38,7 +38,8 @@ QString dirAndPattern(QString file)
     // A frame of a multi-frame file is listed as "path(frame)".
     file.remove(QRegularExpression(QStringLiteral("\\(\\d+\\)$")));
     const QFileInfo fi(file);
-    return QStringLiteral("%1 *.%2").arg(setupText(fi.absolutePath()), fi.suffix());
+    return setupText(fi.absolutePath()) + QLatin1Char(' ')
+           + setupText(QLatin1String("*.") + fi.suffix());
 }
 } // namespace
 
@@ -164,6 +165,7 @@ void Body::loadSetup(QString fname)
         return;
     }
     QTextStream in(&file);
-    while (!in.atEnd())
+    // Lines after "quit" are not run, as in a batch.
+    while (!in.atEnd() && !m_quitAsked)
         batchExCmd(BatchCmd::parse(in.readLine()));
 }
