@@ -3,9 +3,11 @@
 #include "common/configstore.h"
 #include "common/dataroot.h"
 #include "common/messagelog.h"
+#include "common/sessionreport.h"
 #include "mainwindow/body.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStyleFactory>
@@ -14,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,6 +84,30 @@ void requestBatch(Body &body, const StartupSettings &settings)
         body.batchLoad(settings.batchFile);
     if (settings.execBatch)
         body.batchExec();
+}
+
+void endFailedHeadlessBatch(Body &body, const StartupSettings &settings)
+{
+    if (!settings.noWindow || !settings.execBatch)
+        return;
+    const auto ended = std::make_shared<bool>(false);
+    const auto endIfFailed = [&body, ended] {
+        if (*ended && body.sessionReport()->hasFailures())
+            body.quitWhenIdle();
+    };
+    QObject::connect(&body, &Body::batchEnded, &body, [ended, endIfFailed] {
+        *ended = true;
+        endIfFailed();
+    });
+    QObject::connect(&body, &Body::failuresUpdated, &body, endIfFailed);
+}
+
+int sessionExitCode(int loopCode, const SessionReport &report)
+{
+    if (!report.hasFailures())
+        return loopCode;
+    qWarning().noquote() << report.summary();
+    return report.exitCode();
 }
 
 bool chooseOffscreenIfHeadless(const QStringList &args)
@@ -230,11 +257,15 @@ int runQoRm2(int argc, char **argv)
     Body *body = createMainWindow(app, settings);
     if (!settings.noWindow)
         body->setMessageLog(&log);
+    // Read after the window is gone: results still written while it ends
+    // are counted.
+    const std::shared_ptr<const SessionReport> report = body->sessionReport();
+    endFailedHeadlessBatch(*body, settings);
     requestBatch(*body, settings);
 
     const int rc = app.exec();
     // The worker threads, which may still log, end with the window.
     delete body;
     stopRoutingMessages();
-    return rc;
+    return sessionExitCode(rc, *report);
 }

@@ -7,6 +7,7 @@ class Body;
 class ConfigStore;
 class QApplication;
 class QTranslator;
+class SessionReport;
 
 // What the command line and the configuration file decided for this run.
 struct StartupSettings
@@ -28,6 +29,14 @@ StartupSettings readConfiguration(ConfigStore &store);
 bool installTranslation(QApplication &app, QTranslator &translator);
 Body *createMainWindow(QApplication &app, const StartupSettings &settings);
 void requestBatch(Body &body, const StartupSettings &settings);
+// With "-nw -x" a batch that ends after a failure ends the program (a task
+// on a cluster must not wait for ever on a failed run); a failure noted
+// after the batch has ended (a result written late) ends it then. Without
+// a failure the program stays up until "quit" or a signal.
+void endFailedHeadlessBatch(Body &body, const StartupSettings &settings);
+// The process's exit code: the event loop's when nothing failed, else the
+// report's, with its summary line on the debug output.
+int sessionExitCode(int loopCode, const SessionReport &report);
 
 // Picks Qt's offscreen platform when there is no display and "-nw" is asked
 // for, on the command line or in the configuration file it names.

@@ -17,9 +17,14 @@ constexpr qsizetype maxLines = 1000000;
 // Every executed line is parsed item by item and written to the debug
 // output; a path of PATH_MAX still fits.
 constexpr qsizetype maxLineChars = 4096;
-// Control lines run without handing control back; a cycle made only of them
-// would never end.
-constexpr int maxControlLines = 100000;
+
+bool isControlWord(const QString &keyword)
+{
+    for (const char *word : {":goto", ":end", ":stop", ":echo"})
+        if (sameWordNoCase(keyword, QLatin1String(word)))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -55,6 +60,7 @@ bool Batch::loadFile(const QString &fname)
     }
 
     QStringList kept;
+    QList<int> fileLines;
     QTextStream in(data);
     for (int lineNo = 1; !in.atEnd(); ++lineNo) {
         QString line = cutComment(in.readLine()).text;
@@ -69,19 +75,32 @@ bool Batch::loadFile(const QString &fname)
             return false;
         }
         kept << line;
+        fileLines << lineNo;
     }
 
     m_lines = std::move(kept);
+    m_fileLines = std::move(fileLines);
+    m_fileName = fname;
     m_lineCount.store(int(m_lines.size()));
     m_labels.clear();
     m_labelsBuilt = false;
+    m_seen.assign(std::size_t(m_lines.size()), false);
+    m_seenLines.clear();
     return true;
+}
+
+void Batch::forgetVisits()
+{
+    for (const int i : m_seenLines)
+        m_seen[std::size_t(i)] = false;
+    m_seenLines.clear();
 }
 
 void Batch::start()
 {
     m_running.store(true);
     m_lineIndex = 0;
+    forgetVisits();
     // A command still out is completed first; its batchCheckEnd then takes
     // the first line, so two commands are never out at once.
     if (!m_inFlight) emit batchExecNext();
@@ -94,50 +113,74 @@ void Batch::batchStart()
 
 void Batch::batchStop()
 {
-    m_running.store(false);
+    finish();
+}
+
+void Batch::finish()
+{
+    if (m_running.exchange(false))
+        emit batchEnded();
+}
+
+void Batch::stopAtError(int index, const QString &why)
+{
+    qWarning().noquote() << QStringLiteral("Batch stopped at line %1 of %2: %3 (%4)")
+                                .arg(m_fileLines.value(index))
+                                .arg(m_fileName, why, m_lines.value(index).trimmed());
+    emit batchFailed();
+    finish();
 }
 
 void Batch::batchNext()
 {
     // Control lines are handled here in one loop; only a command hands
     // control back to the event loop until batchCheckEnd.
-    int controlLines = 0;
+    int lastControl = -1;
     while (m_running.load()) {
         if (m_lineIndex >= m_lines.size()) {
-            m_running.store(false);
+            finish();
             return;
         }
-        const int lineNo = m_lineIndex + 1;
-        BatchCmd cmd = BatchCmd::parse(m_lines.at(m_lineIndex++));
-        qDebug().noquote() << "cmd" << cmd.lineText;
-
+        const int index = m_lineIndex++;
+        const BatchCmd line = BatchCmd::parse(m_lines.at(index));
+        BatchCmd cmd = line;
         // Each round drops the keyword, so the text shrinks and this ends.
+        // The rest is taken as written, so a quoted argument stays whole.
         while ((sameWordNoCase(cmd.keyword, QStringLiteral(":ifok")) && m_lastOk.load()) ||
                (sameWordNoCase(cmd.keyword, QStringLiteral(":ifng")) && !m_lastOk.load()))
-            cmd = BatchCmd::parse(cmd.args.join(QLatin1Char(' ')));
+            cmd = BatchCmd::parse(BatchCmd::textAfterKeyword(cmd.lineText));
 
-        if (sameWordNoCase(cmd.keyword, QStringLiteral(":goto"))) {
-            const int target = findLabel(cmd.args.value(0));
-            if (target >= 0) m_lineIndex = target;
-        } else if (sameWordNoCase(cmd.keyword, QStringLiteral(":end")) ||
-                   sameWordNoCase(cmd.keyword, QStringLiteral(":stop"))) {
-            m_running.store(false);
-            return;
-        } else if (sameWordNoCase(cmd.keyword, QStringLiteral(":echo"))) {
-            qDebug().noquote() << cmd.lineText;
-        } else {
+        if (!isControlWord(cmd.keyword)) {
+            qDebug().noquote() << "cmd" << line.lineText;
+            forgetVisits();
             m_lastOk.store(true);
             m_inFlight = true;
             emit batchExCmd(cmd);
             return;
         }
+        // Reached again only through a jump, which closed the loop.
+        if (m_seen.at(std::size_t(index))) {
+            stopAtError(lastControl >= 0 ? lastControl : index,
+                        QStringLiteral("control lines loop without a command"));
+            return;
+        }
+        m_seen[std::size_t(index)] = true;
+        m_seenLines.push_back(index);
+        lastControl = index;
+        qDebug().noquote() << "cmd" << line.lineText;
 
-        if (++controlLines >= maxControlLines) {
-            qWarning().noquote()
-                << QStringLiteral(
-                       "Batch stopped: too many control lines without a command at line %1")
-                       .arg(lineNo);
-            m_running.store(false);
+        if (sameWordNoCase(cmd.keyword, QStringLiteral(":goto"))) {
+            const QString label = cmd.args.value(0);
+            const int target = findLabel(label);
+            if (target < 0) {
+                stopAtError(index, QStringLiteral("no line has the label \"%1\"").arg(label));
+                return;
+            }
+            m_lineIndex = target;
+        } else if (sameWordNoCase(cmd.keyword, QStringLiteral(":echo"))) {
+            qDebug().noquote() << cmd.lineText;
+        } else {
+            finish();
             return;
         }
     }
@@ -145,13 +188,14 @@ void Batch::batchNext()
 
 void Batch::batchLoad(const QString &fname)
 {
-    loadFile(fname);
+    if (!loadFile(fname))
+        emit batchFailed();
 }
 
 void Batch::batchExec()
 {
     if (m_running.load())
-        m_running.store(false);
+        finish();
     else
         start();
 }
@@ -168,7 +212,7 @@ int Batch::findLabel(const QString &label)
     // cycle over a long file costs no more than one over a short one.
     if (!m_labelsBuilt) {
         for (int i = 0; i < m_lines.size(); ++i) {
-            const QString keyword = splitFirstItem(m_lines.at(i)).item;
+            const QString keyword = commandItemAt(m_lines.at(i), 0).item;
             if (!m_labels.contains(keyword)) m_labels.insert(keyword, i);
         }
         m_labelsBuilt = true;

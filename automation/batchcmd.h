@@ -14,8 +14,12 @@ struct BatchCmd
 
     // The keyword is the first item; the arguments are the following items up
     // to the first empty one (end of line, or "" written in the line). Items
-    // are unquoted, so a quoted argument may hold blanks.
+    // are unquoted (commandItemAt), so a quoted argument may hold blanks,
+    // quotes and "#".
     static BatchCmd parse(const QString &line);
+    // The text after the keyword, as written (quotes kept), without the
+    // blanks that separate it from the keyword.
+    static QString textAfterKeyword(const QString &line);
 };
 
 Q_DECLARE_METATYPE(BatchCmd)

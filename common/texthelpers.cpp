@@ -33,6 +33,54 @@ ItemAt itemAt(const QString &line, qsizetype from)
     return r;
 }
 
+namespace {
+bool isEscapable(QChar c)
+{
+    return c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('\\');
+}
+} // namespace
+
+ItemAt commandItemAt(const QString &line, qsizetype from)
+{
+    const qsizetype n = line.size();
+    qsizetype s = std::max<qsizetype>(from, 0);
+    while (s < n && line.at(s).isSpace())
+        ++s;
+    if (s >= n || line.at(s) != QLatin1Char('"'))
+        return itemAt(line, from);
+
+    QString item;
+    for (qsizetype i = s + 1; i < n; ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('"'))
+            return {item, i + 1, true};
+        if (c == QLatin1Char('\\') && i + 1 < n && isEscapable(line.at(i + 1)))
+            item += line.at(++i);
+        else
+            item += c;
+    }
+    qDebug().noquote()
+        << QStringLiteral("In a line [%1] item is started from quote but not ended by quote")
+               .arg(line.mid(from));
+    return {item, n, true};
+}
+
+QString quoteItem(const QString &text)
+{
+    bool plain = !text.isEmpty();
+    for (const QChar c : text)
+        plain = plain && !c.isSpace() && !isEscapable(c) && c != QLatin1Char('#');
+    if (plain)
+        return text;
+    QString quoted(QLatin1Char('"'));
+    for (const QChar c : text) {
+        if (isEscapable(c))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+}
+
 SplitItem splitFirstItem(const QString &line)
 {
     const ItemAt first = itemAt(line, 0);
@@ -46,7 +94,11 @@ CutLine cutComment(const QString &line)
     bool inQuotes = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line.at(i);
-        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+        const bool escaping = inQuotes && c == QLatin1Char('\\') && i + 1 < line.size()
+                              && isEscapable(line.at(i + 1));
+        if (escaping)
+            ++i;
+        else if (c == QLatin1Char('"') || c == QLatin1Char('\''))
             inQuotes = !inQuotes;
         else if (c == QLatin1Char('#') && !inQuotes)
             return {line.left(i), line.mid(i + 1)};

@@ -27,6 +27,20 @@ struct ItemAt
 };
 ItemAt itemAt(const QString &line, qsizetype from);
 
+// The items of a command line (batch, setup and configuration lines run as
+// commands): as itemAt, but inside double quotes \" \' and \\ stand for
+// " ' and \, so that any one-line text can be written as one item
+// (quoteItem). Other backslashes are plain: a hand-written "C:\data dir"
+// reads as written.
+ItemAt commandItemAt(const QString &line, qsizetype from);
+
+// A one-line text as one command-line item that reads back whole through
+// commandItemAt, with or without cutComment first: as it is when it is a
+// plain word, else in double quotes with " ' and \ escaped. An empty text
+// gives "", which ends a command's arguments, so it reads back only as the
+// last item.
+QString quoteItem(const QString &text);
+
 struct CutLine
 {
     QString text;
@@ -34,6 +48,7 @@ struct CutLine
 };
 
 // Cuts at the first '#' outside quotes; both ' and " toggle one quote state.
+// Inside quotes \" \' and \\ do not count, as commandItemAt reads them.
 CutLine cutComment(const QString &line);
 
 bool isBlankLine(const QString &line);

@@ -4,6 +4,7 @@
 #include "automation/commandtable.h"
 #include "common/configstore.h"
 #include "common/messagelog.h"
+#include "common/sessionreport.h"
 #include "common/texthelpers.h"
 #include "dataselect/energyrules.h"
 #include "display/chcoord.h"
@@ -241,6 +242,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(this, &Body::callBatchCheckEnd, m_batch, &Batch::batchCheckEnd);
     connect(this, &Body::batchCalcStart, this, &Body::startCalcByBatch);
     connect(this, &Body::batchCalcFinished, this, &Body::callBatchCheckEnd);
+    connectSessionReport();
 
     // 17. The setup dialog.
     m_setupDialogForSaving = true;
@@ -260,6 +262,8 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
         const QString keyword = itemAt(line, 0).item;
         if (m_commands->contains(keyword) || sameWordNoCase(keyword, QStringLiteral("calc_exec")))
             runCommand(BatchCmd::parse(line), false);
+        if (m_quitAsked)
+            break;
     }
 }
 
@@ -369,12 +373,15 @@ void Body::closeEvent(QCloseEvent *event)
 
 void Body::batchLoad(QString fname)
 {
-    emit callBatchLoad(fname);
+    // After "quit" (in the configuration) no batch runs.
+    if (!m_quitAsked)
+        emit callBatchLoad(fname);
 }
 
 void Body::batchExec()
 {
-    emit callBatchExec();
+    if (!m_quitAsked)
+        emit callBatchExec();
 }
 
 void Body::setShowAdditionalInfo(bool f)
@@ -780,6 +787,10 @@ void Body::startCalcCt()
     // The slice the previous range stopped at sizes the filters (recorded
     // CoR); fillCalcConds leaves it alone.
     procCtrl->fillCalcConds(m_calc->conds(), SelectCt1->isChecked(), SelectCt2->isChecked());
+    if (m_imgDatas->count() == 0) {
+        refuseRun(QStringLiteral("No images are loaded; the calculation is not started"));
+        return;
+    }
     const CalcConds &c = m_calc->conds();
     m_stopAsked = false;
     m_runStarted = 0;
@@ -826,19 +837,6 @@ QString Body::missingSaveFolders() const
         .arg(boxes.join(tr(" and ")));
 }
 
-void Body::refuseRun(const QString &why)
-{
-    qWarning().noquote() << why;
-    CalcConds &c = m_calc->conds();
-    if (c.startedByBatch) {
-        c.startedByBatch = false;
-        m_batch->setLastOk(false);
-        emit batchCalcFinished();
-    }
-    // Whoever waits for the end of the run goes on.
-    emit calcFinished();
-}
-
 void Body::stopCalcCt()
 {
     if (m_calc->isCalculating()) {
@@ -854,8 +852,15 @@ void Body::runStopped()
     const QString spent = numberText(m_startTime.msecsTo(m_endTime) / 1000.0);
     CalcSpentT->setText(spent);
     CalcCT->setStyleSheet(kIdle);
-    if (m_calc->runRefused())
+    if (m_calc->runRefused()) {
+        // Refused by the controller (nothing to calculate): a failed start,
+        // told to a batch waiting on it before it hears of the end.
+        m_report->add(SessionReport::RunNotStarted);
+        if (m_calc->conds().startedByBatch)
+            m_batch->setLastOk(false);
+        emit failuresUpdated();
         showProgress(tr("Not calculated"), true);
+    }
     else
         showProgress(m_stopAsked ? tr("Stopped after %1 s").arg(spent)
                                  : tr("Done in %1 s").arg(spent),
@@ -1031,6 +1036,9 @@ void Body::selectedAPointInRawImg(double x, double y, MouseC::MStat s)
 
 void Body::batchExCmd(BatchCmd cmd)
 {
+    // After "quit" nothing runs, and nothing completes: the program ends.
+    if (m_quitAsked)
+        return;
     if (runCommand(cmd, true))
         emit callBatchCheckEnd();
 }
@@ -1046,6 +1054,8 @@ bool Body::runCommand(const BatchCmd &cmd, bool forBatch)
         return false;
     }
     m_commands->run(cmd.keyword, cmd.args);
+    if (m_quitAsked)
+        return false;
     // A command that started loading is complete when the loading is, so
     // that a following calculation never sees a half-loaded set.
     if (m_loading) {

@@ -31,6 +31,7 @@ class QButtonGroup;
 class QFileDialog;
 class QThread;
 class RawDisp;
+class SessionReport;
 class Sinogram;
 
 // The main window: owns every panel, engine and worker thread and is where
@@ -63,6 +64,10 @@ public:
     // The log must outlive the window.
     void setMessageLog(MessageLog *log);
     MessageWindow *messageWindow() const { return m_messageWindow; }
+    // The session's failures (batch, runs not started, results not saved);
+    // it outlives the window, so the start-up reads it once every thread
+    // has ended (mainwindow/bodysession.cpp).
+    std::shared_ptr<SessionReport> sessionReport() const { return m_report; }
 
 signals:
     void askLoadNextDataFile();
@@ -78,6 +83,12 @@ signals:
     // To the batch engine: the command it sent is complete.
     void callBatchCheckEnd();
     void batchCalcStart();
+    // The batch started by batchExec has ended (its last line, ":end", an
+    // error); in the GUI thread.
+    void batchEnded();
+    // A failure was added to the session report. Also emitted from the
+    // result saver's thread: receivers live in the GUI thread (queued).
+    void failuresUpdated();
 
 private slots:
     void dataFilesSelected(QStringList files, bool clear);
@@ -118,6 +129,8 @@ private slots:
     void engineSliceStarted();
     // The values the last load chose follow a new rotation axis.
     void rotAxChanged();
+    void closeIfQuitAsked();
+    void batchFailed();
 
 public slots:
     // The command language's dispatcher (batch lines, configuration and
@@ -136,6 +149,10 @@ public slots:
     // Hands the auto-save boxes, the save directories with their names and
     // tags, and the sub-folder boxes to the engines and the saver.
     void setupSaveConds();
+    // Ends the program as closing the window does, once no calculation runs
+    // and no files load, so that what a configuration or setup line started
+    // before "quit" ends first, as in a batch. Commands after it are not run.
+    void quitWhenIdle();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -152,6 +169,12 @@ private:
                      int index = -1);
     // Fills the command table (mainwindow/bodycommands.cpp).
     void addWindowCommands();
+    // Counts the session's failures and relays the batch's end
+    // (mainwindow/bodysession.cpp).
+    void connectSessionReport();
+    // Ends a run that cannot start, with one message; the batch's ":ifng"
+    // sees it.
+    void refuseRun(const QString &why);
     // The single-engine panel, then the engine panels.
     QList<CtCalcPanel *> calcPanels() const;
     // Brings the tab of the panel that calculates the run to the front.
@@ -169,9 +192,6 @@ private:
     bool regionIs(bool display, double end) const;
     // Why a run may not start for want of a save folder; empty when it may.
     QString missingSaveFolders() const;
-    // A start that is refused ends at once as a failed run: the warning
-    // says why, and a batch waiting on "calc_exec" goes on with lastOk false.
-    void refuseRun(const QString &why);
     // The first image of a new selection opened: the list shows the new
     // set from now on.
     void newSetStarted();
@@ -245,4 +265,8 @@ private:
     bool m_stopAsked = false;
     // A region change is being set on every panel.
     bool m_relayingRegion = false;
+    std::shared_ptr<SessionReport> m_report;
+    // "quit" was run: no further command runs; the window closes when idle.
+    bool m_quitAsked = false;
+    bool m_quitClosed = false;
 };

@@ -197,7 +197,7 @@ void Body::addWindowCommands()
 
     // Ends the program as closing the window does: threads are joined and
     // pending results written.
-    t.add("quit", [this](A) { close(); });
+    t.add("quit", [this](A) { quitWhenIdle(); });
 
     // Numbers that do not parse leave their setting as it was.
     const std::pair<const char *, const char *> numbers[] = {

@@ -40,7 +40,8 @@ QString dirAndPattern(QString file)
     // A frame of a multi-frame file is listed as "path(frame)".
     file.remove(QRegularExpression(QStringLiteral("\\(\\d+\\)$")));
     const QFileInfo fi(file);
-    return QStringLiteral("%1 *.%2").arg(setupText(fi.absolutePath()), fi.suffix());
+    return setupText(fi.absolutePath()) + QLatin1Char(' ')
+           + setupText(QLatin1String("*.") + fi.suffix());
 }
 } // namespace
 
@@ -172,6 +173,7 @@ void Body::loadSetup(QString fname)
         return;
     }
     QTextStream in(&file);
-    while (!in.atEnd())
+    // Lines after "quit" are not run, as in a batch.
+    while (!in.atEnd() && !m_quitAsked)
         runCommand(BatchCmd::parse(in.readLine()), false);
 }

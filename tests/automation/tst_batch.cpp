@@ -187,8 +187,10 @@ private slots:
     void run();
     void messages_data();
     void messages();
-    void controlLineBound_data();
-    void controlLineBound();
+    void conditionArguments_data();
+    void conditionArguments();
+    void stopsAtErrors_data();
+    void stopsAtErrors();
     void execStopsAndRestarts_data();
     void execStopsAndRestarts();
     void loadWhileRunningKeepsPosition();
@@ -336,10 +338,12 @@ void TestBatch::loadRefused()
     QCOMPARE(batch.lines(), (QStringList{"keep", "also"}));
     QCOMPARE(batch.lineCount(), 2);
 
-    // The slot the window calls does the same.
+    // The slot the window calls does the same, and reports the failure.
     m_log->clear();
+    QSignalSpy failed(&batch, &Batch::batchFailed);
     batch.batchLoad(path);
     QCOMPARE(m_log->warnings(), QStringList{message.arg(path)});
+    QCOMPARE(failed.count(), 1);
     QCOMPARE(batch.lines(), (QStringList{"keep", "also"}));
     m_log->clear();
 }
@@ -425,8 +429,9 @@ void TestBatch::run_data()
         << QStringList{"seq_exec_next", ":ifok x", ":ifng y"};
     QTest::newRow("conditions nest")
         << QByteArray(":ifok :ifok :IFNG x\n") << QList<bool>() << QStringList{":IFNG x"};
-    QTest::newRow("quotes are lost in a condition")
-        << QByteArray(":ifok cmd \"a b\"\n") << QList<bool>() << QStringList{"cmd a b"};
+    QTest::newRow("a condition keeps quotes")
+        << QByteArray(":ifok cmd \"a b\"  \"c\\\"d\"\n") << QList<bool>()
+        << QStringList{"cmd \"a b\"  \"c\\\"d\""};
     QTest::newRow("end") << QByteArray("a\n:end\nb\n") << QList<bool>() << QStringList{"a"};
     QTest::newRow("stop in capitals")
         << QByteArray("a\n:STOP\nb\n") << QList<bool>() << QStringList{"a"};
@@ -434,16 +439,17 @@ void TestBatch::run_data()
                                      << QList<bool>{false} << QStringList{"seq_exec_next"};
     QTest::newRow("goto in capitals skips down")
         << QByteArray(":GoTo x\nskipped\nx\n") << QList<bool>() << QStringList{"x"};
-    QTest::newRow("labels are case-sensitive")
-        << QByteArray(":goto X\ny\nx\n") << QList<bool>() << QStringList{"y", "x"};
-    QTest::newRow("missing label goes on")
-        << QByteArray("a\n:goto nowhere\nb\n") << QList<bool>() << QStringList{"a", "b"};
     QTest::newRow("first matching label wins")
         << QByteArray(":goto l\nl one\nl two\n") << QList<bool>() << QStringList{"l one", "l two"};
     QTest::newRow("goto without label finds the blank line")
         << QByteArray("a\n:goto\nb\n   \n") << QList<bool>() << QStringList{"a", "   "};
     QTest::newRow("echo goes on") << QByteArray("a\n:echo hi\nb\n") << QList<bool>()
                                   << QStringList{"a", "b"};
+    QTest::newRow("200000 echo lines are no loop")
+        << repeated(":echo\n", 200000) + "quit\n" << QList<bool>() << QStringList{"quit"};
+    QTest::newRow("a control line again after a command is no loop")
+        << QByteArray("top\n:echo\nseq_exec_next\n:ifok :goto top\n") << QList<bool>{true, false}
+        << QStringList{"top", "seq_exec_next", "top", "seq_exec_next", ":ifok :goto top"};
 }
 
 void TestBatch::run()
@@ -453,7 +459,47 @@ void TestBatch::run()
     QFETCH(QStringList, dispatched);
     Batch batch;
     QVERIFY(loadText(batch, text));
+    QSignalSpy ended(&batch, &Batch::batchEnded);
+    QSignalSpy failed(&batch, &Batch::batchFailed);
     QCOMPARE(runBatch(batch, seqResults), dispatched);
+    QVERIFY(!batch.isRunning());
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(failed.count(), 0);
+}
+
+void TestBatch::conditionArguments_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("args");
+
+    QTest::newRow("path with a blank") << ":ifok i0_load \"/data/run 2/i0.img\""
+                                       << "i0_load" << QStringList{"/data/run 2/i0.img"};
+    QTest::newRow("two quoted arguments") << ":IFOK images_load \"/a b\" \"*.img\" x"
+                                          << "images_load" << QStringList{"/a b", "*.img", "x"};
+    QTest::newRow("escaped quote and hash") << ":ifok name \"a\\\"b # c\""
+                                            << "name" << QStringList{"a\"b # c"};
+    QTest::newRow("nested") << ":ifok  :ifok\tcmd \"x  y\"" << "cmd" << QStringList{"x  y"};
+    QTest::newRow("quoted keyword") << ":ifok \"two words\" z" << "two words" << QStringList{"z"};
+    QTest::newRow("stops at empty quotes") << ":ifok cmd a \"\" b" << "cmd" << QStringList{"a"};
+    QTest::newRow("nothing after it") << ":ifok" << "" << QStringList();
+}
+
+// The command after a met condition reaches the window as it was written.
+void TestBatch::conditionArguments()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, args);
+    Batch batch;
+    QVERIFY(loadText(batch, line.toUtf8() + "\n"));
+    QSignalSpy spy(&batch, &Batch::batchExCmd);
+    batch.batchExec();
+    QCOMPARE(spy.size(), 1);
+    const auto cmd = spy.at(0).at(0).value<BatchCmd>();
+    QCOMPARE(cmd.keyword, keyword);
+    QCOMPARE(cmd.args, args);
+    batch.batchCheckEnd();
     QVERIFY(!batch.isRunning());
 }
 
@@ -469,7 +515,8 @@ void TestBatch::messages_data()
     QTest::newRow("echo in capitals")
         << QByteArray(":ECHO x\n") << QStringList{"cmd :ECHO x", ":ECHO x"};
     QTest::newRow("echo under a condition")
-        << QByteArray(":ifok :echo  x  y\n") << QStringList{"cmd :ifok :echo  x  y", ":echo x y"};
+        << QByteArray(":ifok :echo  x  \"y\"\n")
+        << QStringList{"cmd :ifok :echo  x  \"y\"", ":echo  x  \"y\""};
     QTest::newRow("goto and end") << QByteArray(":goto e\nskipped\ne\n:end\n")
                                   << QStringList{"cmd :goto e", "cmd e", "cmd :end"};
 }
@@ -485,44 +532,62 @@ void TestBatch::messages()
     QCOMPARE(m_log->lines(), messages);
 }
 
-void TestBatch::controlLineBound_data()
+void TestBatch::stopsAtErrors_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QStringList>("dispatched");
-    QTest::addColumn<int>("cmdMessages");
-    QTest::addColumn<QString>("lastMessage");
+    QTest::addColumn<QString>("warning"); // %1: the file
 
+    QTest::newRow("goto to a missing label")
+        << QByteArray("a\n# note\n:goto nowhere\nb\n") << QStringList{"a"}
+        << "Batch stopped at line 3 of %1: no line has the label \"nowhere\" (:goto nowhere)";
+    QTest::newRow("labels are case-sensitive")
+        << QByteArray(":goto END\nend\n") << QStringList()
+        << "Batch stopped at line 1 of %1: no line has the label \"END\" (:goto END)";
+    QTest::newRow("goto without a label and no blank line")
+        << QByteArray("a\n:goto\n") << QStringList{"a"}
+        << "Batch stopped at line 2 of %1: no line has the label \"\" (:goto)";
+    QTest::newRow("conditional goto to a missing label")
+        << QByteArray("seq_exec_next\n:ifng :goto  done\n") << QStringList{"seq_exec_next"}
+        << "Batch stopped at line 2 of %1: no line has the label \"done\" (:ifng :goto  done)";
     QTest::newRow("goto cycle of echo lines")
-        << QByteArray("first\n:echo a\n:goto :echo\n") << QStringList{"first"} << 100001
-        << "Batch stopped: too many control lines without a command at line 3";
-    QTest::newRow("one below the bound") << repeated(":echo\n", 99999) + "done\n"
-                                         << QStringList{"done"} << 100000 << "cmd done";
-    QTest::newRow("at the bound")
-        << repeated(":echo\n", 100000) + "done\n"
-        << QStringList() << 100000
-        << "Batch stopped: too many control lines without a command at line 100000";
-    QTest::newRow("a command starts the count again")
-        << repeated(":echo\n", 99999) + "mid\n" + repeated(":echo\n", 99999) + "done\n"
-        << QStringList{"mid", "done"} << 200000 << "cmd done";
+        << QByteArray("first\n:echo a\n:goto :echo\nnever\n") << QStringList{"first"}
+        << "Batch stopped at line 3 of %1: control lines loop without a command (:goto :echo)";
+    QTest::newRow("goto to itself")
+        << QByteArray("a\n\n  :goto :goto\n") << QStringList{"a"}
+        << "Batch stopped at line 3 of %1: control lines loop without a command (:goto :goto)";
+    QTest::newRow("loop under a condition")
+        << QByteArray(":echo\n:ifok :goto :echo\n") << QStringList()
+        << "Batch stopped at line 2 of %1: control lines loop without a command "
+           "(:ifok :goto :echo)";
+    QTest::newRow("long loop")
+        << ":goto x\nx\n" + repeated(":echo\n", 150000) + ":goto :echo\n" << QStringList{"x"}
+        << "Batch stopped at line 150003 of %1: control lines loop without a command (:goto :echo)";
 }
 
-void TestBatch::controlLineBound()
+// One warning naming the line; the batch ends and reports its failure.
+void TestBatch::stopsAtErrors()
 {
     QFETCH(QByteArray, text);
     QFETCH(QStringList, dispatched);
-    QFETCH(int, cmdMessages);
-    QFETCH(QString, lastMessage);
+    QFETCH(QString, warning);
+    const QString path = writeFile(text);
     Batch batch;
-    QVERIFY(loadText(batch, text));
+    QVERIFY(batch.loadFile(path));
+    QSignalSpy ended(&batch, &Batch::batchEnded);
+    QSignalSpy failed(&batch, &Batch::batchFailed);
     m_log->clear();
-    QCOMPARE(runBatch(batch, {}), dispatched);
+    QCOMPARE(runBatch(batch, {false}), dispatched);
     QVERIFY(!batch.isRunning());
-    const QStringList log = m_log->lines();
-    QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^cmd "))).size(), cmdMessages);
-    QCOMPARE(log.constLast(), lastMessage);
-    // Stopping the batch is a warning; the lines it ran are not.
-    const bool stopped = lastMessage.startsWith(QLatin1String("Batch stopped"));
-    QCOMPARE(m_log->warnings(), stopped ? QStringList{lastMessage} : QStringList());
+    QCOMPARE(m_log->warnings(), QStringList{warning.arg(path)});
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(ended.count(), 1);
+    m_log->clear();
+
+    // Started again, it runs again from the top: nothing of the stopped
+    // run is remembered.
+    QCOMPARE(runBatch(batch, {false}), dispatched);
+    QCOMPARE(m_log->warnings(), QStringList{warning.arg(path)});
     m_log->clear();
 }
 

@@ -14,6 +14,10 @@ private slots:
     void splitMessages();
     void cutComment_data();
     void cutComment();
+    void commandItem_data();
+    void commandItem();
+    void quoteRoundTrip_data();
+    void quoteRoundTrip();
     void isBlankLine_data();
     void isBlankLine();
     void endsWithBackslash_data();
@@ -93,6 +97,13 @@ void TestTextHelpers::cutComment_data()
     QTest::newRow("hash in apostrophes") << "key 'a#b'#c" << "key 'a#b'" << "c";
     QTest::newRow("lone apostrophe protects") << "don't # keep" << "don't # keep" << "";
     QTest::newRow("mixed quotes share one state") << "\"a' # b" << "\"a' " << " b";
+    QTest::newRow("escaped quote in quotes") << "k \"a\\\"b # c\" # d" << "k \"a\\\"b # c\" "
+                                             << " d";
+    QTest::newRow("escaped apostrophe in quotes") << "k \"it\\'s # x\"#y" << "k \"it\\'s # x\""
+                                                  << "y";
+    QTest::newRow("escaped backslash before the closing quote")
+        << "k \"a\\\\\" # c" << "k \"a\\\\\" " << " c";
+    QTest::newRow("backslash outside quotes is plain") << "k a\\\"b # c" << "k a\\\"b # c" << "";
 }
 
 void TestTextHelpers::cutComment()
@@ -103,6 +114,81 @@ void TestTextHelpers::cutComment()
     const CutLine c = ::cutComment(line);
     QCOMPARE(c.text, text);
     QCOMPARE(c.comment, comment);
+}
+
+void TestTextHelpers::commandItem_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("rest");
+
+    QTest::newRow("plain word") << "  key value" << "key" << " value";
+    QTest::newRow("as the splitter without backslashes") << "\"a b\"c d" << "a b" << "c d";
+    QTest::newRow("escaped quote") << "\"a\\\"b c\" x" << "a\"b c" << " x";
+    QTest::newRow("escaped apostrophe and backslash") << "\"\\'\\\\\"" << "'\\" << "";
+    QTest::newRow("other backslashes are plain") << "\"C:\\data dir\\x\" y"
+                                                 << "C:\\data dir\\x" << " y";
+    QTest::newRow("unquoted backslashes are plain") << "a\\\"b\\ c" << "a\\\"b\\" << " c";
+    QTest::newRow("empty quotes") << "\"\" x" << "" << " x";
+}
+
+void TestTextHelpers::commandItem()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, item);
+    QFETCH(QString, rest);
+    const ItemAt i = commandItemAt(line, 0);
+    QVERIFY(i.found);
+    QCOMPARE(i.item, item);
+    QCOMPARE(line.mid(i.next), rest);
+}
+
+void TestTextHelpers::quoteRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("plain") << "slice" << "slice";
+    QTest::newRow("path") << "/data/run-2/E7100" << "/data/run-2/E7100";
+    QTest::newRow("blank") << "/data/run 2" << "\"/data/run 2\"";
+    QTest::newRow("quote and blank") << "a\"b c" << "\"a\\\"b c\"";
+    QTest::newRow("quote only") << "a\"b" << "\"a\\\"b\"";
+    QTest::newRow("in quotes") << "\"x\"" << "\"\\\"x\\\"\"";
+    QTest::newRow("hash") << "run#2" << "\"run#2\"";
+    QTest::newRow("hash after a blank") << "a # b" << "\"a # b\"";
+    QTest::newRow("apostrophe") << "it's" << "\"it\\'s\"";
+    QTest::newRow("apostrophe and hash") << "it's #1" << "\"it\\'s #1\"";
+    QTest::newRow("backslash") << "a\\b" << "\"a\\\\b\"";
+    QTest::newRow("trailing backslash") << "dir\\" << "\"dir\\\\\"";
+    QTest::newRow("backslash before a quote") << "\\\"" << "\"\\\\\\\"\"";
+    QTest::newRow("only blanks") << "   " << "\"   \"";
+    QTest::newRow("blanks around") << "  a b  " << "\"  a b  \"";
+    QTest::newRow("tab") << "a\tb" << "\"a\tb\"";
+    QTest::newRow("not ASCII") << QString::fromUtf8("r\xc3\xa9sultats \xe2\x9c\x93")
+                               << QString::fromUtf8("\"r\xc3\xa9sultats \xe2\x9c\x93\"");
+    QTest::newRow("empty") << "" << "\"\"";
+}
+
+// Written as one item, a text reads back whole: straight (a setup being
+// loaded) and after the comment is cut (a batch or configuration file),
+// with more on the line after it.
+void TestTextHelpers::quoteRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QCOMPARE(quoteItem(text), written);
+    for (const bool cut : {false, true}) {
+        QString line = QStringLiteral("key ") + written + QStringLiteral(" next # note");
+        if (cut)
+            line = ::cutComment(line).text;
+        QVERIFY(!::endsWithBackslash(line));
+        const ItemAt key = commandItemAt(line, 0);
+        const ItemAt value = commandItemAt(line, key.next);
+        QCOMPARE(value.item, text);
+        QCOMPARE(commandItemAt(line, value.next).item, QString("next"));
+        QCOMPARE(commandItemAt(line, commandItemAt(line, value.next).next).item,
+                 cut ? QString() : QString("#"));
+    }
 }
 
 void TestTextHelpers::isBlankLine_data()

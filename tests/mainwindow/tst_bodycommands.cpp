@@ -3,6 +3,8 @@
 #include "automation/batchcmd.h"
 #include "automation/commandtable.h"
 #include "common/configstore.h"
+#include "common/sessionreport.h"
+#include "dataselect/selectafile.h"
 #include "dataselect/selectdatafiles.h"
 #include "display/colorbar.h"
 #include "display/seekctrl.h"
@@ -74,6 +76,9 @@ private slots:
     void refusedCommandFailsAndBatchGoesOn_data();
     void refusedCommandFailsAndBatchGoesOn();
     void axisChangedAfterLoadInBatchRun();
+    void batchThroughWindow_data();
+    void batchThroughWindow();
+    void quitInConfiguration();
 };
 
 void TestWindowCommands::runHeadless(const QString &name, const QByteArray &lines, QByteArray &err)
@@ -611,6 +616,76 @@ void TestWindowCommands::axisChangedAfterLoadInBatchRun()
         QCOMPARE(values.value({126, i}, -1), 0.0);
         QCOMPARE(values.value({i, 126}, -1), 0.0);
     }
+}
+
+void TestWindowCommands::batchThroughWindow_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("name"); // the data save name afterwards
+    QTest::addColumn<int>("notStarted");
+
+    QTest::newRow("a condition keeps a quoted argument")
+        << QByteArray("auto_save_data_name x\n:ifok auto_save_data_name \"a b \\\"c\\\" # d\"\n")
+        << "a b \"c\" # d" << 0;
+    QTest::newRow("a run not started is a failed result")
+        << QByteArray("calc_exec\n:ifng auto_save_data_name \"not started\"\n") << "not started"
+        << 1;
+    QTest::newRow("and no good one")
+        << QByteArray("calc_exec\n:ifok auto_save_data_name started\n") << "" << 1;
+    QTest::newRow("the next command resets it")
+        << QByteArray("calc_exec\nimages_clear\n:ifng auto_save_data_name failed\n") << "" << 1;
+}
+
+// A batch file through the window's own batch thread and dispatcher.
+void TestWindowCommands::batchThroughWindow()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, name);
+    QFETCH(int, notStarted);
+    QFile batch(m_dir.filePath("window.bat"));
+    QVERIFY(batch.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    batch.write(text);
+    batch.close();
+    Body body(nullptr, 1);
+    QSignalSpy ended(&body, &Body::batchEnded);
+    QSignalSpy failures(&body, &Body::failuresUpdated);
+    for (int i = 0; i < notStarted; ++i)
+        QTest::ignoreMessage(QtWarningMsg, "No images are loaded; the calculation is not started");
+    body.batchLoad(batch.fileName());
+    body.batchExec();
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(child<SelectAFile>(body, "SelectDataSaveDir")->name(), name);
+    QCOMPARE(body.sessionReport()->count(SessionReport::RunNotStarted), notStarted);
+    QCOMPARE(body.sessionReport()->exitCode(), notStarted ? int(SessionReport::RunNotStarted) : 0);
+    QCOMPARE(failures.count(), notStarted);
+    QVERIFY(!body.calcController()->isCalculating());
+}
+
+// "quit" in the configuration ends the program once what the lines before
+// it started has ended; the lines after it do not run.
+void TestWindowCommands::quitInConfiguration()
+{
+    QFile cfg(m_dir.filePath("quit.cfg"));
+    QVERIFY(cfg.open(QIODevice::WriteOnly));
+    cfg.write("ct_cor 12\ncalc_exec\nquit\nct_cor 34\n");
+    cfg.close();
+    configStore().clear();
+    QVERIFY(configStore().readConfigFile(cfg.fileName()));
+    QTest::ignoreMessage(QtWarningMsg, "No images are loaded; the calculation is not started");
+    Body body(nullptr, 1);
+    configStore().clear();
+    QSignalSpy finishing(&body, &Body::finishing);
+    QSignalSpy batchLoad(&body, &Body::callBatchLoad);
+    QCOMPARE(child<QLineEdit>(body, "Cor")->text(), QString("12"));
+    QCOMPARE(finishing.count(), 0);
+    QVERIFY(finishing.wait(10000));
+    QCOMPARE(finishing.count(), 1);
+    // No batch runs after it, and no command.
+    body.batchLoad(cfg.fileName());
+    QCOMPARE(batchLoad.count(), 0);
+    run(body, "ct_cor 56");
+    QCOMPARE(child<QLineEdit>(body, "Cor")->text(), QString("12"));
+    QCOMPARE(body.sessionReport()->count(SessionReport::RunNotStarted), 1);
 }
 
 QTEST_MAIN(TestWindowCommands)

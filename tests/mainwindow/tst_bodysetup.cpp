@@ -1,6 +1,7 @@
 #include "mainwindow/body.h"
 
 #include "automation/setuptext.h"
+#include "common/configstore.h"
 #include "dataselect/selectafile.h"
 #include "recon/procctrl.h"
 #include "tests/generatedset.h"
@@ -38,6 +39,9 @@ private slots:
     void setupLinesAreNoBatchCommands();
     void saveWholeOrNothing();
     void oneDialogOverTheWindow();
+    void textValues_data();
+    void textValues();
+    void linesAfterQuit();
 };
 
 void TestSetupFile::lines_data()
@@ -56,6 +60,9 @@ void TestSetupFile::lines_data()
                                        << "auto_save_data_path      \"/data/run 2\"";
     QTest::newRow("text without") << "auto_save_data_path" << setupText("/data/run2")
                                   << "auto_save_data_path      /data/run2";
+    QTest::newRow("quote and blank") << "auto_save_data_name" << setupText("a\"b c")
+                                     << "auto_save_data_name      \"a\\\"b c\"";
+    QTest::newRow("empty") << "i0_load" << setupText("") << "i0_load                  ";
 }
 
 void TestSetupFile::lines()
@@ -251,6 +258,111 @@ void TestSetupFile::oneDialogOverTheWindow()
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
     QTest::mouseClick(child<QPushButton>(b, "LoadSetup"), Qt::LeftButton);
     QCOMPARE(shown(), QList<QFileDialog *>{dialog});
+}
+
+void TestSetupFile::textValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("readBack");
+
+    const QStringList values{"slice",
+                             "run 2",
+                             "a\"b c",
+                             "a\"b",
+                             "\"quoted\"",
+                             "\"",
+                             "run#2",
+                             "x # y",
+                             "#",
+                             "it's",
+                             "it's #1",
+                             "'",
+                             "back\\slash",
+                             "C:\\data dir\\",
+                             "\\\"",
+                             "\\",
+                             "  blanks around  ",
+                             "tab\there",
+                             QString::fromUtf8("r\xc3\xa9sultats \xe2\x9c\x93"),
+                             ""};
+    for (const QString &v : values)
+        QTest::newRow(qPrintable(QStringLiteral("[%1]").arg(v))) << v << v;
+    // Cannot be one line: written empty, with a warning.
+    QTest::newRow("line break") << "a\nquit" << "";
+}
+
+// A text value reads back whole through "Load Setup", through the same file
+// run as a batch, and through the file included in the configuration.
+void TestSetupFile::textValues()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, readBack);
+    const QString file = m_dir.filePath("values.cfg");
+    const auto dataDir = [](Body &b) { return child<SelectAFile>(b, "SelectDataSaveDir"); };
+    const auto setFields = [&](Body &b, const QString &name, const QString &tag) {
+        child<QLineEdit>(*dataDir(b), "Name")->setText(name);
+        child<QLineEdit>(*dataDir(b), "AddTag")->setText(tag);
+    };
+    // Both fields hold the value, the tag after "t ".
+    const auto fieldsRead = [&](Body &b) {
+        QCOMPARE(dataDir(b)->name(), readBack);
+        QCOMPARE(dataDir(b)->tag(), readBack == value ? QStringLiteral("t ") + value : readBack);
+    };
+    {
+        Body a(nullptr, 1);
+        setFields(a, value, QStringLiteral("t ") + value);
+        if (readBack != value) {
+            const QString shown = QString(value).replace('\n', "\\n");
+            const QString warning = "A setup value holds a line break, written empty: ";
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning + shown));
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning + "t " + shown));
+        }
+        a.saveSetup(file);
+    }
+
+    Body loaded(nullptr, 1);
+    setFields(loaded, "old", "old");
+    loaded.loadSetup(file);
+    fieldsRead(loaded);
+
+    Body batch(nullptr, 1);
+    setFields(batch, "old", "old");
+    QSignalSpy ended(&batch, &Body::batchEnded);
+    batch.batchLoad(file);
+    batch.batchExec();
+    QVERIFY(ended.wait(30000));
+    fieldsRead(batch);
+
+    QFile cfg(m_dir.filePath("include.cfg"));
+    QVERIFY(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cfg.write(("auto_save_data_name old\nauto_save_data_tag old\nINCLUDE " + file + "\n")
+                  .toUtf8());
+    cfg.close();
+    configStore().clear();
+    QVERIFY(configStore().readConfigFile(cfg.fileName()));
+    Body configured(nullptr, 1);
+    configStore().clear();
+    fieldsRead(configured);
+}
+
+// As in a batch, a setup file's lines after "quit" are not run, and the
+// program ends once the event loop runs.
+void TestSetupFile::linesAfterQuit()
+{
+    const QString file = m_dir.filePath("quit.cfg");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("ct_cor 12\nquit\nct_cor 34\n");
+    f.close();
+    Body b(nullptr, 1);
+    QSignalSpy finishing(&b, &Body::finishing);
+    QSignalSpy done(&b, &Body::callBatchCheckEnd);
+    b.loadSetup(file);
+    QCOMPARE(child<QLineEdit>(b, "Cor")->text(), QString("12"));
+    // A setup's lines are no batch's commands: none reports completion.
+    QCOMPARE(done.count(), 0);
+    QVERIFY(finishing.wait(10000));
+    QCOMPARE(finishing.count(), 1);
 }
 
 QTEST_MAIN(TestSetupFile)
