@@ -1,8 +1,6 @@
 #include "recon/savingrecords.h"
 
 #include <QDebug>
-#include <QIODevice>
-#include <QTextStream>
 
 #include <charconv>
 #include <cmath>
@@ -14,11 +12,19 @@ QString sliceNumberText(int slice)
 }
 
 namespace {
-// The loops run from trunc(start) while below end, in doubles.
+// The number of integers k = trunc(start), trunc(start) + 1, ... with
+// k < end, the comparison made in double precision as the lines are.
 qint64 loopCount(double start, double end)
 {
     const double first = std::trunc(start);
-    return end > first ? qint64(std::ceil(end - first)) : 0;
+    if (!(end > first)) return 0;
+    qint64 n = qint64(std::ceil(end - first));
+    // end - first may round; the integers themselves are exact in doubles.
+    while (first + double(n) < end)
+        ++n;
+    while (n > 0 && first + double(n - 1) >= end)
+        --n;
+    return n;
 }
 
 // A value as the text stream writes it by default (6 significant digits,
@@ -53,28 +59,35 @@ QByteArray ctDataText(const double *result, int rows, int cols, double x0, doubl
         }
     }
     const qint64 nx = loopCount(x0, x1), nz = loopCount(z0, z1);
-    if (nx > 0 && nz > maxLines / nx) {
+    if (nx > kCtDataMaxSide || nz > kCtDataMaxSide || (nx > 0 && nz > maxLines / nx)) {
         qWarning().noquote() << QStringLiteral("CT data region too large for a data file (%1 x %2 "
-                                               "lines, at most %3), not saved: %4 %5 %6 %7")
+                                               "lines; at most %3 lines and %8 a side), not saved: %4 %5 %6 %7")
                                     .arg(nx)
                                     .arg(nz)
                                     .arg(maxLines)
                                     .arg(x0)
                                     .arg(z0)
                                     .arg(x1)
-                                    .arg(z1);
+                                    .arg(z1)
+                                    .arg(kCtDataMaxSide);
         return {};
     }
+    // A file without pixels would be no slice to read back.
+    if (nx == 0 || nz == 0) {
+        qWarning() << "CT data region empty:" << x0 << z0 << x1 << z1;
+        return {};
+    }
+    // The header names the first and last x and z of the lines, as whole
+    // numbers: the reader takes them as the grid's integer bounds.
+    const qint64 firstX = qint64(std::trunc(x0)), firstZ = qint64(std::trunc(z0));
+    const qint64 lastX = firstX + nx - 1, lastZ = firstZ + nz - 1;
     QByteArray bytes;
     {
-        QTextStream out(&bytes, QIODevice::WriteOnly);
-        out << "#QORM-CTImg\n";
-        out << "# Range_X0       : " << x0 << "\n";
-        out << "# Range_Y0       : " << z0 << "\n";
-        out << "# Range_X1       : " << x1 - 1 << "\n";
-        out << "# Range_Y1       : " << z1 - 1 << "\n";
-        out << "# sx,sy, ex,ey   : " << x0 << "\t" << z0 << "\t" << x1 - 1 << "\t" << z1 - 1
-            << "\n";
+        const auto n = [](qint64 v) { return QByteArray::number(v); };
+        bytes = "#QORM-CTImg\n# Range_X0       : " + n(firstX) +
+                "\n# Range_Y0       : " + n(firstZ) + "\n# Range_X1       : " + n(lastX) +
+                "\n# Range_Y1       : " + n(lastZ) + "\n# sx,sy, ex,ey   : " + n(firstX) + "\t" +
+                n(firstZ) + "\t" + n(lastX) + "\t" + n(lastZ) + "\n";
     }
     const bool haveResult = result && rows > 0 && cols > 0;
     // A line holds two integers of at most 20 characters, a number of at
@@ -87,8 +100,8 @@ QByteArray ctDataText(const double *result, int rows, int cols, double x0, doubl
     char *p = block.data();
     // Typical lines are about 20 characters long.
     bytes.reserve(bytes.size() + qsizetype(nx) * nz * 22);
-    for (qint64 z = qint64(std::trunc(z0)); double(z) < z1; ++z) {
-        for (qint64 x = qint64(std::trunc(x0)); double(x) < x1; ++x) {
+    for (qint64 z = firstZ; z <= lastZ; ++z) {
+        for (qint64 x = firstX; x <= lastX; ++x) {
             const bool inside = haveResult && z >= 0 && z < rows && x >= 0 && x < cols;
             const double b = inside ? result[z * cols + x] : 0.0;
             double v = (b >= lower && b <= upper) || std::isnan(b) ? b : 0.0;

@@ -35,11 +35,20 @@ Q_DECLARE_METATYPE(SavingImg *)
 // zero-padded ("-0003", "00012", "123456").
 QString sliceNumberText(int slice);
 
+// Bounds of a CT data file, shared by its writer and its reader so that
+// every file written can be read back: at most 2^26 lines (512 MiB of
+// doubles once read) and 65536 columns or rows.
+constexpr qint64 kCtDataMaxLines = qint64(1) << 26;
+constexpr qint64 kCtDataMaxSide = 65536;
+
 // Text of a CT data file for the region (x0, z0)-(x1, z1) (exclusive ends)
-// of a result of `rows` rows of `cols` values, row-major. Pixels outside the
-// result read 0; values outside [lower, upper] become 0; then `offset` is
-// added. Returns an empty array when the region is not finite or would
-// exceed maxLines lines.
-QByteArray ctDataText(const double *result, int rows, int cols, double x0, double z0,
-                      double x1, double z1, double upper, double lower, double offset,
-                      qint64 maxLines = qint64(1) << 26);
+// of a result of `rows` rows of `cols` values, row-major. The lines run over
+// x = trunc(x0), trunc(x0) + 1, ... while x < x1, and likewise z; the header
+// names the first and last x and z the lines hold, as whole numbers. Pixels
+// outside the result read 0; values outside [lower, upper] become 0; then
+// `offset` is added. Returns an empty array, after a warning, when the
+// region is not finite, holds no pixel, has more than kCtDataMaxSide columns
+// or rows, or would exceed maxLines lines.
+QByteArray ctDataText(const double *result, int rows, int cols, double x0, double z0, double x1,
+                      double z1, double upper, double lower, double offset,
+                      qint64 maxLines = kCtDataMaxLines);

@@ -3,12 +3,16 @@
 #include <QByteArrayView>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -152,77 +156,147 @@ bool gridFits(qint64 w, qint64 h)
     return w <= SliceData::kMaxSide && h <= SliceData::kMaxSide && w * h <= SliceData::kMaxCells;
 }
 
-// Opens the file and checks the start of its first line.
-bool openWithMagic(QFile &file, LineReader &reader, const char *magic)
+QString mib(qint64 bytes)
 {
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    return QString::number(double(bytes) / (1 << 20), 'f', 1) + QStringLiteral(" MiB");
+}
+
+QString overBudget(qint64 budget)
+{
+    return QStringLiteral("over the memory left to the slice set (%1)").arg(mib(budget));
+}
+
+// Reads the first line of the open file from its start and checks how it
+// begins (a UTF-8 byte order mark aside).
+bool startsWithMagic(QFile &file, const char *magic)
+{
+    if (!file.seek(0)) return false;
+    LineReader reader(file);
     QByteArrayView first;
     if (!reader.next(first)) return false;
     if (first.startsWith("\xEF\xBB\xBF")) first = first.sliced(3);
     return first.startsWith(magic);
 }
 
-// The grid of a text slice while it is filled, row pointers kept so that a
-// cell is written without QList's detach checks.
+// The grid of a text slice while it is filled. A row gets memory of its own
+// only when a data line names one of its cells; until then it shares one
+// row of zeros. Every allocation is counted against the budget first, and
+// a failed one throws std::bad_alloc (QList::resize checks it), which
+// SliceData::load catches.
 struct Grid
 {
     QList<QList<double>> rows;
-    std::vector<double *> rowData;
+    QList<double> zeroRow;
+    std::vector<double *> rowData; // null while the row is the shared zeros
     qint64 w = 0;
     qint64 h = 0;
     double vMin = kBig;
     double vMax = -kBig;
-    bool reported = false;
+    qint64 bytes = 0;
+    qint64 budget = 0;
+    bool allocated = false;
 
-    bool allocated() const { return !rowData.empty(); }
+    explicit Grid(qint64 budgetBytes) : budget(budgetBytes) {}
 
-    // Allocates a grid within the bounds; a larger one is refused, told
-    // once per file, and every later data line tries again.
-    bool tryAllocate(qint64 width, qint64 height, const QString &fname)
+    enum Fit { Allocated, TooLarge, OverBudget };
+
+    // A grid too large for any file may become smaller by a later header
+    // line; one over the budget stays so, as the budget does not grow.
+    Fit allocate(qint64 width, qint64 height, QString &why)
     {
         if (!gridFits(width, height)) {
-            if (!reported)
-                qWarning() << "Slice file refused, grid too large:" << width << "x" << height
-                         << fname;
-            reported = true;
-            return false;
+            why = QStringLiteral("grid too large: %1 x %2 (at most %3 per side and %4 cells)")
+                      .arg(width)
+                      .arg(height)
+                      .arg(SliceData::kMaxSide)
+                      .arg(SliceData::kMaxCells);
+            return TooLarge;
         }
-        allocate(width, height);
+        const qint64 need = height * qint64(sizeof(QList<double>) + sizeof(double *)) +
+                            width * qint64(sizeof(double));
+        if (need > budget) {
+            why = overBudget(budget);
+            return OverBudget;
+        }
+        zeroRow.resize(width);
+        rows.resize(height);
+        std::fill(rows.begin(), rows.end(), zeroRow);
+        rowData.assign(size_t(height), nullptr);
+        w = width;
+        h = height;
+        bytes = need;
+        allocated = true;
+        return Allocated;
+    }
+
+    // False when the cell's row would pass the budget.
+    bool store(qint64 i, qint64 j, double v)
+    {
+        if (i < 0 || i >= w || j < 0 || j >= h) return true;
+        double *&row = rowData[size_t(j)];
+        if (!row) {
+            const qint64 rowBytes = w * qint64(sizeof(double));
+            if (bytes + rowBytes > budget) return false;
+            QList<double> fresh;
+            fresh.resize(w);
+            rows[j] = std::move(fresh);
+            row = rows[j].data();
+            bytes += rowBytes;
+        }
+        row[i] = v;
+        vMin = std::min(vMin, v);
+        vMax = std::max(vMax, v);
         return true;
     }
 
-    // Hands the values over to the slice; false when there were none.
-    bool moveInto(SliceData &slice)
+    // Stores the value of a data line of at least three tokens; false, with
+    // the reason, when its row would pass the budget.
+    bool storeLine(const Tokens &tk, qint64 originX, qint64 originY, QString &why)
     {
-        if (!allocated()) return false;
+        if (tk.count < 3 ||
+            store(intOrZero(tk.t[0]) - originX, intOrZero(tk.t[1]) - originY, valueOrZero(tk.t[2])))
+            return true;
+        why = overBudget(budget);
+        return false;
+    }
+
+    // Hands the values over to the slice; false, with the reason, when no
+    // grid was made.
+    bool finish(SliceData &slice, bool anyData, QString &why)
+    {
+        if (!allocated) {
+            if (!anyData) why = QStringLiteral("no data lines");
+            return false;
+        }
+        moveInto(slice);
+        return true;
+    }
+
+    void moveInto(SliceData &slice)
+    {
         slice.nx = int(w);
         slice.ny = int(h);
         slice.vMin = vMin;
         slice.vMax = vMax;
         slice.rows = std::move(rows);
-        return true;
-    }
-
-    void allocate(qint64 width, qint64 height)
-    {
-        w = width;
-        h = height;
-        rows = QList<QList<double>>(height, QList<double>(width, 0.0));
-        rowData.resize(size_t(height));
-        for (qint64 j = 0; j < height; ++j)
-            rowData[size_t(j)] = rows[j].data();
-    }
-
-    void store(qint64 i, qint64 j, double v)
-    {
-        if (i < 0 || i >= w || j < 0 || j >= h) return;
-        rowData[size_t(j)][i] = v;
-        vMin = std::min(vMin, v);
-        vMax = std::max(vMax, v);
+        slice.bytes = bytes;
     }
 };
 
+// A Range_ header value of a CT data file.
+struct RangeValue
+{
+    qint64 v = 0;
+    bool given = false;
+    bool whole = true;
+};
+
 } // namespace
+
+void warnSliceRefused(const QString &fname, const QString &why)
+{
+    qWarning().noquote() << QStringLiteral("Slice file refused, %1 : %2").arg(why, fname);
+}
 
 void SliceData::clear()
 {
@@ -232,32 +306,108 @@ void SliceData::clear()
     vMin = kBig;
     vMax = -kBig;
     rows.clear();
+    bytes = 0;
 }
 
-bool SliceData::load(const QString &fname)
+bool SliceData::load(const QString &fname, qint64 budgetBytes)
 {
     clear();
-    if (image.load(fname)) {
-        isImage = true;
-        nx = image.width();
-        ny = image.height();
-        std::vector<double> row(size_t(std::max(nx, 0)));
-        for (int y = 0; y < ny; ++y) {
-            rowValues(y, row.data());
-            for (double v : row) {
-                vMin = std::min(vMin, v);
-                vMax = std::max(vMax, v);
-            }
-        }
-        return true;
+    QString why;
+    try {
+        why = read(fname, budgetBytes);
+    } catch (const std::bad_alloc &) {
+        why = QStringLiteral("out of memory");
     }
+    if (why.isEmpty()) return true;
     clear();
-    if (loadCtData(fname) || loadMatrix240301(fname)) {
-        isImage = false;
-        return true;
-    }
-    clear();
+    warnSliceRefused(fname, why);
     return false;
+}
+
+// Empty when the file was read, else the reason it was not.
+QString SliceData::read(const QString &fname, qint64 budgetBytes)
+{
+    // Opening a FIFO would block for ever, a device would never end.
+    const QFileInfo info(fname);
+    if (!info.exists()) return QStringLiteral("no such file");
+    if (!info.isFile()) return QStringLiteral("not a regular file");
+    QFile file(fname);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be opened (%1)").arg(file.errorString());
+
+    QString why;
+    Outcome outcome = Outcome::NotThisKind;
+    // A text magic is no image header, so a text file goes straight to its
+    // reader; anything else is offered to the image readers.
+    if (startsWithMagic(file, "#QORM-CTImg"))
+        outcome = loadCtData(file, budgetBytes, why);
+    else if (startsWithMagic(file, "## 240301"))
+        outcome = loadMatrix240301(file, budgetBytes, why);
+    else
+        outcome = loadImage(fname, budgetBytes, why);
+    switch (outcome) {
+    case Outcome::Loaded:
+        return {};
+    case Outcome::Refused:
+        return why;
+    case Outcome::NotThisKind:
+        break;
+    }
+    return why.isEmpty() ? QStringLiteral("neither an image nor a \"#QORM-CTImg\" or \"## 240301\" "
+                                          "text file")
+                         : why;
+}
+
+SliceData::Outcome SliceData::loadImage(const QString &fname, qint64 budgetBytes, QString &why)
+{
+    QImageReader reader(fname);
+    if (!reader.canRead()) return Outcome::NotThisKind;
+    // The size from the header, checked before any pixel is decoded.
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        const QImage::Format format = reader.imageFormat();
+        const int bits =
+            format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+        const qint64 need = qint64(size.width()) * size.height() * std::max(bits, 8) / 8;
+        if (need > budgetBytes) {
+            why = QStringLiteral("image %1 x %2 %3")
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(overBudget(budgetBytes));
+            return Outcome::Refused;
+        }
+    }
+    // For formats whose header tells no size: Qt's own limit (in MiB, 0 for
+    // none), lowered to the budget but not to 0.
+    const qint64 qtLimit =
+        reader.allocationLimit() > 0 ? reader.allocationLimit() : qint64(1) << 20;
+    reader.setAllocationLimit(int(std::clamp<qint64>(budgetBytes >> 20, 1, qtLimit)));
+    QImage img;
+    if (!reader.read(&img)) {
+        why = QStringLiteral("image not readable (%1)").arg(reader.errorString());
+        return Outcome::Refused;
+    }
+    if (img.sizeInBytes() > budgetBytes) {
+        why = QStringLiteral("image %1 x %2 %3")
+                  .arg(img.width())
+                  .arg(img.height())
+                  .arg(overBudget(budgetBytes));
+        return Outcome::Refused;
+    }
+    image = std::move(img);
+    isImage = true;
+    nx = image.width();
+    ny = image.height();
+    bytes = image.sizeInBytes();
+    std::vector<double> row(size_t(std::max(nx, 0)));
+    for (int y = 0; y < ny; ++y) {
+        rowValues(y, row.data());
+        for (double v : row) {
+            vMin = std::min(vMin, v);
+            vMax = std::max(vMax, v);
+        }
+    }
+    return Outcome::Loaded;
 }
 
 double SliceData::value(int x, int y) const
@@ -295,49 +445,83 @@ void SliceData::rowValues(int y, double *out) const
     }
 }
 
-bool SliceData::loadCtData(const QString &fname)
+// The header names the first and last column and row index the data lines
+// hold (Range_X0..Range_X1, Range_Y0..Range_Y1), as whole numbers; the grid
+// spans them, so a one-column or negative range is read like any other.
+// The end indices must be given; a missing start reads 0.
+SliceData::Outcome SliceData::loadCtData(QFile &file, qint64 budgetBytes, QString &why)
 {
-    QFile file(fname);
+    if (!file.seek(0)) return Outcome::NotThisKind;
     LineReader reader(file);
-    if (!openWithMagic(file, reader, "#QORM-CTImg")) return false;
-
-    qint64 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    Grid grid;
     QByteArrayView line;
+    reader.next(line); // the magic, checked by the caller
+
+    RangeValue x0, y0, x1, y1;
+    qint64 triedW = -1, triedH = -1;
+    Grid grid(budgetBytes);
+    bool anyData = false;
     while (reader.next(line)) {
         const Tokens tk = splitLine(line, false);
         if (tk.count > 0 && tk.t[0] == "#") {
             if (tk.count > 3) {
                 const QByteArrayView key = tk.t[1];
-                qint64 *target = key == "Range_X0"   ? &x0
-                                 : key == "Range_Y0" ? &y0
-                                 : key == "Range_X1" ? &x1
-                                 : key == "Range_Y1" ? &y1
-                                                     : nullptr;
-                if (target) *target = intOrZero(tk.t[3]);
+                RangeValue *target = key == "Range_X0"   ? &x0
+                                     : key == "Range_Y0" ? &y0
+                                     : key == "Range_X1" ? &x1
+                                     : key == "Range_Y1" ? &y1
+                                                         : nullptr;
+                if (target) {
+                    target->given = true;
+                    target->whole = parseInt(tk.t[3], target->v);
+                    if (!target->whole) {
+                        target->v = 0;
+                        why = QStringLiteral("%1 is not a whole number: %2")
+                                  .arg(QString::fromLatin1(key), QString::fromLatin1(tk.t[3]));
+                    }
+                }
             }
             continue;
         }
-        if (!grid.allocated()) {
-            const qint64 w = x1 - x0 + 1, h = y1 - y0 + 1;
-            if (x1 <= 0 || y1 <= 0 || w <= 0 || h <= 0) continue;
-            if (!grid.tryAllocate(w, h, fname)) continue;
+        anyData = true;
+        if (!grid.allocated) {
+            if (!x1.given || !y1.given) {
+                why = QStringLiteral("no Range_X1 and Range_Y1 before the data");
+                continue;
+            }
+            if (!x0.whole || !y0.whole || !x1.whole || !y1.whole) continue;
+            const qint64 w = x1.v - x0.v + 1, h = y1.v - y0.v + 1;
+            // Tried once per size, not at every data line.
+            if (w == triedW && h == triedH) continue;
+            triedW = w;
+            triedH = h;
+            if (w <= 0 || h <= 0) {
+                why = QStringLiteral("empty range %1..%2 x %3..%4")
+                          .arg(x0.v)
+                          .arg(x1.v)
+                          .arg(y0.v)
+                          .arg(y1.v);
+                continue;
+            }
+            const Grid::Fit fit = grid.allocate(w, h, why);
+            if (fit == Grid::OverBudget) return Outcome::Refused;
+            if (fit == Grid::TooLarge) continue;
         }
-        if (tk.count >= 3)
-            grid.store(intOrZero(tk.t[0]) - x0, intOrZero(tk.t[1]) - y0, valueOrZero(tk.t[2]));
+        if (!grid.storeLine(tk, x0.v, y0.v, why)) return Outcome::Refused;
     }
-    return grid.moveInto(*this);
+    return grid.finish(*this, anyData, why) ? Outcome::Loaded : Outcome::Refused;
 }
 
-bool SliceData::loadMatrix240301(const QString &fname)
+SliceData::Outcome SliceData::loadMatrix240301(QFile &file, qint64 budgetBytes, QString &why)
 {
-    QFile file(fname);
+    if (!file.seek(0)) return Outcome::NotThisKind;
     LineReader reader(file);
-    if (!openWithMagic(file, reader, "## 240301")) return false;
+    QByteArrayView line;
+    reader.next(line); // the magic, checked by the caller
 
     qint64 w = 0, h = 0, ox = 0, oy = 0;
-    Grid grid;
-    QByteArrayView line;
+    qint64 triedW = -1, triedH = -1;
+    Grid grid(budgetBytes);
+    bool anyData = false;
     while (reader.next(line)) {
         const Tokens tk = splitLine(line, true);
         if (tk.count > 0 && tk.t[0].startsWith('#')) {
@@ -353,14 +537,26 @@ bool SliceData::loadMatrix240301(const QString &fname)
             }
             continue;
         }
-        if (!grid.allocated()) {
-            if (w <= 0 || h <= 0 || tk.count < 2) continue;
-            if (!grid.tryAllocate(w, h, fname)) continue;
+        anyData = true;
+        if (!grid.allocated) {
+            if (w <= 0 || h <= 0) {
+                why = QStringLiteral("no X-NUM and Y-NUM above 1 before the data");
+                continue;
+            }
+            if (tk.count < 2) {
+                why = QStringLiteral("no data line of two or more values");
+                continue;
+            }
+            if (w == triedW && h == triedH) continue;
+            triedW = w;
+            triedH = h;
+            const Grid::Fit fit = grid.allocate(w, h, why);
+            if (fit == Grid::OverBudget) return Outcome::Refused;
+            if (fit == Grid::TooLarge) continue;
             ox = intOrZero(tk.t[0]);
             oy = intOrZero(tk.t[1]);
         }
-        if (tk.count >= 3)
-            grid.store(intOrZero(tk.t[0]) - ox, intOrZero(tk.t[1]) - oy, valueOrZero(tk.t[2]));
+        if (!grid.storeLine(tk, ox, oy, why)) return Outcome::Refused;
     }
-    return grid.moveInto(*this);
+    return grid.finish(*this, anyData, why) ? Outcome::Loaded : Outcome::Refused;
 }

@@ -1,8 +1,23 @@
 #pragma once
 
+#include "recon/savingrecords.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
+
+class QFile;
+
+// Memory the values of one slice set may take, all its slices together:
+// 2 GiB holds 64 slices of 2048 x 2048 or 256 of 1024 x 1024 as doubles,
+// more than a volume drawn on a screen of a few thousand pixels can show,
+// and leaves the rest of the machine to the projections and engines of the
+// same process. Without it a few small files claiming huge grids, or many
+// large slices, would take the machine's memory.
+constexpr qint64 kSliceSetBudget = qint64(2) << 30;
+
+// The one warning for a slice file that is not taken, naming the reason.
+void warnSliceRefused(const QString &fname, const QString &why);
 
 // One slice of a 3D stack, read from a raster image, a CT data text file
 // ("#QORM-CTImg") or a "## 240301" text matrix. A plain record owned by its
@@ -10,14 +25,17 @@
 class SliceData
 {
 public:
-    // Largest grid a text slice may declare: 65536 per side and 2^26 cells
-    // (512 MiB of doubles). The CT data writer stops at 2^26 lines, so no
-    // file of ours is larger; a lying header is refused, not allocated.
-    static constexpr qint64 kMaxSide = 65536;
-    static constexpr qint64 kMaxCells = qint64(1) << 26;
+    // Largest grid a text slice may declare: that of the largest CT data
+    // file the program writes. A lying header is refused, not allocated.
+    static constexpr qint64 kMaxSide = kCtDataMaxSide;
+    static constexpr qint64 kMaxCells = kCtDataMaxLines;
 
-    // True when the file was read as one of the three kinds.
-    bool load(const QString &fname);
+    // True when the file was read as one of the three kinds. Otherwise one
+    // warning names the file and the reason, and the slice is left empty.
+    // The slice may take at most budgetBytes of memory; a file that would
+    // need more is refused. Files that are not regular (FIFO, device,
+    // directory) are refused before they are opened.
+    bool load(const QString &fname, qint64 budgetBytes = kSliceSetBudget);
 
     // Value of pixel (x, y): rows[y][x] for a text slice, the blue byte of
     // the pixel for an image slice; 0 outside the slice.
@@ -31,10 +49,18 @@ public:
     QImage image;
     double vMin = 0;
     double vMax = 0;
+    // Rows no data line named share one row of zeros, so that a file naming
+    // few cells of a large grid costs little.
     QList<QList<double>> rows;
+    // Memory the values take (the image's or the rows'), for the budget.
+    qint64 bytes = 0;
 
 private:
-    bool loadCtData(const QString &fname);
-    bool loadMatrix240301(const QString &fname);
+    enum class Outcome { NotThisKind, Loaded, Refused };
+
+    QString read(const QString &fname, qint64 budgetBytes);
+    Outcome loadImage(const QString &fname, qint64 budgetBytes, QString &why);
+    Outcome loadCtData(QFile &file, qint64 budgetBytes, QString &why);
+    Outcome loadMatrix240301(QFile &file, qint64 budgetBytes, QString &why);
     void clear();
 };

@@ -1,11 +1,13 @@
 #include "view3d/slicedatas.h"
 
 #include <QColor>
+#include <QDebug>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace {
 constexpr double kBig = std::numeric_limits<double>::max();
@@ -37,32 +39,65 @@ void SliceDatas::filesSelected(QStringList files)
 
     dMin = kBig;
     dMax = -kBig;
-    bool sizeFixed = false;
-    for (const QString &fname : files) {
-        auto slice = std::make_unique<SliceData>();
-        if (!slice->load(fname)) continue;
-        // The first slice read fixes the size, even if it is refused below.
-        if (!sizeFixed) {
-            nx = slice->nx;
-            ny = slice->ny;
-            sizeFixed = true;
-        } else if (slice->nx != nx || slice->ny != ny) {
-            continue;
-        }
-        if (!(slice->vMax > slice->vMin)) continue;
-        dMin = std::min(dMin, slice->vMin);
-        dMax = std::max(dMax, slice->vMax);
-        slices.push_back(std::move(slice));
-        emit loadedNewFile(fname);
-    }
+    loadFiles(files);
 
     if (dMin < kBig && dMax > -kBig) {
         wMin = dMin;
         wMax = dMax;
         loaded = true;
-        makeHistogram();
+        try {
+            makeHistogram();
+        } catch (const std::bad_alloc &) {
+            qWarning() << "Slice files: out of memory, no histogram";
+        }
     }
     emit loadFilesFinished();
+}
+
+void SliceDatas::loadFiles(const QStringList &files)
+{
+    qint64 used = 0;
+    bool sizeFixed = false;
+    for (const QString &fname : files) {
+        // Every allocation of a load is counted against the budget, but the
+        // system may still refuse one: that file is then refused.
+        try {
+            if (loadFile(fname, used, sizeFixed)) emit loadedNewFile(fname);
+        } catch (const std::bad_alloc &) {
+            warnSliceRefused(fname, QStringLiteral("out of memory"));
+        }
+    }
+}
+
+// True when the slice of the file joins the stack; `used` grows by its
+// memory.
+bool SliceDatas::loadFile(const QString &fname, qint64 &used, bool &sizeFixed)
+{
+    auto slice = std::make_unique<SliceData>();
+    if (!slice->load(fname, m_budget - used)) return false;
+    // The first slice read fixes the size, even if it is refused below.
+    if (!sizeFixed) {
+        nx = slice->nx;
+        ny = slice->ny;
+        sizeFixed = true;
+    } else if (slice->nx != nx || slice->ny != ny) {
+        warnSliceRefused(fname, QStringLiteral("size %1 x %2 differs from the set's %3 x %4")
+                                    .arg(slice->nx)
+                                    .arg(slice->ny)
+                                    .arg(nx)
+                                    .arg(ny));
+        return false;
+    }
+    if (!(slice->vMax > slice->vMin)) {
+        warnSliceRefused(fname, QStringLiteral("all its values are equal"));
+        return false;
+    }
+    const SliceData &s = *slice;
+    slices.push_back(std::move(slice));
+    used += s.bytes;
+    dMin = std::min(dMin, s.vMin);
+    dMax = std::max(dMax, s.vMax);
+    return true;
 }
 
 void SliceDatas::makeHistogram()
@@ -72,16 +107,27 @@ void SliceDatas::makeHistogram()
     const double low = dMin - 0.5 * binW;
     // Counted in 64 bits: a deep stack of large slices can pass INT_MAX.
     std::vector<qint64> n(size_t(nBins), 0);
+    std::vector<qint64> rowCounts(size_t(nBins), 0);
     std::vector<double> row(static_cast<size_t>(nx));
     for (const auto &slice : slices) {
+        const double *previous = nullptr;
         for (int y = 0; y < ny; ++y) {
-            slice->rowValues(y, row.data());
-            for (double v : row) {
-                const double k = (v - low) / binW;
-                // Compared as a double first: a NaN or huge k has no int.
-                const int bin = !(k >= 0) ? 0 : k >= nBins ? nBins - 1 : int(k);
-                ++n[size_t(bin)];
+            // Rows that share their values (the zeros of rows no data line
+            // named) are counted once per run.
+            const double *shared = slice->isImage ? nullptr : slice->rows[y].constData();
+            if (!shared || shared != previous) {
+                std::fill(rowCounts.begin(), rowCounts.end(), 0);
+                slice->rowValues(y, row.data());
+                for (double v : row) {
+                    const double k = (v - low) / binW;
+                    // Compared as a double first: a NaN or huge k has no int.
+                    const int bin = !(k >= 0) ? 0 : k >= nBins ? nBins - 1 : int(k);
+                    ++rowCounts[size_t(bin)];
+                }
             }
+            previous = shared;
+            for (int k = 0; k < nBins; ++k)
+                n[size_t(k)] += rowCounts[size_t(k)];
         }
     }
     counts = QList<int>(nBins, 0);

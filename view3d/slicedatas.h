@@ -24,6 +24,12 @@ public:
     explicit SliceDatas(QObject *parent = nullptr);
     ~SliceDatas() override;
 
+    // Memory all slices of a set may take together (kSliceSetBudget unless
+    // set); a file that would pass it is refused with a warning, the slices
+    // before it are kept. Set it only while no load runs.
+    void setMemoryBudget(qint64 bytes) { m_budget = bytes; }
+    qint64 memoryBudget() const { return m_budget; }
+
     std::atomic<bool> loaded{false};
     std::vector<std::unique_ptr<SliceData>> slices;
     int nx = 0;
@@ -52,5 +58,9 @@ public slots:
 
 private:
     void clear();
+    void loadFiles(const QStringList &files);
+    bool loadFile(const QString &fname, qint64 &used, bool &sizeFixed);
     void makeHistogram();
+
+    qint64 m_budget = kSliceSetBudget;
 };

@@ -2,14 +2,28 @@
 
 #include "recon/savingrecords.h"
 
+#include "tests/childprocess.h"
+#include "tests/generatedset.h"
+#include "tests/headless.h"
+
 #include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <random>
@@ -80,10 +94,100 @@ QByteArray garbage(int size, unsigned seed)
     return bytes;
 }
 
+// A PNG whose header claims w x h 8-bit grey pixels, with a valid header
+// checksum and the pixel data of a 2 x 2 picture.
+QByteArray pngClaiming(quint32 w, quint32 h)
+{
+    QByteArray bytes = pngBytes(greyImage(2, 2, {0, 50, 100, 150}));
+    // Signature (8), chunk length (4), "IHDR" at 12, width at 16, height at
+    // 20, 13 bytes of data from 16, the CRC of type and data at 29.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = char(w >> (24 - 8 * i));
+        bytes[20 + i] = char(h >> (24 - 8 * i));
+    }
+    quint32 crc = 0xffffffffu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= uchar(bytes[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char(crc >> (24 - 8 * i));
+    return bytes;
+}
+
+// A w x h CT data file naming one cell of every row, so that every row
+// takes its memory: about 14 bytes of text per w * 8 bytes of values.
+QByteArray ctRowPerLine(int w, int h, int seed)
+{
+    QByteArray body;
+    for (int y = 0; y < h; ++y)
+        body += QByteArray::number((y * 7 + seed) % w) + "\t" + QByteArray::number(y) + "\t" +
+                QByteArray::number(y % 3 + seed) + "\n";
+    return ctFile(0, 0, w - 1, h - 1, body);
+}
+
+// A file claiming a w x h grid that names only two cells.
+QByteArray ctClaiming(int w, int h, double a, double b)
+{
+    return ctFile(0, 0, w - 1, h - 1,
+                  "0\t0\t" + QByteArray::number(a) + "\n" + QByteArray::number(w - 1) + "\t" +
+                      QByteArray::number(h - 1) + "\t" + QByteArray::number(b) + "\n");
+}
+
+QMutex g_messagesMutex;
 QStringList g_messages;
 void collectMessage(QtMsgType, const QMessageLogContext &, const QString &text)
 {
+    const QMutexLocker lock(&g_messagesMutex);
     g_messages << text;
+}
+
+// The refusal warnings given while fn runs, in any thread.
+template <class Fn> QStringList refusals(Fn fn)
+{
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
+    fn();
+    qInstallMessageHandler(previous);
+    const QMutexLocker lock(&g_messagesMutex);
+    return g_messages.filter(QRegularExpression("^Slice file refused"));
+}
+
+// The warning for a refused file: its reason begins with `reason` (details
+// such as sizes may follow), the file's path ends it.
+bool isRefusal(const QString &message, const QString &reason, const QString &path)
+{
+    return message.startsWith("Slice file refused, " + reason) && message.endsWith(" : " + path);
+}
+
+// A field of /proc/self/status in KiB ("VmHWM", "VmRSS", "VmSize").
+qint64 statusKiB(const QByteArray &field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Resets the peak resident memory to the current one (clear_refs "5",
+// Linux 4.0 on), so that a case shows its own peak; false where the system
+// does not allow it, and the peak is then that of the whole run.
+bool resetPeakRss()
+{
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+    f.close();
+    return statusKiB("VmHWM") <= statusKiB("VmRSS") + 1024;
+}
+
+// Address space in use, in bytes.
+[[maybe_unused]] qint64 virtualBytes()
+{
+    return statusKiB("VmSize") * 1024;
 }
 
 using Cells = QList<QList<double>>; // {x, y, value}
@@ -115,6 +219,10 @@ private slots:
     void workerThread();
     void damagedFiles_data();
     void damagedFiles();
+    void hostileSets_data();
+    void hostileSets();
+    void outOfMemory();
+    void programRoundTrip();
 };
 
 void TestSliceDatas::textSlice_data()
@@ -156,6 +264,14 @@ void TestSliceDatas::textSlice_data()
     QTest::newRow("CT without line feed at the end")
         << ctFile(0, 0, 1, 1, "1\t1\t6\n0\t0\t3") << 2 << 2 << Cells{{0, 0, 3}, {1, 1, 6}} << 3.0
         << 6.0;
+    // The header names the first and last indices; any range they span is
+    // read, also one column wide or below zero.
+    QTest::newRow("CT one column, Range_X1 zero")
+        << ctFile(0, 0, 0, 3, "0\t0\t1\n0\t1\t2\n") << 1 << 4
+        << Cells{{0, 0, 1}, {0, 1, 2}, {0, 3, 0}} << 1.0 << 2.0;
+    QTest::newRow("CT negative range")
+        << ctFile(-5, -5, -2, -2, "-5\t-5\t1\n-2\t-2\t4\n-3\t-4\t-1\n") << 4 << 4
+        << Cells{{0, 0, 1}, {3, 3, 4}, {2, 1, -1}, {1, 1, 0}} << -1.0 << 4.0;
     QTest::newRow("CT longest side")
         << ctFile(0, 0, 65535, 1, "65535\t1\t2\n0\t0\t1\n") << 65536 << 2
         << Cells{{65535, 1, 2}, {0, 0, 1}, {1, 0, 0}} << 1.0 << 2.0;
@@ -207,120 +323,177 @@ void TestSliceDatas::textSlice()
 void TestSliceDatas::refused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("tooLarge");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("empty file") << QByteArray() << false;
-    QTest::newRow("binary garbage") << garbage(5000, 7) << false;
+    const qint64 all = kSliceSetBudget;
+    const QString neither = "neither an image nor a \"#QORM-CTImg\" or \"## 240301\" text file";
+    const QString tooLarge = "grid too large";
+    const QString overBudget = "over the memory left to the slice set";
+    const QString noSizes240301 = "no X-NUM and Y-NUM above 1 before the data";
+
+    QTest::newRow("empty file") << QByteArray() << all << neither;
+    QTest::newRow("binary garbage") << garbage(5000, 7) << all << neither;
     QTest::newRow("truncated PNG")
-        << pngBytes(greyImage(2, 2, {0, 50, 100, 150})).left(40) << false;
+        << pngBytes(greyImage(2, 2, {0, 50, 100, 150})).left(40) << all << "image not readable";
+    QTest::newRow("PNG header claiming 70000 x 70000")
+        << pngClaiming(70000, 70000) << all << "image 70000 x 70000 " + overBudget;
+    QTest::newRow("PNG over a small budget")
+        << pngBytes(greyImage(2, 2, {0, 50, 100, 150})) << qint64(3) << "image 2 x 2 " + overBudget;
     QTest::newRow("CT magic in lower case")
-        << QByteArray("#qorm-ctimg\n# Range_X1 : 1\n# Range_Y1 : 1\n0 0 1\n") << false;
+        << QByteArray("#qorm-ctimg\n# Range_X1 : 1\n# Range_Y1 : 1\n0 0 1\n") << all << neither;
     QTest::newRow("CT magic not at the start")
-        << QByteArray(" #QORM-CTImg\n# Range_X1 : 1\n# Range_Y1 : 1\n0 0 1\n") << false;
-    QTest::newRow("CT Range_X1 zero") << ctFile(0, 0, 0, 3, "0\t0\t1\n0\t1\t2\n") << false;
-    QTest::newRow("CT end before start") << ctFile(5, 0, 3, 3, "4\t0\t1\n") << false;
+        << QByteArray(" #QORM-CTImg\n# Range_X1 : 1\n# Range_Y1 : 1\n0 0 1\n") << all << neither;
+    QTest::newRow("CT end before start")
+        << ctFile(5, 0, 3, 3, "4\t0\t1\n") << all << "empty range 5..3 x 0..3";
+    QTest::newRow("CT without Range_Y1")
+        << QByteArray("#QORM-CTImg\n# Range_X1 : 3\n0 0 1\n1 0 2\n") << all
+        << "no Range_X1 and Range_Y1 before the data";
     QTest::newRow("CT truncated in the header")
-        << QByteArray("#QORM-CTImg\n# Range_X0       : 0\n# Range_Y0  ") << false;
-    QTest::newRow("CT header only") << ctFile(0, 0, 3, 3, "") << false;
-    QTest::newRow("CT fractional end reads 0")
-        << QByteArray("#QORM-CTImg\n# Range_X1 : 2.5\n# Range_Y1 : 2\n0 0 1\n") << false;
+        << QByteArray("#QORM-CTImg\n# Range_X0       : 0\n# Range_Y0  ") << all << "no data lines";
+    QTest::newRow("CT header only") << ctFile(0, 0, 3, 3, "") << all << "no data lines";
+    QTest::newRow("CT fractional end")
+        << QByteArray("#QORM-CTImg\n# Range_X1 : 2.5\n# Range_Y1 : 2\n0 0 1\n") << all
+        << "Range_X1 is not a whole number: 2.5";
+    QTest::newRow("CT start in exponent form")
+        << QByteArray("#QORM-CTImg\n# Range_X0 : 1e+06\n# Range_Y0 : 0\n# Range_X1 : 1000001\n"
+                      "# Range_Y1 : 1\n1000000 0 1\n")
+        << all << "Range_X0 is not a whole number: 1e+06";
     QTest::newRow("CT one long binary line")
-        << QByteArray("#QORM-CTImg\n") + garbage(300000, 11).replace('\n', 'x') << false;
+        << QByteArray("#QORM-CTImg\n") + garbage(300000, 11).replace('\n', 'x') << all
+        << "no Range_X1 and Range_Y1 before the data";
     QTest::newRow("CT 10^9 x 10^9")
-        << ctFile(0, 0, 999999999, 999999999, "0\t0\t1\n1\t0\t2\n1\t1\t3\n") << true;
-    QTest::newRow("CT side over 65536") << ctFile(0, 0, 65536, 1, "0\t0\t1\n1\t0\t2\n") << true;
-    QTest::newRow("CT over 2^26 cells") << ctFile(0, 0, 8192, 8191, "0\t0\t1\n") << true;
+        << ctFile(0, 0, 999999999, 999999999, "0\t0\t1\n1\t0\t2\n1\t1\t3\n") << all << tooLarge;
+    QTest::newRow("CT side over 65536")
+        << ctFile(0, 0, 65536, 1, "0\t0\t1\n1\t0\t2\n") << all << tooLarge;
+    QTest::newRow("CT over 2^26 cells") << ctFile(0, 0, 8192, 8191, "0\t0\t1\n") << all << tooLarge;
     QTest::newRow("CT range overflowing int")
         << QByteArray("#QORM-CTImg\n# Range_X0 : -2147483648\n# Range_X1 : 2147483647\n"
                       "# Range_Y1 : 1\n0 0 1\n")
-        << true;
-    QTest::newRow("240301 without sizes") << QByteArray("## 240301\n0 0 1\n1 1 2\n") << false;
+        << all << tooLarge;
+    // 65536 x 1024: 1.5 MiB of row headers and zeros before any value.
+    QTest::newRow("CT grid over the budget")
+        << ctFile(0, 0, 65535, 1023, "0\t0\t1\n") << qint64(1 << 20) << overBudget;
+    // Every row named: 1024 rows of 8 KiB pass 1 MiB at row 120 or so.
+    QTest::newRow("CT rows over the budget")
+        << ctRowPerLine(1024, 1024, 0) << qint64(1 << 20) << overBudget;
+    QTest::newRow("240301 without sizes")
+        << QByteArray("## 240301\n0 0 1\n1 1 2\n") << all << noSizes240301;
     QTest::newRow("240301 size not an integer")
-        << QByteArray("## 240301\n# X-NUM 3.0\n# Y-NUM 3\n0 0 1\n1 1 2\n") << false;
+        << QByteArray("## 240301\n# X-NUM 3.0\n# Y-NUM 3\n0 0 1\n1 1 2\n") << all << noSizes240301;
     QTest::newRow("240301 size one")
-        << QByteArray("## 240301\n# X-NUM 1\n# Y-NUM 3\n0 0 1\n0 1 2\n") << false;
+        << QByteArray("## 240301\n# X-NUM 1\n# Y-NUM 3\n0 0 1\n0 1 2\n") << all << noSizes240301;
+    QTest::newRow("240301 only one-value lines")
+        << QByteArray("## 240301\n# X-NUM 3\n# Y-NUM 3\n5\n6\n") << all
+        << "no data line of two or more values";
     QTest::newRow("240301 without a space")
-        << QByteArray("##240301\n# X-NUM 3\n# Y-NUM 3\n0 0 1\n1 1 2\n") << false;
+        << QByteArray("##240301\n# X-NUM 3\n# Y-NUM 3\n0 0 1\n1 1 2\n") << all << neither;
     QTest::newRow("240301 10^9 x 10^9")
-        << QByteArray("## 240301\n# X-NUM 1000000000\n# Y-NUM 1000000000\n0 0 1\n1 1 2\n") << true;
+        << QByteArray("## 240301\n# X-NUM 1000000000\n# Y-NUM 1000000000\n0 0 1\n1 1 2\n") << all
+        << tooLarge;
 }
 
 void TestSliceDatas::refused()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, tooLarge);
+    QFETCH(qint64, budget);
+    QFETCH(QString, reason);
 
     QTemporaryDir dir;
     const QString path = writeFile(dir, "bad.dat", bytes);
     SliceData s;
-    g_messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
-    const bool ok = s.load(path);
-    qInstallMessageHandler(previous);
-    QVERIFY(!ok);
+    const QStringList messages = refusals([&] { QVERIFY(!s.load(path, budget)); });
     QCOMPARE(s.nx, 0);
     QCOMPARE(s.ny, 0);
     QVERIFY(s.rows.isEmpty());
     QVERIFY(s.image.isNull());
-    const QStringList reports = g_messages.filter("grid too large");
-    QCOMPARE(reports.size(), tooLarge ? 1 : 0);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(isRefusal(messages[0], reason, path), qPrintable(messages[0]));
 }
 
 void TestSliceDatas::roundTrip_data()
 {
     QTest::addColumn<QList<double>>("region");
+    QTest::addColumn<int>("resultRows");
+    QTest::addColumn<int>("resultCols");
     QTest::addColumn<double>("offset");
-    QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("nx");
     QTest::addColumn<int>("ny");
+    QTest::addColumn<int>("firstX"); // x and z of cell (0, 0)
+    QTest::addColumn<int>("firstZ");
 
-    QTest::newRow("whole result") << QList<double>{0, 0, 4, 3} << 0.0 << true << 4 << 3;
-    QTest::newRow("inner part") << QList<double>{1, 1, 3, 3} << 0.0 << true << 2 << 2;
+    // The lines run from trunc(start) while below the end.
+    QTest::newRow("whole result") << QList<double>{0, 0, 4, 3} << 3 << 4 << 0.0 << 4 << 3 << 0 << 0;
+    QTest::newRow("inner part") << QList<double>{1, 1, 3, 3} << 3 << 4 << 0.0 << 2 << 2 << 1 << 1;
     QTest::newRow("wider than the result, offset")
-        << QList<double>{0, 0, 6, 4} << 10.0 << true << 6 << 4;
-    // The header then says Range_X1 = 0: no grid.
-    QTest::newRow("one column") << QList<double>{0, 0, 1, 3} << 0.0 << false << 0 << 0;
+        << QList<double>{0, 0, 6, 4} << 3 << 4 << 10.0 << 6 << 4 << 0 << 0;
+    QTest::newRow("one column") << QList<double>{2, 0, 3, 3} << 3 << 4 << 0.0 << 1 << 3 << 2 << 0;
+    QTest::newRow("fractional 0.5..10.5")
+        << QList<double>{0.5, 0.5, 10.5, 10.5} << 12 << 12 << 0.0 << 11 << 11 << 0 << 0;
+    QTest::newRow("fractional, past the result")
+        << QList<double>{0.5, 1.75, 10.5, 6.25} << 6 << 6 << 100.0 << 11 << 6 << 0 << 1;
+    QTest::newRow("negative across zero")
+        << QList<double>{-5, -5, 3, 2} << 4 << 4 << 0.0 << 8 << 7 << -5 << -5;
+    QTest::newRow("negative fractional")
+        << QList<double>{-4.5, -2.5, 2.5, 1.5} << 4 << 4 << -2.5 << 7 << 4 << -4 << -2;
+    QTest::newRow("negative -5..-1, all outside")
+        << QList<double>{-5, -5, -1, -1} << 4 << 4 << -2.5 << 4 << 4 << -5 << -5;
+    QTest::newRow("x from 10^6") << QList<double>{1e6, 0, 1e6 + 5, 3} << 3 << 1000003 << 0.0 << 5
+                                 << 3 << 1000000 << 0;
+    QTest::newRow("x and z from 10^6, all outside")
+        << QList<double>{1e6, 1e6, 1e6 + 3, 1e6 + 2} << 3 << 4 << 7.0 << 3 << 2 << 1000000
+        << 1000000;
+    QTest::newRow("from -10^6") << QList<double>{-1e6 - 3, -1e6, -1e6 + 1, -1e6 + 2} << 3 << 4
+                                << 0.0 << 4 << 2 << -1000003 << -1000000;
 }
 
 void TestSliceDatas::roundTrip()
 {
     QFETCH(QList<double>, region);
+    QFETCH(int, resultRows);
+    QFETCH(int, resultCols);
     QFETCH(double, offset);
-    QFETCH(bool, ok);
     QFETCH(int, nx);
     QFETCH(int, ny);
+    QFETCH(int, firstX);
+    QFETCH(int, firstZ);
 
-    const int rows = 3, cols = 4;
-    const double result[rows * cols] = {0.5,          -1.25, 3, 1997, 123456.789, 1.23456789e-5,
-                                        -0.001234567, 42,    7, 8,    9.87654321, -1e-7};
-    const QByteArray text = ctDataText(result, rows, cols, region[0], region[1], region[2],
-                                       region[3], 1e6, -1e6, offset);
+    // Values of at most six significant digits, so the text holds them
+    // exactly: a quarter step along x, tens along z.
+    const auto known = [](qint64 x, qint64 z) { return double(x % 7 - 3) * 0.25 + (z % 5) * 10; };
+    std::vector<double> result(size_t(resultRows) * size_t(resultCols));
+    for (int z = 0; z < resultRows; ++z)
+        for (int x = 0; x < resultCols; ++x)
+            result[size_t(z) * size_t(resultCols) + size_t(x)] = known(x, z);
+
+    const QByteArray text = ctDataText(result.data(), resultRows, resultCols, region[0], region[1],
+                                       region[2], region[3], 1e6, -1e6, offset);
+    QCOMPARE(text.count('\n'), qsizetype(6 + nx * ny));
     QTemporaryDir dir;
+    const QString path = writeFile(dir, "ct.dat", text);
     SliceData s;
-    QCOMPARE(s.load(writeFile(dir, "ct.txt", text)), ok);
-    if (!ok) return;
+    const QStringList messages = refusals([&] { QVERIFY(s.load(path)); });
+    QCOMPARE(messages, QStringList());
     QCOMPARE(s.nx, nx);
     QCOMPARE(s.ny, ny);
     double lo = DBL_MAX, hi = -DBL_MAX;
     for (int cy = 0; cy < ny; ++cy) {
         for (int cx = 0; cx < nx; ++cx) {
-            // Cell (0, 0) is the region's corner; pixels outside the result
-            // are written as the offset.
-            const int x = int(region[0]) + cx, z = int(region[1]) + cy;
-            const double want = (x < cols && z < rows ? result[z * cols + x] : 0.0) + offset;
+            const qint64 x = qint64(firstX) + cx, z = qint64(firstZ) + cy;
+            const bool inside = x >= 0 && x < resultCols && z >= 0 && z < resultRows;
+            const double want = (inside ? known(x, z) : 0.0) + offset;
             lo = std::min(lo, want);
             hi = std::max(hi, want);
-            // Six significant digits: half a unit of the sixth digit.
-            QVERIFY2(near(s.value(cx, cy), want, 5e-6, 0),
-                     qPrintable(QString("cell %1,%2: %3 vs %4")
-                                    .arg(cx)
-                                    .arg(cy)
-                                    .arg(s.value(cx, cy))
-                                    .arg(want)));
+            if (!near(s.value(cx, cy), want))
+                QFAIL(qPrintable(QString("cell %1,%2: %3 vs %4")
+                                     .arg(cx)
+                                     .arg(cy)
+                                     .arg(s.value(cx, cy))
+                                     .arg(want)));
         }
     }
-    QVERIFY(near(s.vMin, lo, 5e-6, 0));
-    QVERIFY(near(s.vMax, hi, 5e-6, 0));
+    QCOMPARE(s.vMin, lo);
+    QCOMPARE(s.vMax, hi);
 }
 
 void TestSliceDatas::imageSlice_data()
@@ -591,11 +764,19 @@ void TestSliceDatas::workerThread()
     datas->moveToThread(&thread);
     connect(&thread, &QThread::finished, datas, &QObject::deleteLater);
     connect(this, &TestSliceDatas::selectFiles, datas, &SliceDatas::filesSelected);
-    QSignalSpy finished(datas, &SliceDatas::loadFilesFinished);
+    // Set in the worker thread: a spy's wait() misses a signal that comes
+    // before it starts waiting.
+    std::atomic<bool> finished{false};
+    connect(datas, &SliceDatas::loadFilesFinished, datas, [&finished] { finished = true; });
     QSignalSpy added(datas, &SliceDatas::loadedNewFile);
     thread.start();
     emit selectFiles(files);
-    QVERIFY(finished.wait(10000));
+    const bool done = QTest::qWaitFor([&finished] { return finished.load(); }, 10000);
+    if (!done) {
+        thread.quit();
+        thread.wait();
+        QFAIL("the loader did not finish within 10 s");
+    }
     QCOMPARE(added.count(), 2);
     QVERIFY(datas->loaded);
     QVERIFY(datas->histReady);
@@ -661,6 +842,249 @@ void TestSliceDatas::damagedFiles()
     // Both outcomes must have been exercised (about 150 to 250 each).
     QVERIFY(read > 100);
     QVERIFY(refused > 100);
+}
+
+void TestSliceDatas::hostileSets_data()
+{
+    // Each entry "name" or "name=kind": a kind is fifo, dir, device or
+    // missing; a plain name is a file with the content of the same index.
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QList<QByteArray>>("contents");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<QStringList>("accepted");
+    QTest::addColumn<QStringList>("refused"); // "name|reason"
+
+    const qint64 all = kSliceSetBudget;
+    const QByteArray a = ctGrid(4, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    const QByteArray b = ctGrid(4, 3, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 99});
+    const QString notRegular = "not a regular file";
+
+    QTest::newRow("FIFO between valid files")
+        << QStringList{"a.dat", "pipe=fifo", "b.dat"} << QList<QByteArray>{a, {}, b} << all
+        << QStringList{"a.dat", "b.dat"} << QStringList{"pipe|" + notRegular};
+    QTest::newRow("directory, device and missing file")
+        << QStringList{"a.dat", "sub=dir", "zero=device", "gone.dat=missing", "b.dat"}
+        << QList<QByteArray>{a, {}, {}, {}, b} << all << QStringList{"a.dat", "b.dat"}
+        << QStringList{"sub|" + notRegular, "zero|" + notRegular, "gone.dat|no such file"};
+    // 115 bytes that used to cost 512 MiB, then refused for its size.
+    QTest::newRow("lying huge header after a valid slice")
+        << QStringList{"a.dat", "huge.dat", "b.dat"}
+        << QList<QByteArray>{a, ctClaiming(8192, 8192, 1, 2), b} << all
+        << QStringList{"a.dat", "b.dat"}
+        << QStringList{"huge.dat|size 8192 x 8192 differs from the set's 4 x 3"};
+    QTest::newRow("truncated files")
+        << QStringList{"a.dat", "cut.dat", "cuthead.dat", "cut.png"}
+        << QList<QByteArray>{a, a.left(a.indexOf("1\t1\t")), a.left(40),
+                             pngBytes(greyImage(4, 3, QList<int>(12, 9))).left(60)}
+        << all << QStringList{"a.dat", "cut.dat"}
+        << QStringList{"cuthead.dat|no data lines", "cut.png|image not readable"};
+    QList<QByteArray> claims;
+    QStringList claimNames;
+    for (int i = 0; i < 12; ++i) {
+        claims << ctClaiming(8192, 8192, i, i + 1);
+        claimNames << QString("claim%1.dat").arg(i);
+    }
+    QTest::newRow("many small files claiming 8192 x 8192")
+        << claimNames << claims << all << claimNames << QStringList();
+    // Each slice: 1024 rows of 8 KiB plus 40 KiB of row headers and zeros.
+    QList<QByteArray> full;
+    for (int i = 0; i < 4; ++i)
+        full << ctRowPerLine(1024, 1024, i);
+    QTest::newRow("stack over a 20 MiB budget")
+        << QStringList{"f0.dat", "f1.dat", "f2.dat", "f3.dat"} << full << qint64(20 << 20)
+        << QStringList{"f0.dat", "f1.dat"}
+        << QStringList{"f2.dat|over the memory left to the slice set (3.9 MiB)",
+                       "f3.dat|over the memory left to the slice set (3.9 MiB)"};
+    QTest::newRow("image header over the budget, then a valid file")
+        << QStringList{"big.png", "a.dat"} << QList<QByteArray>{pngClaiming(70000, 70000), a} << all
+        << QStringList{"a.dat"}
+        << QStringList{"big.png|image 70000 x 70000 over the memory left to the slice set"};
+}
+
+void TestSliceDatas::hostileSets()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QList<QByteArray>, contents);
+    QFETCH(qint64, budget);
+    QFETCH(QStringList, accepted);
+    QFETCH(QStringList, refused);
+
+    QTemporaryDir dir;
+    QStringList files, fifos;
+    QMap<QString, QString> pathOf;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString name = entries[i].section('=', 0, 0);
+        const QString kind = entries[i].section('=', 1);
+        QString path = dir.filePath(name);
+        if (kind == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+            fifos << path;
+        } else if (kind == "dir") {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        } else if (kind == "device") {
+            path = "/dev/zero";
+        } else if (kind.isEmpty()) {
+            writeFile(dir, name, contents[i]);
+        }
+        pathOf[name] = path;
+        files << path;
+    }
+
+    // Loaded in a worker thread, as the 3D view does.
+    QThread thread;
+    auto *datas = new SliceDatas;
+    datas->setMemoryBudget(budget);
+    datas->moveToThread(&thread);
+    connect(&thread, &QThread::finished, datas, &QObject::deleteLater);
+    const auto connection =
+        connect(this, &TestSliceDatas::selectFiles, datas, &SliceDatas::filesSelected);
+    std::atomic<bool> finished{false};
+    connect(datas, &SliceDatas::loadFilesFinished, datas, [&finished] { finished = true; });
+    QSignalSpy added(datas, &SliceDatas::loadedNewFile);
+    thread.start();
+
+    const bool ownPeak = resetPeakRss();
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    const QStringList messages = refusals([&] {
+        emit selectFiles(files);
+        done = QTest::qWaitFor([&finished] { return finished.load(); }, 60000);
+    });
+    const qint64 ms = clock.elapsed();
+    disconnect(connection);
+    if (!done) {
+        // A reader blocked in a FIFO's open gets its end of file, so that
+        // the test fails instead of hanging.
+        for (const QString &f : fifos) {
+            const int fd = ::open(QFile::encodeName(f).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    thread.quit();
+    QVERIFY(thread.wait(60000));
+    QVERIFY2(done, "the loader did not finish within 60 s");
+    qInfo("%lld ms, peak RSS %.1f MiB (%s), RSS after %.1f MiB", ms, statusKiB("VmHWM") / 1024.0,
+          ownPeak ? "this case" : "the whole run", statusKiB("VmRSS") / 1024.0);
+
+    QStringList got;
+    for (const QList<QVariant> &signal : added)
+        got << signal.at(0).toString();
+    QStringList want;
+    for (const QString &name : accepted)
+        want << pathOf[name];
+    QCOMPARE(got, want);
+
+    QCOMPARE(messages.size(), refused.size());
+    for (int i = 0; i < refused.size(); ++i)
+        QVERIFY2(isRefusal(messages[i], refused[i].section('|', 1),
+                           pathOf[refused[i].section('|', 0, 0)]),
+                 qPrintable(messages[i]));
+}
+
+// A row whose allocation the system refuses ends the file's load with a
+// warning; nothing is written through a null row. Run in a child whose
+// memory is limited, as a limit would disturb this process.
+void TestSliceDatas::outOfMemory()
+{
+    const QByteArray childFile = qgetenv("QORM2_SLICE_OOM_FILE");
+    if (!childFile.isEmpty()) {
+#ifndef __SANITIZE_ADDRESS__
+        // 64 MiB more address space than in use: the file's 256 MiB of
+        // rows cannot be had.
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = rlim_t(virtualBytes() + (qint64(64) << 20));
+        QVERIFY(setrlimit(RLIMIT_AS, &limit) == 0);
+#endif
+        SliceData s;
+        const QString path = QFile::decodeName(childFile);
+        const QStringList messages = refusals([&] { QVERIFY(!s.load(path, qint64(1) << 40)); });
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(isRefusal(messages[0], "out of memory", path), qPrintable(messages[0]));
+        QCOMPARE(s.nx, 0);
+        QVERIFY(s.rows.isEmpty());
+        return;
+    }
+
+    QTemporaryDir dir;
+    // 4096 x 8192, every row named: 256 MiB of values.
+    const QString path = writeFile(dir, "rows.dat", ctRowPerLine(4096, 8192, 1));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QORM2_SLICE_OOM_FILE", path);
+    // The sanitizer's allocator reserves address space beyond any limit;
+    // there a single allocation over 1 MiB fails instead (the reader's
+    // 1 MiB block, or the row headers of a later allocation).
+    env.insert("ASAN_OPTIONS", "allocator_may_return_null=1:max_allocation_size_mb=1");
+    const ChildResult r =
+        runChild(QCoreApplication::applicationFilePath(), {"outOfMemory"}, env, dir.path(), 120000);
+    qInfo("child peak RSS %.1f MiB", r.maxRssKiB / 1024.0);
+    QVERIFY(r.started);
+    QVERIFY2(r.exited && r.exitCode == 0, r.output.constData());
+}
+
+// The program itself reconstructs a slice of a generated set and saves it
+// for several calculation regions; every file it writes is read back.
+void TestSliceDatas::programRoundTrip()
+{
+    struct Case
+    {
+        const char *name;
+        const char *region; // x0 z0 x1 z1 as typed
+        int nx, ny, firstX, firstZ;
+        bool varies; // covers part of the reconstructed slice
+    };
+    // The lines run from trunc(start) while below the end.
+    const Case cases[] = {
+        {"whole", "0 0 24 24", 24, 24, 0, 0, true},
+        {"fractional", "0.5 0.5 10.5 10.5", 11, 11, 0, 0, true},
+        {"across", "-5 -3 14 15", 19, 18, -5, -3, true},
+        {"negative", "-5 -5 -1 -1", 4, 4, -5, -5, false},
+        // The fields keep six digits: 1.01e+06 and 1.00001e+06 survive.
+        {"million", "1000000 1000000 1010000 1000010", 10000, 10, 1000000, 1000000, false},
+    };
+    QTemporaryDir dir;
+    const QString data = dir.filePath("set");
+    generatedProjections(data, 24, 32, 12);
+    const QString out = dir.filePath("out");
+    // Pixels outside the result are written as the offset alone.
+    QString batch = QStringLiteral("images_load %1 sample-*.img\n"
+                                   "i0_load %1/I0-7_112keV-0001.img\n"
+                                   "bg_load %1/BG-0001.img\n"
+                                   "calc_ct2 1\n"
+                                   "ct_proc_slice 5\n"
+                                   "auto_save_data 1\n"
+                                   "auto_save_data_path %2\n"
+                                   "auto_save_in_sub_folders 0\n"
+                                   "auto_save_data_offset 0.25\n")
+                        .arg(data, out);
+    for (const Case &c : cases)
+        batch += QStringLiteral("auto_save_data_name %1\nct_set_calc_region %2\ncalc_exec\n")
+                     .arg(c.name, c.region);
+    batch += "quit\n";
+    writeFile(dir, "run.bat", batch.toUtf8());
+    const ChildResult r = runChild(QORM2_BINARY, {"-nw", "-b", dir.filePath("run.bat"), "-x"},
+                                   headlessEnvironment(), dir.path(), 120000);
+    QVERIFY(r.started);
+    QVERIFY2(r.exited && r.exitCode == 0, r.output.constData());
+
+    for (const Case &c : cases) {
+        const QString path = QString("%1/%2--00005.dat").arg(out, c.name);
+        SliceData s;
+        const QStringList messages = refusals([&] { QVERIFY2(s.load(path), qPrintable(path)); });
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(s.nx, c.nx);
+        QCOMPARE(s.ny, c.ny);
+        for (int cy = 0; cy < s.ny; ++cy) {
+            for (int cx = 0; cx < s.nx; ++cx) {
+                const qint64 x = qint64(c.firstX) + cx, z = qint64(c.firstZ) + cy;
+                const double v = s.value(cx, cy);
+                QVERIFY(std::isfinite(v));
+                if (x < 0 || z < 0 || x >= 1000000) QCOMPARE(v, 0.25);
+            }
+        }
+        QCOMPARE(s.vMax > s.vMin, c.varies);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSliceDatas)
