@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <cmath>
+#include <new>
 
 void CommandTable::add(const QString &keyword, Effect effect)
 {
@@ -56,7 +57,15 @@ bool CommandTable::run(const QString &keyword, const QStringList &args) const
                                          (QStringList{keyword} + args).join(QLatin1Char(' ')));
         return true;
     }
-    it.value()(args);
+    // A line asking for more than there is memory ends with a word, not
+    // with the program.
+    try {
+        it.value()(args);
+    } catch (const std::bad_alloc &) {
+        qWarning().noquote() << QStringLiteral("Out of memory in the line \"%1\"; the line is "
+                                               "not completed")
+                                    .arg((QStringList{keyword} + args).join(QLatin1Char(' ')));
+    }
     return true;
 }
 

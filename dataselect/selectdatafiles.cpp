@@ -4,8 +4,11 @@
 #include "dataselect/filedialogs.h"
 
 #include <QButtonGroup>
+#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
+
+#include <algorithm>
 
 SelectDataFiles::SelectDataFiles(QWidget *parent)
     : QFrame(parent)
@@ -94,7 +97,15 @@ void SelectDataFiles::selectFiles(const QStringList &files)
         return;
     }
     QStringList repeated;
-    const int times = multiTimes();
+    int times = multiTimes();
+    if (times > kMaxMultiTimes) {
+        qWarning().noquote() << QStringLiteral("Multi. %1 is more than the %2 repeats a set may "
+                                               "have; %2 are loaded")
+                                    .arg(times)
+                                    .arg(kMaxMultiTimes);
+        times = kMaxMultiTimes;
+    }
+    repeated.reserve(std::max(times, 0));
     for (int i = 0; i < times; ++i)
         repeated << files.first();
     emit filesSelected(repeated, newFiles);
@@ -130,6 +141,11 @@ void SelectDataFiles::selectInDir(const QString &dir, const QStringList &pattern
     for (const QFileInfo &info :
          d.entryInfoList(patterns, QDir::AllEntries | QDir::NoDotAndDotDot, d.sorting()))
         files << info.absoluteFilePath();
+    if (files.isEmpty())
+        qWarning().noquote() << QStringLiteral("No file of %1 matches %2")
+                                    .arg(QDir::toNativeSeparators(dir),
+                                         patterns.isEmpty() ? QStringLiteral("*")
+                                                            : patterns.join(QLatin1Char(' ')));
     selectFiles(files);
 }
 

@@ -13,6 +13,10 @@ class QFileDialog;
 // the "Selected" entries, which the owner fills as it loads the files. A
 // selection with "New" checked announces new files; the owner empties the
 // list (clearList) when they replace the old ones.
+// Repeats of one file "Multi." may ask for: as many images as the largest
+// series a beamline takes, and far below what the list could hold.
+inline constexpr int kMaxMultiTimes = 100000;
+
 class SelectDataFiles : public QFrame, private Ui_SelectDataFiles
 {
     Q_OBJECT

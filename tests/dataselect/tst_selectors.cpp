@@ -37,6 +37,7 @@ private slots:
     void selectAFileStatusAndClear();
     void multiTimes_data();
     void multiTimes();
+    void patternMatchingNothing();
     void newVersusAdd();
     void selectLimits();
     void listOnly();
@@ -145,6 +146,8 @@ void TestSelectors::multiTimes_data()
     QTest::newRow("negative") << true << "-3" << two << 0;
     QTest::newRow("off") << false << "180" << two << 2;
     QTest::newRow("empty choice") << true << "180" << QStringList{} << 0;
+    // 2^31 - 1 copies would take gigabytes of names: the bound, with a word.
+    QTest::newRow("largest int") << true << "2147483647" << two << kMaxMultiTimes;
 }
 
 void TestSelectors::multiTimes()
@@ -155,6 +158,9 @@ void TestSelectors::multiTimes()
     QFETCH(int, count);
 
     SelectDataFiles w;
+    if (count == kMaxMultiTimes)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Multi. 2147483647 is more than the 100000 repeats"));
     child<QCheckBox>(w, "LoadMultiTimes")->setChecked(on);
     child<QLineEdit>(w, "MultiTimes")->setText(times);
     QSignalSpy spy(&w, &SelectDataFiles::filesSelected);
@@ -165,6 +171,19 @@ void TestSelectors::multiTimes()
     if (on && count > 0)
         QCOMPARE(got.count(chosen.first()), count);
     QCOMPARE(spy.at(0).at(1).toBool(), true);
+}
+
+void TestSelectors::patternMatchingNothing()
+{
+    QTemporaryDir dir;
+    SelectDataFiles w;
+    QSignalSpy spy(&w, &SelectDataFiles::filesSelected);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^No file of .* matches sample-\\*\\.img$"));
+    w.selectDir(dir.path(), {"sample-*.img"});
+    // The owner still hears of the empty choice, and says what it keeps.
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(spy.at(0).at(0).toStringList().isEmpty());
 }
 
 void TestSelectors::newVersusAdd()
