@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 class MapCache
 {
@@ -114,11 +115,18 @@ private:
                 if (p == MAP_FAILED) why = QString::fromLocal8Bit(std::strerror(errno));
             }
             ::close(fd);
+            // Reads run in engine threads, where an exception would end the
+            // program: a list node that cannot be had fails this map alone.
             if (p != MAP_FAILED) {
-                m.m_base = static_cast<uchar *>(p);
-                m.m_length = length;
-                m.m_lru = m_lru.insert(m_lru.end(), &m);
-                return true;
+                try {
+                    m.m_lru = m_lru.insert(m_lru.end(), &m);
+                    m.m_base = static_cast<uchar *>(p);
+                    m.m_length = length;
+                    return true;
+                } catch (const std::bad_alloc &) {
+                    munmap(p, length);
+                    why = QStringLiteral("out of memory");
+                }
             }
         }
         if (whyOut) {
