@@ -3,10 +3,6 @@
 #include <QDebug>
 #include <QFileInfo>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <new>
 
 namespace {
@@ -75,41 +71,49 @@ bool ImgData::openFrame(int frame)
     return true;
 }
 
+template<class Read>
+void ImgData::withView(Read &&read) const
+{
+    if (!m_frameMap) {
+        read(m_view);
+        return;
+    }
+    const FramePin pin(*m_frameMap);
+    PixelView view = m_view;
+    view.data = pin.data();
+    if (!view.data)
+        view.available = 0; // told by the pin; the pixels read as 0
+    read(view);
+}
+
 double *ImgData::readRow(int y, double *out) const
 {
-    m_view.readRow(y, out);
+    withView([&](const PixelView &v) { v.readRow(y, out); });
     return out;
 }
 
 double *ImgData::readColumn(int x, double *out) const
 {
-    m_view.readColumn(x, out);
+    withView([&](const PixelView &v) { v.readColumn(x, out); });
     return out;
 }
 
 double *ImgData::readSamples(int y, const int *xs, int n, double *out) const
 {
-    m_view.readSamples(y, xs, n, out);
+    withView([&](const PixelView &v) { v.readSamples(y, xs, n, out); });
     return out;
 }
 
 double *ImgData::readSpan(int y, int x0, int count, double *out) const
 {
-    m_view.readSpan(y, x0, count, out);
+    withView([&](const PixelView &v) { v.readSpan(y, x0, count, out); });
     return out;
 }
 
-void ImgData::releaseMappedPages(const uchar *data, qint64 bytes)
+void ImgData::releasePages() const
 {
-    if (!data || bytes <= 0)
-        return;
-    // The mapping starts on a page and its length is rounded up to pages, so
-    // the pages around the region belong to it.
-    static const quintptr page = quintptr(std::max(1L, sysconf(_SC_PAGESIZE)));
-    const quintptr first = quintptr(data) / page * page;
-    const quintptr end = (quintptr(data) + quintptr(bytes) + page - 1) / page * page;
-    if (madvise(reinterpret_cast<void *>(first), size_t(end - first), MADV_DONTNEED) != 0)
-        qDebug() << "Mapped image pages not released:" << errno;
+    if (m_frameMap)
+        m_frameMap->releasePages();
 }
 
 void ImgData::updateMinMax()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/greylevel.h"
+#include "imagedata/mappedframes.h"
 #include "imagedata/pixelview.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 // One frame of one image file, pixels as raw detector counts (doubles).
@@ -41,7 +43,7 @@ public:
     // reading a whole set frame by frame does not keep it all resident.
     // Pixels held in memory of their own stay. Safe beside readers in other
     // threads.
-    virtual void releasePages() const {}
+    void releasePages() const;
 
     bool open(int frame);
     // Every pixel of the frame is in the file (none reads 0 for lack of it).
@@ -75,26 +77,28 @@ public:
     std::vector<double> rowBuffer;
 
 protected:
-    // madvise on the whole pages of a mapped region; only for file mappings,
-    // where the pages come back unchanged.
-    static void releaseMappedPages(const uchar *data, qint64 bytes);
-
     // Names one frame of this kind in messages, such as "ITEX frame".
     virtual QString frameLabel() const = 0;
 
-    // The opened frame's pixels; what it lacks reads as 0.
+    // The opened frame's pixels; what it lacks reads as 0. With a frame map
+    // its data pointer is null and each read takes the pointer of its pin.
     PixelView m_view;
+    // A frame read from its file's pages, mapped on demand.
+    std::unique_ptr<FrameMap> m_frameMap;
     // Set by openData when a message of its own already told of the
     // missing pixels, so `open` does not tell again.
     bool m_shortfallReported = false;
 
 private:
     bool openFrame(int frame);
+    // Calls read(view) with the frame's pixels, pinned while it reads.
+    template<class Read>
+    void withView(Read &&read) const;
 };
 
-// ITEX ".img" and multi-frame ".his" files. The frame is memory-mapped, so
-// the pixels live once, in the page cache, and the file descriptor is closed
-// right after opening (thousands of projections stay below the fd limit).
+// ITEX ".img" and multi-frame ".his" files. The frame is memory-mapped on
+// demand, so the pixels live once, in the page cache, and no file
+// descriptor stays open (thousands of projections stay below the fd limit).
 class ImgDataITEX : public ImgData
 {
 public:
@@ -109,7 +113,6 @@ public:
     // holds: then the header is taken as corrupt and only those held count.
     int framesToOpen(qint64 fileSize) const;
     bool openData() override;
-    void releasePages() const override;
 
     QFile file;
     int dataOffset = 0;
@@ -123,6 +126,8 @@ public:
     int frameCount = 0;
     // 64-bit: 65535 x 65535 x 4 does not fit an int.
     qint64 frameBytes = 0;
+    // The pixels of a frame read into memory; null for a mapped one, whose
+    // address changes whenever it is mapped again.
     const uchar *frameData = nullptr;
 
 protected:
@@ -131,8 +136,6 @@ protected:
 private:
     void releaseFrame();
 
-    uchar *m_mapped = nullptr;
-    qint64 m_mappedBytes = 0;
     QByteArray m_frameCopy; // used only where the file cannot be mapped
 };
 
@@ -149,12 +152,11 @@ public:
     void init() override;
     bool readProps(const QString &path, int &w, int &h) override;
     bool openData() override;
-    void releasePages() const override;
 
     // Number of pages (directories) of a TIFF file; 0 when it is unreadable.
     static int pageCount(const QString &path);
 
-    bool mapped() const { return m_mapped != nullptr; }
+    bool mapped() const { return m_frameMap != nullptr; }
 
 protected:
     QString frameLabel() const override { return QStringLiteral("TIFF page"); }
@@ -163,8 +165,6 @@ private:
     void releaseFrame();
 
     QFile m_file;
-    uchar *m_mapped = nullptr;
-    qint64 m_mappedBytes = 0;
     QByteArray m_decoded;
 };
 

@@ -137,20 +137,12 @@ void ImgDataITEX::init()
 
 void ImgDataITEX::releaseFrame()
 {
-    if (m_mapped)
-        file.unmap(m_mapped);
-    m_mapped = nullptr;
-    m_mappedBytes = 0;
+    m_frameMap.reset();
     m_frameCopy = QByteArray();
     frameData = nullptr;
     m_view = PixelView();
     if (file.isOpen())
         file.close();
-}
-
-void ImgDataITEX::releasePages() const
-{
-    releaseMappedPages(m_mapped, m_mappedBytes);
 }
 
 bool ImgDataITEX::readProps(const QString &path, int &w, int &h)
@@ -286,23 +278,25 @@ bool ImgDataITEX::openData()
         return true; // the view stays empty: every pixel reads 0
     }
 
-    m_mapped = file.map(frameOffset, have);
-    if (m_mapped) {
-        m_mappedBytes = have;
-        frameData = m_mapped;
-    } else if (have > kMaxDecodedImageBytes) {
-        qWarning().noquote() << QStringLiteral("ITEX frame of %1 MiB cannot be mapped and is more "
-                                             "than the %2 MiB one image may take")
-                                  .arg((have + (1 << 20) - 1) >> 20)
-                                  .arg(kMaxDecodedImageBytes >> 20)
-                           << filePath;
-    } else if (file.seek(frameOffset)) {
+    // Mapped once now, so a file that cannot be mapped is read instead.
+    auto map = std::make_unique<FrameMap>(filePath, frameOffset, have);
+    QString mapFailure;
+    if (FramePin(*map, &mapFailure).data())
+        m_frameMap = std::move(map);
+    else if (have > kMaxDecodedImageBytes)
+        qWarning().noquote() << QStringLiteral("ITEX frame of %1 MiB cannot be mapped (%2) and is "
+                                               "more than the %3 MiB one image may take")
+                                    .arg((have + (1 << 20) - 1) >> 20)
+                                    .arg(mapFailure)
+                                    .arg(kMaxDecodedImageBytes >> 20)
+                             << filePath;
+    else if (file.seek(frameOffset)) {
         m_frameCopy = file.read(have);
         frameData = reinterpret_cast<const uchar *>(m_frameCopy.constData());
     }
-    const qint64 got = m_mapped ? have : m_frameCopy.size();
-    file.close(); // the mapping stays valid
-    if (!frameData || got < bytesPerPixel) {
+    const qint64 got = m_frameMap ? have : m_frameCopy.size();
+    file.close();
+    if ((!m_frameMap && !frameData) || got < bytesPerPixel) {
         qDebug().noquote() << "Can not read ITEX frame" << filePath;
         releaseFrame();
         return false;

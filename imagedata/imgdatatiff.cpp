@@ -210,19 +210,11 @@ void ImgDataTiff::init()
 
 void ImgDataTiff::releaseFrame()
 {
-    if (m_mapped)
-        m_file.unmap(m_mapped);
-    m_mapped = nullptr;
-    m_mappedBytes = 0;
+    m_frameMap.reset();
     m_decoded = QByteArray();
     m_view = PixelView();
     if (m_file.isOpen())
         m_file.close();
-}
-
-void ImgDataTiff::releasePages() const
-{
-    releaseMappedPages(m_mapped, m_mappedBytes);
 }
 
 int ImgDataTiff::pageCount(const QString &path)
@@ -299,19 +291,18 @@ bool ImgDataTiff::openData()
         if (contiguous && m_file.open(QIODevice::ReadOnly)) {
             const qint64 start = qint64(std::min<quint64>(offsets[0], quint64(m_file.size())));
             const qint64 have = std::clamp<qint64>(m_file.size() - start, 0, pixels * bps);
-            if (have >= bps)
-                m_mapped = m_file.map(start, have);
-            if (m_mapped)
-                m_mappedBytes = have;
             m_file.close();
-            if (m_mapped) {
-                m_view.data = m_mapped;
+            // Mapped once now, so a page that cannot be mapped is decoded.
+            auto map = have >= bps ? std::make_unique<FrameMap>(filePath, start, have) : nullptr;
+            QString mapFailure;
+            if (map && FramePin(*map, &mapFailure).data()) {
+                m_frameMap = std::move(map);
                 m_view.available = have / bps;
             }
         }
     }
 
-    if (!m_mapped) {
+    if (!m_frameMap) {
         quint32 tileWidth = 0, tileLength = 0;
         if (l.tiled) {
             TIFFGetField(f.tif, TIFFTAG_TILEWIDTH, &tileWidth);

@@ -1,8 +1,10 @@
 #include "imagedata/imgdatas.h"
 
+#include "imagedata/itexwriter.h"
 #include "itexfixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -10,12 +12,20 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <atomic>
+#include <thread>
+
 class TestImgDatas : public QObject
 {
     Q_OBJECT
 
 private:
     QString image(const QString &name, int w, int h, int seed = 0);
+    // Writes `count` 2 x 2 images into `dir`; image i holds indexPixels(i).
+    static bool writeIndexedImages(const QString &dir, int count, QStringList &paths);
+    // Compares every image's pixels with indexPixels; the number that differ.
+    static int wrongImages(const ImgDatas &set, int first, int step);
     QTemporaryDir m_dir;
 
 private slots:
@@ -28,7 +38,66 @@ private slots:
     void showImageBounds();
     void referenceImages_data();
     void referenceImages();
+    void manyImagesStayWithinMapBound();
+    void concurrentReadsUnderSmallBound();
+    void lostFileReadsZeroWithMessage_data();
+    void lostFileReadsZeroWithMessage();
 };
+
+namespace {
+
+// Lines of /proc/self/maps: the maps this process holds.
+int processMaps()
+{
+    QFile f(QStringLiteral("/proc/self/maps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return int(f.readAll().count('\n'));
+}
+
+std::array<double, 4> indexPixels(int i)
+{
+    return {double(i & 0xFFFF), double(i >> 16), 4321.0, double((i * 7) & 0xFFFF)};
+}
+
+// Lowers the map bound for one test and restores it.
+struct BoundForTest
+{
+    explicit BoundForTest(int frames) : previous(FrameMap::setBound(frames)) {}
+    ~BoundForTest() { FrameMap::setBound(previous); }
+    int previous;
+};
+
+} // namespace
+
+bool TestImgDatas::writeIndexedImages(const QString &dir, int count, QStringList &paths)
+{
+    paths.clear();
+    for (int i = 0; i < count; ++i) {
+        const auto px = indexPixels(i);
+        paths << dir + QStringLiteral("/p%1.img").arg(i, 6, 10, QLatin1Char('0'));
+        if (!writeItexImage(paths.last(), 2, 2, 2, px.data()))
+            return false;
+    }
+    return true;
+}
+
+int TestImgDatas::wrongImages(const ImgDatas &set, int first, int step)
+{
+    int wrong = 0;
+    double row[2];
+    for (int k = 0; k < set.count(); ++k) {
+        const int i = (first + qint64(k) * step) % set.count();
+        const auto px = indexPixels(i);
+        const ImgData *img = set.image(i);
+        img->readRow(0, row);
+        bool same = row[0] == px[0] && row[1] == px[1];
+        img->readRow(1, row);
+        same = same && row[0] == px[2] && row[1] == px[3];
+        wrong += same ? 0 : 1;
+    }
+    return wrong;
+}
 
 QString TestImgDatas::image(const QString &name, int w, int h, int seed)
 {
@@ -212,6 +281,111 @@ void TestImgDatas::referenceImages()
         QVERIFY(lines[1].startsWith("BG image size"));
         QVERIFY(lines[1].endsWith(ref->filePath));
     }
+}
+
+// Three times more images than may be mapped (the bound lowered, so the
+// test writes thousands of files rather than the 70 000 that pass the
+// kernel's limit): the set loads, the maps stay within the bound, and
+// every image reads its own pixels, also those mapped again after they
+// gave way.
+void TestImgDatas::manyImagesStayWithinMapBound()
+{
+    constexpr int mappable = 1000;
+    constexpr int images = 3 * mappable;
+    const BoundForTest bound(mappable);
+    QTemporaryDir dir;
+    QStringList paths;
+    QVERIFY(writeIndexedImages(dir.path(), images, paths));
+    const int mapsBefore = processMaps();
+    QVERIFY(mapsBefore > 0);
+    // Libraries and heap arenas met while loading take a few maps of their own.
+    const int margin = 256;
+    {
+        ImgDatas set;
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString &p : std::as_const(paths))
+            QVERIFY2(set.add(p, 0), qPrintable(set.refusal()));
+        const qint64 loadMs = timer.elapsed();
+        QCOMPARE(set.count(), images);
+        const int mapsLoaded = processMaps();
+        QVERIFY(mapsLoaded - mapsBefore <= mappable + margin);
+        QCOMPARE(FrameMap::mappedCount(), mappable);
+        QCOMPARE(wrongImages(set, 0, 1), 0);
+        QCOMPARE(wrongImages(set, 12345, 7919), 0);
+        const int mapsRead = processMaps();
+        QVERIFY(mapsRead - mapsBefore <= mappable + margin);
+        qInfo("%d images loaded in %lld ms; process maps %d before, %d loaded, %d after reads",
+              images, loadMs, mapsBefore, mapsLoaded, mapsRead);
+    }
+    QCOMPARE(FrameMap::mappedCount(), 0);
+}
+
+// Engines read images from several threads while others give way under
+// them: a frame being read is never unmapped, so every read is right.
+void TestImgDatas::concurrentReadsUnderSmallBound()
+{
+    constexpr int images = 600;
+    constexpr int threads = 4;
+    const BoundForTest bound(8);
+    QTemporaryDir dir;
+    QStringList paths;
+    QVERIFY(writeIndexedImages(dir.path(), images, paths));
+    ImgDatas set;
+    for (const QString &p : std::as_const(paths))
+        QVERIFY(set.add(p, 0));
+    QVERIFY(FrameMap::mappedCount() <= 8);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < threads; ++t)
+        readers.emplace_back([&set, &wrong, t] {
+            for (int pass = 0; pass < 5; ++pass)
+                wrong += wrongImages(set, t * 151, 1 + 2 * t);
+        });
+    for (std::thread &r : readers)
+        r.join();
+    QCOMPARE(wrong.load(), 0);
+    QVERIFY(FrameMap::mappedCount() <= 8);
+}
+
+void TestImgDatas::lostFileReadsZeroWithMessage_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("file removed") << true;
+    QTest::newRow("file cut short") << false;
+}
+
+// A frame that gave way and cannot be mapped again reads 0, told once,
+// rather than ending the program; the other images read on.
+void TestImgDatas::lostFileReadsZeroWithMessage()
+{
+    QFETCH(bool, removed);
+    const BoundForTest bound(2);
+    QTemporaryDir dir;
+    QStringList paths;
+    QVERIFY(writeIndexedImages(dir.path(), 5, paths));
+    ImgDatas set;
+    for (const QString &p : std::as_const(paths))
+        QVERIFY(set.add(p, 0));
+    if (removed)
+        QVERIFY(QFile::remove(paths[0]));
+    else
+        QVERIFY(QFile::resize(paths[0], 70));
+    const QString why = removed ? QStringLiteral("No such file or directory")
+                                : QStringLiteral("the file is shorter than when it was opened");
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Image pixels cannot be mapped (%1); they read "
+                                                   "as 0 : %2")
+                                        .arg(why, paths[0])));
+    double row[2] = {-1.0, -1.0};
+    for (int pass = 0; pass < 2; ++pass) {
+        set.image(0)->readRow(1, row);
+        QCOMPARE(row[0], 0.0);
+        QCOMPARE(row[1], 0.0);
+    }
+    set.image(4)->readRow(1, row);
+    QCOMPARE(row[0], indexPixels(4)[2]);
+    QCOMPARE(row[1], indexPixels(4)[3]);
 }
 
 QTEST_GUILESS_MAIN(TestImgDatas)
