@@ -211,29 +211,20 @@ bool CalcController::clipRange(int step)
     if (!m_set || m_set->count() == 0)
         return true;
     const long long lines = sliceLines();
-    const long long lo = std::min(c.sliceFrom, c.sliceTo), hi = std::max(c.sliceFrom, c.sliceTo);
-    if (lines <= 0 || hi < 0 || lo >= lines) {
-        qWarning().noquote() << QStringLiteral("No slice of the range %1 .. %2 lies on the %3 "
-                                               "slices of the images; nothing is calculated")
-                                    .arg(c.sliceFrom)
-                                    .arg(c.sliceTo)
-                                    .arg(lines);
-        return false;
-    }
-    if (lo >= 0 && hi < lines)
-        return true;
     // The slices of the range that lie on the images, on the same steps.
     const long long s = std::abs(static_cast<long long>(step));
     const long long from = c.sliceFrom, to = c.sliceTo;
-    long long first, last;
+    long long first = from, last = to;
     if (step > 0) {
-        first = from < 0 ? from + (-from + s - 1) / s * s : from;
+        if (first < 0)
+            first += (-first + s - 1) / s * s;
         last = std::min(to, lines - 1);
     } else {
-        first = from > lines - 1 ? from - (from - (lines - 1) + s - 1) / s * s : from;
+        if (first > lines - 1)
+            first -= (first - (lines - 1) + s - 1) / s * s;
         last = std::max(to, 0LL);
     }
-    if ((step > 0 && first > last) || (step < 0 && first < last)) {
+    if (lines <= 0 || (step > 0 ? first > last : first < last)) {
         qWarning().noquote() << QStringLiteral("No slice of the range %1 .. %2 lies on the %3 "
                                                "slices of the images; nothing is calculated")
                                     .arg(c.sliceFrom)
@@ -241,6 +232,8 @@ bool CalcController::clipRange(int step)
                                     .arg(lines);
         return false;
     }
+    if (first == from && last == to)
+        return true;
     qWarning().noquote() << QStringLiteral("The slice range %1 .. %2 is clipped to the %3 slices "
                                            "of the images: %4 .. %5")
                                 .arg(c.sliceFrom)
