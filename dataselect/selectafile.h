@@ -22,6 +22,7 @@ public:
     QString path() const { return FilePath->text(); }
     QString name() const { return Name->text(); }
     QString tag() const { return AddTag->text(); }
+    void setTag(const QString &tag) { AddTag->setText(tag); }
     void setNameAndTagVisible(bool visible);
     // Made when first needed: a dialog reads its whole directory, which at
     // a beamline holds thousands of files.

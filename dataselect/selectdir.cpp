@@ -16,7 +16,7 @@ QFileDialog *SelectDir::dialog()
 {
     if (m_dialog)
         return m_dialog;
-    m_dialog = newFileDialog(this, dataRoot());
+    m_dialog = newFileDialog(this, dirName().isEmpty() ? dataRoot() : dirName());
     m_dialog->setFileMode(QFileDialog::Directory);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_dialog->setNameFilter(QStringLiteral("(*)"));
@@ -29,6 +29,13 @@ QFileDialog *SelectDir::dialog()
 SelectDir::~SelectDir()
 {
     delete m_dialog;
+}
+
+void SelectDir::showDir(const QString &dir)
+{
+    setDirName(dir);
+    if (m_dialog)
+        m_dialog->setDirectory(dir);
 }
 
 void SelectDir::setDirName(QString dir)

@@ -17,6 +17,10 @@ public:
     ~SelectDir() override;
 
     QString dirName() const { return SelectedDir->text(); }
+    void setSelectButtonText(const QString &text) { Select->setText(text); }
+    // Shows `dir` as chosen, and opens the dialog there next time; nobody
+    // is told.
+    void showDir(const QString &dir);
     // Made when first needed: a dialog reads its whole directory, which at
     // a beamline holds thousands of files.
     QFileDialog *dialog();

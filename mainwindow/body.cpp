@@ -198,6 +198,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
             m_imgDatas->clear();
     });
     connect(SelI0Files, &SelectDataFiles::filesSelected, this, &Body::i0FilesSelected);
+    connectDataSets();
 
     // 14. The raw-image view.
     connect(m_rawDisp, &ImgDispWPV::newPosInvY, this, &Body::newPosOnRawImg);
@@ -1061,6 +1062,11 @@ bool Body::runCommand(const BatchCmd &cmd, bool forBatch)
     if (m_loading) {
         if (forBatch)
             m_checkEndAfterLoading = true;
+        return false;
+    }
+    if (SelDDir->isListing()) {
+        if (forBatch)
+            m_checkEndAfterListing = true;
         return false;
     }
     return true;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "automation/batchcmd.h"
+#include "dataselect/rx4metafile.h"
 #include "display/mousec.h"
 #include "ui_body.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfoList>
 #include <QFrame>
 #include <QImage>
 #include <QList>
@@ -58,6 +60,8 @@ public:
     QList<QThread *> workerThreads() const;
     // Picks the I0 file of the list nearest in energy to `energy` (eV).
     void setI0FileForEnergy(double energy);
+    // The I0 file nearest in energy to the current data set.
+    void setI0FileFromList();
     QList<double> i0Energies() const { return m_i0Energies; }
     // The status line shows the latest warning of `log` and its button opens
     // the list of the session's messages; without a log both stay empty.
@@ -90,6 +94,10 @@ signals:
     // result saver's thread: receivers live in the GUI thread (queued).
     void failuresUpdated();
 
+private:
+    void connectDataSets();
+    void setSetTags(const QString &tag);
+
 private slots:
     void dataFilesSelected(QStringList files, bool clear);
     void loadNextDataFile();
@@ -120,6 +128,9 @@ private slots:
     double colorMin() const;
     double colorMax() const;
     void i0FilesSelected(QStringList files, bool clear);
+    void selectedDir(QString dir, QStringList patterns);
+    void selectedFileInfoList(QFileInfoList fileInfoList);
+    void selectedHis(Rx4MetaItem rx4MetaItem);
     void resultNotSaved(QString message);
     void ctImage(int no, QImage img);
     void runStopped();
@@ -249,6 +260,8 @@ private:
     std::unique_ptr<CommandTable> m_commands;
     // A command started loading: it is complete when the loading ends.
     bool m_checkEndAfterLoading = false;
+    // A command started listing a data directory: complete when listed.
+    bool m_checkEndAfterListing = false;
     QButtonGroup *m_ctSelGroup = nullptr;
     bool m_imagesPoppedOnce = false;
 

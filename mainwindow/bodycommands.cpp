@@ -4,6 +4,7 @@
 
 #include "automation/commandtable.h"
 #include "dataselect/selectaimgfile.h"
+#include "dataselect/selectdatadir.h"
 #include "dataselect/selectdatafiles.h"
 #include "display/seekctrl.h"
 #include "imagedata/i0ofimage.h"
@@ -194,6 +195,28 @@ void Body::addWindowCommands()
           [this](A a) { SelI0Files->selectInDir(argText(a, 0), argsFrom(a, 1)); });
     t.add("seq_exec_keep_range_on_new_set",
           [this](A a) { keepOnNewSet->setChecked(argFlag(a, 0)); });
+
+    // The data sets of an energy series. The three kinds are one group of
+    // radio buttons: off unchecks nothing.
+    t.add("add_inf_Eng_Dirs", [this](A a) {
+        if (argFlag(a, 0))
+            SelDDir->setIsEngDirs(true);
+    });
+    t.add("add_inf_KVE_standard", [this](A a) {
+        if (argFlag(a, 0))
+            SelDDir->setIsKVEStd(true);
+    });
+    t.add("add_inf_RX4_standard", [this](A a) {
+        if (argFlag(a, 0))
+            SelDDir->setIsRX4Std(true);
+    });
+    t.add("seq_exec_dir", [this](A a) { SelDDir->selectDir(argText(a, 0)); });
+    // Several wildcards written without quotes are one pattern of blanks.
+    t.add("seq_exec_file_pattern",
+          [this](A a) { SelDDir->setPattern(a.join(QLatin1Char(' '))); });
+    t.add("seq_exec_meta_file", [this](A a) { SelDDir->rx4MetaFileSelected(argText(a, 0)); });
+    t.add("seq_exec_set", [this](A) { SelDDir->set(); });
+    t.add("seq_exec_next", [this](A) { m_batch->setLastOk(SelDDir->toNextIndex()); });
 
     // Ends the program as closing the window does: threads are joined and
     // pending results written.

@@ -6,6 +6,7 @@
 #include "common/atomicfile.h"
 #include "dataselect/filedialogs.h"
 #include "dataselect/selectaimgfile.h"
+#include "dataselect/selectdatadir.h"
 #include "dataselect/selectdatafiles.h"
 #include "display/seekctrl.h"
 #include "recon/procctrl.h"
@@ -142,6 +143,14 @@ void Body::saveSetup(QString fname)
 
     out << QString() << QStringLiteral("## Additional Settings for CT-XAFS") << QString();
     line("add_inf_show", setupFlag(ShowAdditionalInfo->isChecked()));
+    line("add_inf_Eng_Dirs", setupFlag(SelDDir->kind() == SelectDataDir::EngDirs));
+    line("add_inf_KVE_standard", setupFlag(SelDDir->kind() == SelectDataDir::KveStd));
+    line("add_inf_RX4_standard", setupFlag(SelDDir->kind() == SelectDataDir::Rx4Std));
+    // The directory last: it lists the sets with the pattern and meta file
+    // read before it.
+    line("seq_exec_file_pattern", setupText(SelDDir->pattern()));
+    line("seq_exec_meta_file", setupText(SelDDir->metaFile()));
+    line("seq_exec_dir", setupText(SelDDir->dirName()));
     if (SelI0Files->count() > 0)
         line("seq_exec_select_i0", dirAndPattern(SelI0Files->fileName(0)));
     line("seq_exec_keep_range_on_new_set", setupFlag(keepOnNewSet->isChecked()));

@@ -857,6 +857,54 @@
     </message>
 </context>
 <context>
+    <name>SelectDataDir</name>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <source>Frame</source>
+        <translation>フレーム</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <source>Eng. Dirs</source>
+        <translation>エネルギー別ディレクトリ</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <source>KVE Std.</source>
+        <translation>KVE 標準</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <source>RX4</source>
+        <translation>RX4</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <source>Set</source>
+        <translation>セット</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <source>Pattern</source>
+        <translation>パターン</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <source>Sel. Meta File</source>
+        <translation>メタファイル選択</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/selectdatadir.cpp" line="1"/>
+        <source>Sel. Data Dir.</source>
+        <translation>データディレクトリ選択</translation>
+    </message>
+</context>
+<context>
     <name>SelectDataFiles</name>
     <message>
         <location filename="../forms/selectdatafiles.ui" line="6"/>

@@ -17,6 +17,7 @@
 #include "recon/rampfilter.h"
 #include "tests/generatedset.h"
 #include "tests/headless.h"
+#include "tests/truthslice.h"
 #include "tests/widgettest.h"
 
 #include <QCheckBox>
@@ -499,31 +500,6 @@ void TestWindowCommands::refusedCommandFailsAndBatchGoesOn()
     QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
-namespace {
-// The values of a CT data file, by pixel, and its header's inclusive end
-// column; false when the file is not one.
-bool readCtData(const QString &path, QHash<QPair<int, int>, double> &values, double &endX)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    QTextStream in(&f);
-    if (in.readLine() != "#QORM-CTImg")
-        return false;
-    for (int i = 0; i < 5; ++i) {
-        const QString line = in.readLine();
-        if (line.startsWith("# Range_X1       : "))
-            endX = line.mid(19).toDouble();
-    }
-    while (!in.atEnd()) {
-        const QStringList item = in.readLine().split('\t');
-        if (item.size() != 3)
-            return false;
-        values.insert({item[0].toInt(), item[1].toInt()}, item[2].toDouble());
-    }
-    return true;
-}
-} // namespace
 
 // Loaded under the default horizontal axis, then the axis is made vertical
 // by the batch: the run reconstructs the middle row of the images over the
@@ -571,46 +547,13 @@ void TestWindowCommands::axisChangedAfterLoadInBatchRun()
     QCOMPARE(values.size(), 127 * 127);
 
     // The generator's true slice on the same 124 x 124 grid around the axis.
-    QFile truthFile(QDir(o.outDir).filePath("truth-7_112keV-00003.txt"));
-    QVERIFY(truthFile.open(QIODevice::ReadOnly | QIODevice::Text));
-    QList<QList<double>> truth;
-    while (!truthFile.atEnd()) {
-        const QString line = QString::fromUtf8(truthFile.readLine()).trimmed();
-        if (line.startsWith('#') || line.isEmpty())
-            continue;
-        QList<double> row;
-        for (const QString &v : line.split(' '))
-            row << v.toDouble();
-        truth << row;
-    }
+    const auto truth = readTruthSlice(QDir(o.outDir).filePath("truth-7_112keV-00003.txt"));
     const int n = int(truth.size());
     QCOMPARE(n, 124);
-    // The result holds twice the attenuation per pixel. Compared where the
-    // truth is uniform over 3 x 3 pixels inside the circle (a band-limited
-    // reconstruction cannot follow a step).
-    double err2 = 0, ref2 = 0, truthMax = 0;
-    int compared = 0;
-    for (int z = 1; z + 1 < n; ++z) {
-        for (int x = 1; x + 1 < n; ++x) {
-            truthMax = std::max(truthMax, truth[z][x]);
-            if (std::hypot(x - n / 2.0, z - n / 2.0) >= n / 2.0 - 2)
-                continue;
-            bool uniform = true;
-            for (int dz = -1; dz <= 1; ++dz)
-                for (int dx = -1; dx <= 1; ++dx)
-                    uniform = uniform && truth[z + dz][x + dx] == truth[z][x];
-            if (!uniform)
-                continue;
-            const double d = values.value({x, z}) / 2 - truth[z][x];
-            err2 += d * d;
-            ref2 += truth[z][x] * truth[z][x];
-            ++compared;
-        }
-    }
-    QVERIFY(truthMax > 0);
-    QVERIFY(compared > n * n / 4);
-    const double rmse = std::sqrt(err2 / ref2);
-    QVERIFY2(rmse < 0.1, qPrintable(QString::number(rmse)));
+    const TruthComparison c = compareWithTruth(values, truth);
+    QVERIFY(c.truthMax > 0);
+    QVERIFY(c.compared > n * n / 4);
+    QVERIFY2(c.relativeError < 0.1, qPrintable(QString::number(c.relativeError)));
     // Beyond the 124 x 124 result the region reads 0.
     for (int i = 0; i < 127; ++i) {
         QCOMPARE(values.value({126, i}, -1), 0.0);

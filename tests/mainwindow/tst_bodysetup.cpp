@@ -3,6 +3,7 @@
 #include "automation/setuptext.h"
 #include "common/configstore.h"
 #include "dataselect/selectafile.h"
+#include "dataselect/selectdatadir.h"
 #include "recon/procctrl.h"
 #include "tests/generatedset.h"
 #include "tests/filesizelimit.h"
@@ -106,6 +107,14 @@ void TestSetupFile::roundTrip()
         child<QLineEdit>(a, "DataOffset")->setText("3");
         child<QCheckBox>(a, "SubOfEnergy")->setChecked(true);
         child<QCheckBox>(a, "ShowAdditionalInfo")->setChecked(true);
+        // The data sets of an energy series, by energy directories.
+        auto *sets = child<SelectDataDir>(a, "SelDDir");
+        sets->setIsEngDirs(true);
+        sets->setPattern("*.his *.img");
+        QVERIFY(QDir(m_dir.path()).mkpath("series dir/7100"));
+        QVERIFY(QDir(m_dir.path()).mkpath("series dir/7200"));
+        sets->selectDir(m_dir.filePath("series dir"));
+        QTRY_VERIFY(!sets->isListing() && sets->count() == 2);
         a.saveSetup(file);
     }
     QFile f(file);
@@ -117,6 +126,8 @@ void TestSetupFile::roundTrip()
     QVERIFY(saved.contains("ct_rot_ax_is_h           0"));
     QVERIFY(saved.contains("ct_recorded_cor_2        80 103.75"));
     QVERIFY(saved.contains("ct_filter                hamming"));
+    QVERIFY(saved.contains("add_inf_Eng_Dirs         1"));
+    QVERIFY(saved.contains("add_inf_KVE_standard     0"));
 
     Body b(nullptr, 2);
     b.loadSetup(file);
@@ -149,6 +160,13 @@ void TestSetupFile::roundTrip()
     QVERIFY(child<QCheckBox>(b, "SubOfEnergy")->isChecked());
     // "add_inf_show" shows the frame itself; the box stays as it was.
     QVERIFY(!child<QFrame>(b, "AdditionalInfo")->isHidden());
+    auto *sets = child<SelectDataDir>(b, "SelDDir");
+    QCOMPARE(sets->kind(), SelectDataDir::EngDirs);
+    QCOMPARE(sets->pattern(), QString("*.his *.img"));
+    QCOMPARE(sets->dirName(), m_dir.filePath("series dir"));
+    // The directory is listed again, with the pattern read before it.
+    QTRY_COMPARE(sets->count(), 2);
+    QCOMPARE(sets->currentTag(), QString("7100"));
 }
 
 void TestSetupFile::radioButtonNotUnchecked()
