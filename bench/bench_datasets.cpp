@@ -98,8 +98,8 @@ int main(int argc, char *argv[])
         << "  CtFileSets         " << QString::number(setTime * 1e3, 'f', 2) << " ms\n"
         << "  entry texts        " << QString::number(textTime * 1e3, 'f', 2) << " ms\n"
         << "  together           "
-        << QString::number((listTime + groupTime + setTime + textTime) * 1e3, 'f', 1)
-        << " ms (" << texts.first() << " ... " << texts.last() << ")\n";
+        << QString::number((listTime + groupTime + setTime + textTime) * 1e3, 'f', 1) << " ms ("
+        << texts.first() << " ... " << texts.last() << ")\n";
 
     const QString subDirRoot = temp.filePath(QStringLiteral("dirs"));
     QDir().mkpath(subDirRoot);

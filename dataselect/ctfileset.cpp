@@ -20,11 +20,9 @@ QString beforeLastDash(const QString &text)
 
 } // namespace
 
-CtFileSet::CtFileSet(const QFileInfoList &files_, QObject *parent)
-    : QObject(parent), files(files_)
+CtFileSet::CtFileSet(const QFileInfoList &files_, QObject *parent) : QObject(parent), files(files_)
 {
-    if (files.isEmpty())
-        return;
+    if (files.isEmpty()) return;
     firstFileName = files.first().fileName();
     prefix = beforeLastDash(firstFileName);
     name = beforeLastDash(prefix);
@@ -41,8 +39,7 @@ QString fileSetPrefix(const QString &fileName)
 
 QFileInfoList listMatchingFiles(const QString &dir, const QString &pattern)
 {
-    if (dir.isEmpty())
-        return {};
+    if (dir.isEmpty()) return {};
     // Without QDir::System, FIFOs, sockets and devices are left out; without
     // QDir::Hidden, hidden files. The filter is passed as a list so that a
     // blank does not split it. Sorting the names beside their infos takes a
@@ -89,17 +86,15 @@ QStringList fileSetEntryTexts(const QList<CtFileSet *> &sets)
         const bool repeated = i > 0 && sets.at(i - 1)->name == set->name;
         const QString name = repeated ? padRight(QString(), int(set->name.size())) : set->name;
         // One pass over all arguments: a "%2" inside a name stays text.
-        texts << format.arg(QString::number(i + 1), name,
-                            QString::number(set->energyValue, 'g', 6), set->unit,
-                            QString::number(set->files.size()));
+        texts << format.arg(QString::number(i + 1), name, QString::number(set->energyValue, 'g', 6),
+                            set->unit, QString::number(set->files.size()));
     }
     return texts;
 }
 
 QStringList listSubDirs(const QString &dir)
 {
-    if (dir.isEmpty())
-        return {};
+    if (dir.isEmpty()) return {};
     return QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 

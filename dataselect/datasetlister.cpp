@@ -6,8 +6,7 @@ DataSetLister::DataSetLister(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<DataSetListing>();
     m_pool.setMaxThreadCount(1);
-    connect(this, &DataSetLister::workerDone, this, &DataSetLister::deliver,
-            Qt::QueuedConnection);
+    connect(this, &DataSetLister::workerDone, this, &DataSetLister::deliver, Qt::QueuedConnection);
 }
 
 DataSetLister::~DataSetLister()
@@ -27,8 +26,7 @@ quint64 DataSetLister::list(DataSetListing::Kind kind, const QString &dir, const
     request.pattern = pattern;
     m_newest.store(request.serial);
     m_pool.start([this, request]() mutable {
-        if (request.serial != m_newest.load())
-            return;
+        if (request.serial != m_newest.load()) return;
         if (request.kind == DataSetListing::EngDirs)
             request.subDirs = listSubDirs(request.dir);
         else
@@ -45,8 +43,7 @@ bool DataSetLister::isListing() const
 
 void DataSetLister::deliver(const DataSetListing &listing)
 {
-    if (listing.serial != m_newest.load())
-        return;
+    if (listing.serial != m_newest.load()) return;
     m_delivered = listing.serial;
     emit listed(listing);
 }

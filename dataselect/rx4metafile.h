@@ -9,9 +9,9 @@
 // multi-frame ".his" file, its I0 images another.
 struct Rx4MetaItem
 {
-    int number = 0;  // first column, truncated toward zero
-    QString energy;  // second column as written, in keV
-    QString third;   // third column as written; carried along only
+    int number = 0; // first column, truncated toward zero
+    QString energy; // second column as written, in keV
+    QString third;  // third column as written; carried along only
     QString imagePath;
     QString i0Path;
 };
@@ -59,7 +59,6 @@ private:
     QDir m_dataDir;
     QString m_dataDirPath; // as passed in
     QDir m_metaDir;
-    QString m_metaPath; // absolute
     QString m_baseName;
     QList<Rx4MetaItem> m_entries;
 };

@@ -89,8 +89,8 @@ private slots:
 void TestDataSets::energySeries()
 {
     QTemporaryDir dir;
-    for (const char *name : {"A-7_112keV-001.img", "A-7_112keV-002.img", "A-7_120keV-001.img",
-                             "A-7_120keV-001.his"})
+    for (const char *name :
+         {"A-7_112keV-001.img", "A-7_112keV-002.img", "A-7_120keV-001.img", "A-7_120keV-001.his"})
         QVERIFY(touch(dir.filePath(name)));
     const QFileInfoList files = listMatchingFiles(dir.path(), "*.img");
     QCOMPARE(fileNames(files),
@@ -149,8 +149,8 @@ void TestDataSets::namesWithoutDash()
 void TestDataSets::matchingFiles()
 {
     QTemporaryDir dir;
-    for (const char *name : {"b-7keV-1.img", "B-7keV-1.img", "a.his", "c.IMG", ".h-7keV-1.img",
-                             "x.img y.his"})
+    for (const char *name :
+         {"b-7keV-1.img", "B-7keV-1.img", "a.his", "c.IMG", ".h-7keV-1.img", "x.img y.his"})
         QVERIFY(touch(dir.filePath(name)));
     QVERIFY(QDir(dir.path()).mkdir("d.img"));
     QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("f.img")).constData(), 0600), 0);
@@ -177,8 +177,8 @@ void TestDataSets::grouping_data()
     // Only neighbours join: the third file does not go back to the first set.
     QTest::newRow("not consecutive") << QStringList{"x-1", "y-1", "x-2"} << QList<int>{1, 1, 1};
     // The prefix is compared whole, not as a beginning.
-    QTest::newRow("longer prefix") << QStringList{"s-7-1", "s-7x-1", "s-7-2"}
-                                   << QList<int>{1, 1, 1};
+    QTest::newRow("longer prefix")
+        << QStringList{"s-7-1", "s-7x-1", "s-7-2"} << QList<int>{1, 1, 1};
     QTest::newRow("no dash, same name") << QStringList{"scan.img", "scan.img"} << QList<int>{2};
 }
 
@@ -321,17 +321,18 @@ void TestDataSets::metaDroppedEntries_data()
     QTest::addColumn<QList<int>>("kept");
     QTest::addColumn<QStringList>("i0s");
     const QStringList all{"scan_1.his", "scan_2.his", "scan_3.his"};
-    QTest::newRow("image missing") << QStringList{"scan_1.his", "scan_3.his", "scan_1_I0.his"}
-                                   << QList<int>{1, 3}
-                                   << QStringList{"scan_1_I0.his", "scan_1_I0.his"};
+    QTest::newRow("image missing")
+        << QStringList{"scan_1.his", "scan_3.his", "scan_1_I0.his"} << QList<int>{1, 3}
+        << QStringList{"scan_1_I0.his", "scan_1_I0.his"};
     QTest::newRow("I0 inherited from a dropped entry")
         << QStringList{"scan_2.his", "scan_3.his", "scan_1_I0.his"} << QList<int>{2, 3}
         << QStringList{"scan_1_I0.his", "scan_1_I0.his"};
     QTest::newRow("no I0 before") << (all + QStringList{"scan_2_I0.his"}) << QList<int>{2, 3}
                                   << QStringList{"scan_2_I0.his", "scan_2_I0.his"};
-    QTest::newRow("own I0 each")
-        << (all + QStringList{"scan_1_I0.his", "scan_2_I0.his", "scan_3_I0.his"})
-        << QList<int>{1, 2, 3} << QStringList{"scan_1_I0.his", "scan_2_I0.his", "scan_3_I0.his"};
+    QTest::newRow("own I0 each") << (all +
+                                     QStringList{"scan_1_I0.his", "scan_2_I0.his", "scan_3_I0.his"})
+                                 << QList<int>{1, 2, 3}
+                                 << QStringList{"scan_1_I0.his", "scan_2_I0.his", "scan_3_I0.his"};
     QTest::newRow("later I0 takes over")
         << (all + QStringList{"scan_1_I0.his", "scan_3_I0.his"}) << QList<int>{1, 2, 3}
         << QStringList{"scan_1_I0.his", "scan_1_I0.his", "scan_3_I0.his"};
@@ -369,8 +370,7 @@ void TestDataSets::metaWidthOfHeldEntries()
     QByteArray text = "F header\n";
     for (int k = 1; k <= 11; ++k) {
         text += QByteArray::number(k) + " 7." + QByteArray::number(k) + " x\n";
-        if (k != 5)
-            QVERIFY(touch(dir.filePath(QString("scan_%1.his").arg(k, 2, 10, QChar('0')))));
+        if (k != 5) QVERIFY(touch(dir.filePath(QString("scan_%1.his").arg(k, 2, 10, QChar('0')))));
     }
     QVERIFY(touch(dir.filePath("scan_01_I0.his")));
     QVERIFY(touch(dir.filePath("scan_1.his"))); // the one-digit names are not looked for
@@ -454,9 +454,12 @@ void TestDataSets::metaBaseName_data()
 {
     QTest::addColumn<QString>("metaName");
     QTest::addColumn<QString>("base");
-    QTest::newRow("one dot") << "scan.txt" << "scan";
-    QTest::newRow("two dots") << "scan.run.txt" << "scan";
-    QTest::newRow("no dot") << "scan" << "scan";
+    QTest::newRow("one dot") << "scan.txt"
+                             << "scan";
+    QTest::newRow("two dots") << "scan.run.txt"
+                              << "scan";
+    QTest::newRow("no dot") << "scan"
+                            << "scan";
     QTest::newRow("beyond Latin-1") << QString::fromUtf8("測定.txt") << QString::fromUtf8("測定");
 }
 
@@ -499,10 +502,14 @@ void TestDataSets::metaRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing") << "missing" << "Can't open RX4 Meta File %1";
-    QTest::newRow("directory") << "directory" << "RX4 Meta File is not a regular file, not read : %1";
-    QTest::newRow("FIFO") << "fifo" << "RX4 Meta File is not a regular file, not read : %1";
-    QTest::newRow("too large") << "large" << "RX4 Meta File too large, not read : %1";
+    QTest::newRow("missing") << "missing"
+                             << "Can't open RX4 Meta File %1";
+    QTest::newRow("directory") << "directory"
+                               << "RX4 Meta File is not a regular file, not read : %1";
+    QTest::newRow("FIFO") << "fifo"
+                          << "RX4 Meta File is not a regular file, not read : %1";
+    QTest::newRow("too large") << "large"
+                               << "RX4 Meta File too large, not read : %1";
 }
 
 void TestDataSets::metaRefused()
