@@ -1,11 +1,10 @@
 #include "automation/batch.h"
 
+#include "common/textfile.h"
 #include "common/texthelpers.h"
 
 #include <QByteArray>
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -37,27 +36,16 @@ Batch::Batch(QObject *parent) : QObject(parent)
 
 bool Batch::loadFile(const QString &fname)
 {
-    // Checked before opening: opening a FIFO would wait for a writer.
-    const QFileInfo info(fname);
-    if (fname.isEmpty() || !info.isFile()) {
-        qWarning().noquote() << QLatin1String("Can't open batch file ") + fname;
-        return false;
-    }
-    if (info.size() > maxFileBytes) {
+    const OutsideTextFile file = readOutsideTextFile(fname, maxFileBytes);
+    if (file.status == OutsideTextFile::TooLarge) {
         qWarning().noquote() << QLatin1String("Batch file too large ") + fname;
         return false;
     }
-    QFile f(fname);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (file.status != OutsideTextFile::Read) {
         qWarning().noquote() << QLatin1String("Can't open batch file ") + fname;
         return false;
     }
-    // The file may have grown since it was measured.
-    const QByteArray data = f.read(maxFileBytes + 1);
-    if (data.size() > maxFileBytes) {
-        qWarning().noquote() << QLatin1String("Batch file too large ") + fname;
-        return false;
-    }
+    const QByteArray &data = file.bytes;
 
     QStringList kept;
     QList<int> fileLines;

@@ -1,5 +1,6 @@
 #include "imagedata/ctdatagen.h"
 
+#include "dataselect/rx4metafile.h"
 #include "imagedata/itexwriter.h"
 
 #include <QDir>
@@ -140,6 +141,28 @@ QString projectionFileName(const CtGenOptions &o, double keV, int k)
         .arg(k + 1, digits, 10, QLatin1Char('0'));
 }
 
+QString metaFileName(const CtGenOptions &o)
+{
+    return o.metaName + QStringLiteral(".txt");
+}
+
+QString metaImageFileName(const CtGenOptions &o, int energyIndex)
+{
+    return Rx4MetaFile::hisFileName(o.metaName, energyIndex + 1,
+                                    Rx4MetaFile::digitWidth(int(o.energiesKeV.size())));
+}
+
+QString metaI0FileName(const CtGenOptions &o, int energyIndex)
+{
+    return Rx4MetaFile::i0FileName(o.metaName, energyIndex + 1,
+                                   Rx4MetaFile::digitWidth(int(o.energiesKeV.size())));
+}
+
+double beamFactor(const CtGenOptions &o, int energyIndex)
+{
+    return 1 + o.i0Drift * energyIndex;
+}
+
 double projectionAngle(const CtGenOptions &o, int k)
 {
     return k * (o.rangeDegrees / 180.0 * kPi) / o.projections;
@@ -172,6 +195,21 @@ bool generateCtData(const CtGenOptions &o, QString *error,
         *error = QStringLiteral("Invalid generator options");
         return false;
     }
+    const bool meta = !o.metaName.isEmpty();
+    const bool multiFrame = o.multiFrame || meta;
+    // The reader takes the base name up to the first "."; all files lie in
+    // one directory beside the meta file.
+    if (meta
+        && (o.metaName.contains(QLatin1Char('.')) || o.metaName.contains(QLatin1Char('/'))
+            || o.energyDirs || o.projections > 65535)) {
+        *error = QStringLiteral("Invalid meta-file layout options");
+        return false;
+    }
+    const qsizetype energies = o.energiesKeV.size();
+    if (!std::isfinite(o.i0Drift) || beamFactor(o, int(energies - 1)) <= 0) {
+        *error = QStringLiteral("The beam drift leaves no beam");
+        return false;
+    }
     const int nu = acrossPixels(o), nv = alongPixels(o);
     const double c = axisPosition(o);
     if (c < 2 || c > nu - 3) {
@@ -202,12 +240,16 @@ bool generateCtData(const CtGenOptions &o, QString *error,
         if (!writeItexImage(QDir(o.outDir).filePath(QStringLiteral("BG-0001.img")), o.width,
                             o.height, o.pixelType, img.data(), error))
             return false;
-        for (double keV : o.energiesKeV) {
-            for (qint64 i = 0; i < pixels; ++i)
-                det[size_t(i)] = (o.noise ? noisy(beam.i0[size_t(i)], rng) : beam.i0[size_t(i)])
-                                 + beam.bg[size_t(i)];
+        for (int j = 0; j < energies; ++j) {
+            const double keV = o.energiesKeV.at(j), s = beamFactor(o, j);
+            for (qint64 i = 0; i < pixels; ++i) {
+                const double flat = beam.i0[size_t(i)] * s;
+                det[size_t(i)] = (o.noise ? noisy(flat, rng) : flat) + beam.bg[size_t(i)];
+            }
             toImage(o, nu, nv, det.data(), img.data());
-            const QString i0Name = QStringLiteral("I0-%1-0001.img").arg(energyFieldText(keV));
+            // A one-frame ".his" is laid out as an ".img".
+            const QString i0Name = meta ? metaI0FileName(o, j)
+                                        : QStringLiteral("I0-%1-0001.img").arg(energyFieldText(keV));
             if (!writeItexImage(QDir(o.outDir).filePath(i0Name), o.width, o.height, o.pixelType,
                                 img.data(), error))
                 return false;
@@ -215,7 +257,25 @@ bool generateCtData(const CtGenOptions &o, QString *error,
     }
 
     const int threads = std::max(1, o.threads > 0 ? o.threads : QThread::idealThreadCount());
-    for (double keV : o.energiesKeV) {
+    if (meta) {
+        QStringList lines{QStringLiteral("F number energy/keV frames")};
+        const bool asWritten = o.energyTexts.size() == energies;
+        for (int j = 0; j < energies; ++j)
+            lines << QStringLiteral("%1 %2 %3")
+                         .arg(QString::number(j + 1),
+                              asWritten ? o.energyTexts.at(j)
+                                        : QString::number(o.energiesKeV.at(j), 'g', 10),
+                              QString::number(o.projections));
+        QSaveFile f(QDir(o.outDir).filePath(metaFileName(o)));
+        const QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
+            *error = QStringLiteral("Can not write %1").arg(f.fileName());
+            return false;
+        }
+    }
+
+    for (int j = 0; j < energies; ++j) {
+        const double keV = o.energiesKeV.at(j), beamScale = beamFactor(o, j);
         const QString dir =
             o.energyDirs ? QDir(o.outDir).filePath(energyDirName(keV)) : o.outDir;
         if (!QDir().mkpath(dir)) {
@@ -225,8 +285,9 @@ bool generateCtData(const CtGenOptions &o, QString *error,
         if (!writeTruth(o, ph, keV, o.outDir, error))
             return false;
 
-        const QString hisPath = QDir(dir).filePath(projectionFileName(o, keV, 0));
-        if (o.multiFrame) {
+        const QString hisPath = QDir(dir).filePath(meta ? metaImageFileName(o, j)
+                                                        : projectionFileName(o, keV, 0));
+        if (multiFrame) {
             QFile his(hisPath);
             const qint64 size = itexFrameOffset(int(comment.size()), frameBytes, o.projections - 1)
                                 + frameBytes;
@@ -255,7 +316,7 @@ bool generateCtData(const CtGenOptions &o, QString *error,
             std::vector<double> det(static_cast<size_t>(pixels)), img(static_cast<size_t>(pixels));
             std::vector<char> raw(static_cast<size_t>(frameBytes));
             QFile his(hisPath);
-            if (o.multiFrame && !his.open(QIODevice::ReadWrite)) {
+            if (multiFrame && !his.open(QIODevice::ReadWrite)) {
                 failed = true;
                 return;
             }
@@ -266,12 +327,13 @@ bool generateCtData(const CtGenOptions &o, QString *error,
                                     + quint64(keV * 1000));
                 ph.project(projectionAngle(o, k), nu, nv, c, keV * 1000, det.data());
                 for (qint64 i = 0; i < pixels; ++i) {
-                    const double mean = beam.i0[size_t(i)] * std::exp(-det[size_t(i)]);
+                    const double mean =
+                        beam.i0[size_t(i)] * beamScale * std::exp(-det[size_t(i)]);
                     det[size_t(i)] = (o.noise ? noisy(mean, rng) : mean) + beam.bg[size_t(i)];
                 }
                 toImage(o, nu, nv, det.data(), img.data());
                 bool ok;
-                if (o.multiFrame) {
+                if (multiFrame) {
                     encodeItexPixels(img.data(), pixels, o.pixelType, raw.data());
                     ok = his.seek(itexFrameOffset(int(comment.size()), frameBytes, k))
                          && his.write(raw.data(), frameBytes) == frameBytes;

@@ -28,7 +28,17 @@ struct CtGenOptions
     bool noise = false;
     quint64 seed = 1;
     QList<double> energiesKeV{7.112};
+    // The energies as the user wrote them, for the meta file; when their
+    // count differs from energiesKeV, the numbers are written instead.
+    QStringList energyTexts;
     bool energyDirs = false; // a sub-directory per energy, named by its eV
+    // Facility meta-file layout when not empty: <metaName>.txt listing the
+    // energies, energy k's projections in <metaName>_<k>.his and its I0 in
+    // <metaName>_<k>_I0.his, k from 1 padded to the digit width of the count.
+    QString metaName;
+    // The beam of energy j (0-based) is i0 * (1 + i0Drift * j), in its
+    // projections and its I0 image alike.
+    double i0Drift = 0;
     double edgeKeV = 7.112;
     QList<int> truthSlices;
     bool truthBinary = false;
@@ -46,6 +56,15 @@ QString energyDirName(double keV);
 
 // File name of projection k (0-based) of one energy, or of its ".his".
 QString projectionFileName(const CtGenOptions &o, double keV, int k);
+
+// Names of the meta-file layout: the meta file, and energy j's (0-based)
+// projection and I0 files.
+QString metaFileName(const CtGenOptions &o);
+QString metaImageFileName(const CtGenOptions &o, int energyIndex);
+QString metaI0FileName(const CtGenOptions &o, int energyIndex);
+
+// Beam factor of energy j (0-based): 1 + i0Drift * j.
+double beamFactor(const CtGenOptions &o, int energyIndex);
 
 // Angle of projection k in radians.
 double projectionAngle(const CtGenOptions &o, int k);

@@ -23,15 +23,21 @@ const char *kGeometry =
     "<name>-<energy>-0001.his, I0-<energy>-0001.img and BG-0001.img in the output\n"
     "directory, truth-<energy>-<slice>.txt or .f64 (n x n little-endian doubles).\n"
     "The energy field is written like 7_112keV; energy sub-directories are named\n"
-    "by the energy in eV (7112).";
+    "by the energy in eV (7112).\n"
+    "With --meta NAME: NAME.txt (a header line starting with F, then per energy\n"
+    "\"k energy_keV frames\", k from 1), energy k's projections in NAME_<k>.his and\n"
+    "its I0 in NAME_<k>_I0.his, k padded to ceil(log10(number of energies))\n"
+    "digits; BG-0001.img as always.";
 
-QList<double> numberList(const QString &text, bool *ok)
+QList<double> numberList(const QString &text, bool *ok, QStringList *written = nullptr)
 {
     QList<double> out;
     *ok = true;
     for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool good = false;
         out << item.trimmed().toDouble(&good);
+        if (written)
+            *written << item.trimmed();
         *ok = *ok && good;
     }
     return out;
@@ -72,6 +78,8 @@ int main(int argc, char *argv[])
     const auto seed = opt("seed", "Seed of the noise (default 1).", "n", "1");
     const auto energies = opt("energies", "Comma-separated energies in keV (default 7.112).", "list", "7.112");
     const auto dirs = opt("energy-dirs", "Put each energy's projections into a sub-directory named by its eV.");
+    const auto meta = opt("meta", "Facility meta-file layout: NAME.txt and NAME_<k>.his, NAME_<k>_I0.his per energy.", "NAME");
+    const auto drift = opt("i0-drift", "The beam of energy j (from 0) is i0 * (1 + FRACTION * j), in projections and I0 alike (default 0).", "FRACTION", "0");
     const auto edge = opt("edge", "Absorption edge in keV: marked parts absorb twice as much from there (default 7.112).", "keV", "7.112");
     const auto truth = opt("truth", "Comma-separated slice numbers whose true slice is written.", "list");
     const auto binary = opt("truth-binary", "Write true slices as binary doubles instead of text.");
@@ -109,9 +117,11 @@ int main(int argc, char *argv[])
     o.bg = toDouble(bg);
     o.noise = p.isSet(noise);
     o.seed = quint64(toInt(seed));
-    o.energiesKeV = numberList(p.value(energies), &good);
+    o.energiesKeV = numberList(p.value(energies), &good, &o.energyTexts);
     ok = ok && good;
     o.energyDirs = p.isSet(dirs);
+    o.metaName = p.value(meta);
+    o.i0Drift = toDouble(drift);
     o.edgeKeV = toDouble(edge);
     for (double s : numberList(p.value(truth), &good))
         o.truthSlices << int(s);

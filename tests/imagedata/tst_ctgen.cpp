@@ -1,3 +1,4 @@
+#include "dataselect/rx4metafile.h"
 #include "imagedata/ctdatagen.h"
 #include "imagedata/imgdatas.h"
 
@@ -68,6 +69,10 @@ private slots:
     void readBack_data();
     void readBack();
     void energySeries();
+    void metaLayoutNames_data();
+    void metaLayoutNames();
+    void metaLayoutContent();
+    void beamDrift();
     void trueSlice_data();
     void trueSlice();
     void noiseIsPoisson();
@@ -75,6 +80,8 @@ private slots:
     void phantomAgainstQuadrature();
     void invalidOptions_data();
     void invalidOptions();
+    void invalidLayouts_data();
+    void invalidLayouts();
 };
 
 void TestCtGen::names_data()
@@ -205,6 +212,155 @@ void TestCtGen::energySeries()
     // Above the edge the part absorbs twice, scaled by (E0 / E)^3.
     const double ratio = 2 * std::pow(7.0 / 7.2, 3);
     QVERIFY2(std::abs(aHigh / aLow - ratio) < 1e-4, qPrintable(QString::number(aHigh / aLow)));
+}
+
+void TestCtGen::metaLayoutNames_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("images");
+    QTest::newRow("one energy") << 1 << QStringList{"scan_1.his"};
+    QTest::newRow("ten energies") << 10 << QStringList{"scan_1.his", "scan_10.his"};
+    QTest::newRow("eleven energies") << 11 << QStringList{"scan_01.his", "scan_11.his"};
+}
+
+void TestCtGen::metaLayoutNames()
+{
+    QFETCH(int, count);
+    QFETCH(QStringList, images);
+    QTemporaryDir dir;
+    CtGenOptions o = sphereOptions(dir.path());
+    o.width = 16;
+    o.height = 8;
+    o.projections = 2;
+    o.parts = {Ellipsoid{1, 0, 0, 3, 3, 3, 0.0, kMu, 1.0}};
+    o.metaName = "scan";
+    o.energiesKeV.clear();
+    for (int j = 0; j < count; ++j) {
+        o.energiesKeV << 7.0 + 0.01 * j;
+        o.energyTexts << QString("7.%1").arg(j, 3, 10, QChar('0'));
+    }
+    QString error;
+    QVERIFY2(generateCtData(o, &error), qPrintable(error));
+
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 2 + 2 * count); // BG, meta file, image and I0 per energy
+    QVERIFY(files.contains("BG-0001.img"));
+    QVERIFY(files.contains("scan.txt"));
+    for (const QString &image : images) {
+        QVERIFY2(files.contains(image), qPrintable(image));
+        QVERIFY(files.contains(QString(image).replace(".his", "_I0.his")));
+    }
+
+    QFile meta(dir.filePath("scan.txt"));
+    QVERIFY(meta.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = meta.readAll().split('\n');
+    QCOMPARE(lines.size(), count + 2); // header, one per energy, empty after the last feed
+    QVERIFY(lines.first().startsWith('F'));
+    QCOMPARE(lines.at(1), QByteArray("1 7.000 2"));
+    QCOMPARE(lines.at(count), QByteArray::number(count) + " 7."
+                                  + QByteArray::number(count - 1).rightJustified(3, '0') + " 2");
+
+    // The reader finds every point of it.
+    Rx4MetaFile reader;
+    QVERIFY(reader.read(dir.filePath("scan.txt"), QString()));
+    QCOMPARE(reader.count(), count);
+    QCOMPARE(QFileInfo(reader.entry(count - 1).imagePath).fileName(), images.last());
+    QCOMPARE(reader.entry(0).energy, "7.000");
+}
+
+void TestCtGen::metaLayoutContent()
+{
+    QTemporaryDir dir;
+    CtGenOptions o = sphereOptions(dir.path());
+    o.pixelType = 4;
+    o.energiesKeV = {7.0, 7.2};
+    o.edgeKeV = 7.1;
+    o.metaName = "run";
+    QString error;
+    QVERIFY2(generateCtData(o, &error), qPrintable(error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             (QStringList{"BG-0001.img", "run.txt", "run_1.his", "run_1_I0.his", "run_2.his",
+                          "run_2_I0.his"}));
+    // Written as numbers when no texts are given.
+    QFile meta(dir.filePath("run.txt"));
+    QVERIFY(meta.open(QIODevice::ReadOnly));
+    QCOMPARE(meta.readAll().split('\n').mid(1), (QList<QByteArray>{"1 7 12", "2 7.2 12", ""}));
+
+    auto bg = openImage(dir.filePath("BG-0001.img"));
+    auto i0Low = openImage(dir.filePath("run_1_I0.his")),
+         i0High = openImage(dir.filePath("run_2_I0.his"));
+    QVERIFY(bg && i0Low && i0High);
+    QVERIFY(!openImage(dir.filePath("run_1_I0.his"), 1)); // one frame only
+    QVERIFY(openImage(dir.filePath("run_2.his"), 11));
+    QVERIFY(!openImage(dir.filePath("run_2.his"), 12));
+
+    // Frame k of each energy against its own I0; projection 3 at 90 degrees.
+    const int v = int(std::lround(kCy + 23 / 2.0 - 0.5));
+    const double c = 19.5, theta = 3 * kPi / 12;
+    const int u = int(std::lround(c + kCx * std::cos(theta) - kCz * std::sin(theta)));
+    auto absorbance = [&](const QString &his, const ImgData &i0) {
+        auto p = openImage(dir.filePath(his), 3);
+        const auto lp = line(*p, true, v), la = line(i0, true, v), lb = line(*bg, true, v);
+        return std::log((la[u] - lb[u]) / (lp[u] - lb[u]));
+    };
+    const double aLow = absorbance("run_1.his", *i0Low);
+    const double aHigh = absorbance("run_2.his", *i0High);
+    const double truth = sphereIntegral(theta, u, c, v - 11.5);
+    QVERIFY(truth > 0.3);
+    QVERIFY2(std::abs(aLow - truth) < 1e-5, qPrintable(QString::number(aLow - truth)));
+    // Past the edge the part absorbs twice, scaled by (E0 / E)^3.
+    QVERIFY2(std::abs(aHigh / aLow - 2 * std::pow(7.0 / 7.2, 3)) < 1e-4,
+             qPrintable(QString::number(aHigh / aLow)));
+}
+
+void TestCtGen::beamDrift()
+{
+    QTemporaryDir steady, drifting;
+    CtGenOptions o = sphereOptions(steady.path());
+    o.pixelType = 4;
+    o.projections = 2;
+    o.energiesKeV = {7.0, 7.2, 7.4};
+    QString error;
+    QVERIFY2(generateCtData(o, &error), qPrintable(error));
+    o.outDir = drifting.path();
+    o.i0Drift = 0.25;
+    QVERIFY2(generateCtData(o, &error), qPrintable(error));
+
+    const QString bgName = "BG-0001.img";
+    const QStringList i0Names{"I0-7keV-0001.img", "I0-7_2keV-0001.img", "I0-7_4keV-0001.img"};
+    const QString proj = "sample-7_4keV-0002.img";
+    auto absorbances = [](const QDir &d, const QString &p, const QString &i0, const QString &b) {
+        auto ip = openImage(d.filePath(p)), ia = openImage(d.filePath(i0)),
+             ib = openImage(d.filePath(b));
+        std::vector<double> out;
+        for (int v = 0; v < 24; ++v) {
+            const auto lp = line(*ip, true, v), la = line(*ia, true, v), lb = line(*ib, true, v);
+            for (int u = 0; u < 40; ++u)
+                out.push_back(std::log((la[u] - lb[u]) / (lp[u] - lb[u])));
+        }
+        return out;
+    };
+    const QDir a(steady.path()), b(drifting.path());
+    const auto reference = absorbances(a, proj, i0Names[2], bgName);
+    // The beams are 1, 1.25 and 1.5 times the first: the matching I0 cancels
+    // it, another one leaves ln of the ratio.
+    const double shifts[] = {std::log(1.5 / 1.0) /* I0 of 7 keV */,
+                             std::log(1.5 / 1.25) /* I0 of 7.2 keV */, 0.0};
+    double peak = 0;
+    for (int j = 0; j < 3; ++j) {
+        const auto got = absorbances(b, proj, i0Names[j], bgName);
+        double worst = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            worst = std::max(worst, std::abs(got[i] - (reference[i] - shifts[j])));
+            peak = std::max(peak, reference[i]);
+        }
+        QVERIFY2(worst < 1e-5, qPrintable(QString("I0 %1: %2").arg(j).arg(worst)));
+    }
+    QVERIFY(peak > 0.3);
+    // Without drift every energy has the same beam.
+    const auto steadyOther = absorbances(a, proj, i0Names[0], bgName);
+    for (size_t i = 0; i < steadyOther.size(); ++i)
+        QVERIFY(std::abs(steadyOther[i] - reference[i]) < 1e-5);
 }
 
 void TestCtGen::trueSlice_data()
@@ -344,6 +500,35 @@ void TestCtGen::invalidOptions_data()
     QTest::newRow("range 90") << 90 << 2 << 0.0;
     QTest::newRow("pixel type 7") << 180 << 7 << 0.0;
     QTest::newRow("axis off the detector") << 180 << 2 << 30.0;
+}
+
+void TestCtGen::invalidLayouts_data()
+{
+    QTest::addColumn<QString>("metaName");
+    QTest::addColumn<bool>("energyDirs");
+    QTest::addColumn<double>("drift");
+    QTest::newRow("meta name with a dot") << "scan.run" << false << 0.0;
+    QTest::newRow("meta name with a slash") << "sub/scan" << false << 0.0;
+    QTest::newRow("meta and energy dirs") << "scan" << true << 0.0;
+    QTest::newRow("drift to no beam") << "" << false << -0.5;
+    QTest::newRow("drift not a number") << "" << false << std::nan("");
+}
+
+void TestCtGen::invalidLayouts()
+{
+    QFETCH(QString, metaName);
+    QFETCH(bool, energyDirs);
+    QFETCH(double, drift);
+    QTemporaryDir dir;
+    CtGenOptions o = sphereOptions(dir.path());
+    o.energiesKeV = {7.0, 7.1, 7.2};
+    o.metaName = metaName;
+    o.energyDirs = energyDirs;
+    o.i0Drift = drift;
+    QString error;
+    QVERIFY(!generateCtData(o, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void TestCtGen::invalidOptions()
