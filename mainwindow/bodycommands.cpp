@@ -2,6 +2,7 @@
 // to the window, as a user would do it by hand.
 #include "mainwindow/body.h"
 
+#include "automation/batch.h"
 #include "automation/commandtable.h"
 #include "dataselect/selectaimgfile.h"
 #include "dataselect/selectdatadir.h"

@@ -185,7 +185,7 @@ void TestSelectDataDir::walkingTheList()
     QFETCH(bool, announced);
     QTemporaryDir five;
     for (int i = 0; i < 5; ++i)
-        touch(QDir(five.path()).filePath(QStringLiteral("S-%1keV-001.img").arg(7 + i)));
+        touch(QDir(five.path()).filePath(QStringLiteral("S-%1keV-001.img").arg(1 + i)));
     SelectDataDir panel;
     QVERIFY(chooseDir(panel, five.path()));
     QCOMPARE(panel.count(), 5);
@@ -202,7 +202,7 @@ void TestSelectDataDir::walkingTheList()
     QCOMPARE(none.count(), announced ? 0 : 1);
     if (announced)
         QCOMPARE(files.first().first().value<QFileInfoList>().first().fileName(),
-                 QStringLiteral("S-%1keV-001.img").arg(7 + after));
+                 QStringLiteral("S-%1keV-001.img").arg(1 + after));
 }
 
 void TestSelectDataDir::switchingKindRebuilds()

@@ -81,6 +81,7 @@ void TestBodyDataSets::seriesInEveryLayout()
                                            "auto_save_data_name slice\n"
                                            "auto_save_in_sub_folders 1\n"
                                            "auto_save_in_sub_folders_of_energy 1\n"
+                                           "auto_save_in_sub_folders_of_slice 0\n"
                                            "auto_save_data_offset 0\n"
                                            "top\n"
                                            "seq_exec_set\n"
