@@ -209,6 +209,16 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
         }
         sliceBound[size_t(j)] = top;
     });
+    // Bounds of bricks of kTile slices of a tile, to pass a stretch of a
+    // ray in one step.
+    constexpr int kSlab = VoxelSet::kTile;
+    const int nb = (ns + kSlab - 1) / kSlab;
+    std::vector<float> brickBound(size_t(nb) * perSlice, 0.0f);
+    for (int j = 0; j < ns; ++j) {
+        float *bb = brickBound.data() + size_t(j / kSlab) * perSlice;
+        const float *tb = tileBound.data() + size_t(j) * perSlice;
+        for (size_t t = 0; t < perSlice; ++t) bb[t] = std::max(bb[t], tb[t]);
+    }
     std::vector<float> laterBound(size_t(ns) + 1, 0.0f);
     for (int j = ns - 1; j >= 0; --j)
         laterBound[size_t(j)] = std::max(laterBound[size_t(j) + 1], sliceBound[size_t(j)]);
@@ -247,10 +257,68 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
             if (!(j0 <= j1)) continue;
             const int first = int(j0), last = int(j1);
 
+            // Where the ray meets slice j, from a straight line: off the
+            // exact sample by less than eps, enough to name the tiles the
+            // sample can lie in and skip it unread when none of them can
+            // pass the ray's level. A line too steep for that (a ray nearly
+            // in the slices' planes) takes every sample exactly.
+            const double sx = C.x / C.z, sy = C.y / C.z;
+            const double reach = std::fabs(ray.P0.z) + hz + ns;
+            const double eps = 1e-11 * (std::fabs(ray.P0.x) + std::fabs(ray.P0.y) + hx + hy +
+                                        (std::fabs(sx) + std::fabs(sy)) * reach) +
+                               1e-11;
+            const bool lineOk = eps < 0.25 && std::isfinite(eps);
+            const double xFirst = ray.P0.x + ((first - hz - ray.P0.z) / C.z) * C.x + hx;
+            const double yFirst = ray.P0.y + ((first - hz - ray.P0.z) / C.z) * C.y + hy;
+
+            // The tiles first0..last0 the positions lo..hi (+- eps) may fall in;
+            // false when they all lie outside 0..n-1.
+            const auto tileSpan = [eps](double lo, double hi, int n, int &first0, int &last0) {
+                if (hi + eps <= -1 || lo - eps >= n) return false;
+                first0 = std::min(int(std::max(lo - eps, 0.0)), n - 1) / VoxelSet::kTile;
+                last0 = std::min(int(std::max(hi + eps, 0.0)), n - 1) / VoxelSet::kTile;
+                return true;
+            };
+
             double Q = 0;
             for (int j = first; j <= last; ++j) {
                 if (Q >= laterBound[size_t(j)]) break;
+                if (lineOk && (j == first || j % kSlab == 0)) {
+                    // The rest of this brick's slices at once, when no brick
+                    // the ray may cross there can pass its level.
+                    const int jEnd = std::min(last, (j / kSlab + 1) * kSlab - 1);
+                    const double xa = xFirst + (j - first) * sx, xb = xFirst + (jEnd - first) * sx;
+                    const double ya = yFirst + (j - first) * sy, yb = yFirst + (jEnd - first) * sy;
+                    int bx0, bx1, by0, by1;
+                    bool pass = true;
+                    if (tileSpan(std::min(xa, xb), std::max(xa, xb), nx, bx0, bx1) &&
+                        tileSpan(std::min(ya, yb), std::max(ya, yb), ny, by0, by1)) {
+                        if ((bx1 - bx0 + 1) * (by1 - by0 + 1) > 16) {
+                            pass = false;
+                        } else {
+                            const float *bb = brickBound.data() + size_t(j / kSlab) * perSlice;
+                            for (int by = by0; by <= by1 && pass; ++by)
+                                for (int bx = bx0; bx <= bx1 && pass; ++bx)
+                                    pass = bb[size_t(by) * tx + bx] <= Q;
+                        }
+                    }
+                    if (pass) {
+                        j = jEnd;
+                        continue;
+                    }
+                }
                 if (sliceBound[size_t(j)] <= Q) continue;
+                if (lineOk) {
+                    const double xa = xFirst + (j - first) * sx, ya = yFirst + (j - first) * sy;
+                    int x0, x1, y0, y1;
+                    if (!tileSpan(xa, xa, nx, x0, x1) || !tileSpan(ya, ya, ny, y0, y1)) continue;
+                    const float *tb = tileBound.data() + size_t(j) * perSlice;
+                    bool any = false;
+                    for (int by = y0; by <= y1 && !any; ++by)
+                        for (int bx = x0; bx <= x1 && !any; ++bx)
+                            any = tb[size_t(by) * tx + bx] > Q;
+                    if (!any) continue;
+                }
                 const Sample s = ray.at(j);
                 if (!s.inside || (cs && !(s.d < w))) continue;
                 const size_t t = size_t(j) * perSlice + size_t(s.iy / VoxelSet::kTile) * tx +
