@@ -15,7 +15,9 @@
 #include "mainwindow/messagewindow.h"
 #include "recon/calccontroller.h"
 #include "recon/ctcalc.h"
+#include "common/dataroot.h"
 #include "recon/ctdisp.h"
+#include "view3d/ctview.h"
 #include "recon/ctcalc2.h"
 #include "recon/datasaver.h"
 #include "recon/ctcalc2ui.h"
@@ -81,6 +83,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_sinogram = new Sinogram;
     m_ctCalc = new CtCalc;
     m_ctDisp = new CtDisp;
+    m_ctView = new CtView(dataRoot());
     m_imgDatas = new ImgDatas;
 
     // 3. The widget tree.
@@ -137,6 +140,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     addImageTab(I0ImgSel->display(), tr("I0 Image"), tr("I0 Image"));
     addImageTab(BGImgSel->display(), tr("BG Image"), tr("BG Image"));
     addImageTab(m_ctDisp, tr("CT Images"), tr("CT images"));
+    addImageTab(m_ctView, tr("3D View"), tr("Reconstructed Body View"));
 
     // 10. Engines, one per hardware thread, each in its own thread. Only the
     // first gets a tab unless every one is asked for.

@@ -25,6 +25,7 @@ class CtCalc;
 class CtCalc2;
 class CtCalcPanel;
 class CtDisp;
+class CtView;
 class CtCalc2Ui;
 class ImgDatas;
 class MessageLog;
@@ -53,6 +54,7 @@ public:
     Sinogram *sinogram() const { return m_sinogram; }
     CtCalc *ctCalc() const { return m_ctCalc; }
     CtDisp *ctDisp() const { return m_ctDisp; }
+    CtView *ctView() const { return m_ctView; }
     QList<CtCalc2 *> engines() const;
     CalcController *calcController() const { return m_calc; }
     QList<CtCalc2Ui *> enginePanels() const { return m_enginePanels; }
@@ -252,6 +254,7 @@ private:
     Sinogram *m_sinogram = nullptr;
     CtCalc *m_ctCalc = nullptr;
     CtDisp *m_ctDisp = nullptr;
+    CtView *m_ctView = nullptr;
     QList<CtCalc2Ui *> m_enginePanels;
     ImgDatas *m_imgDatas = nullptr;
     CalcController *m_calc = nullptr;

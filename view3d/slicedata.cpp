@@ -14,6 +14,8 @@
 #include <new>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr double kBig = std::numeric_limits<double>::max();
@@ -296,6 +298,14 @@ struct RangeValue
 void warnSliceRefused(const QString &fname, const QString &why)
 {
     qWarning().noquote() << QStringLiteral("Slice file refused, %1 : %2").arg(why, fname);
+}
+
+qint64 sliceSetBudget()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return kSliceSetBudget;
+    return std::min(kSliceSetBudget, qint64(pages) * pageSize / 4);
 }
 
 void SliceData::clear()

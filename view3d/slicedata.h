@@ -8,13 +8,18 @@
 
 class QFile;
 
-// Memory the values of one slice set may take, all its slices together:
-// 2 GiB holds 64 slices of 2048 x 2048 or 256 of 1024 x 1024 as doubles,
-// more than a volume drawn on a screen of a few thousand pixels can show,
-// and leaves the rest of the machine to the projections and engines of the
-// same process. Without it a few small files claiming huge grids, or many
-// large slices, would take the machine's memory.
+// Memory one slice set may take, all its slices together with the view's
+// copy of their values: 2 GiB holds 64 slices of 2048 x 2048 or 256 of
+// 1024 x 1024 as doubles, more than a volume drawn on a screen of a few
+// thousand pixels can show, and leaves the rest of the machine to the
+// projections and engines of the same process. Without it a few small files
+// claiming huge grids, or many large slices, would take the machine's memory.
 constexpr qint64 kSliceSetBudget = qint64(2) << 30;
+
+// The budget of a slice set on this machine: kSliceSetBudget, or a quarter
+// of the physical memory when that is less, so that a set never claims
+// what the machine does not have.
+qint64 sliceSetBudget();
 
 // The one warning for a slice file that is not taken, naming the reason.
 void warnSliceRefused(const QString &fname, const QString &why);
@@ -35,7 +40,7 @@ public:
     // The slice may take at most budgetBytes of memory; a file that would
     // need more is refused. Files that are not regular (FIFO, device,
     // directory) are refused before they are opened.
-    bool load(const QString &fname, qint64 budgetBytes = kSliceSetBudget);
+    bool load(const QString &fname, qint64 budgetBytes = sliceSetBudget());
 
     // Value of pixel (x, y): rows[y][x] for a text slice, the blue byte of
     // the pixel for an image slice; 0 outside the slice.

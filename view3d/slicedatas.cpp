@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -19,10 +20,13 @@ SliceDatas::~SliceDatas() = default;
 
 void SliceDatas::clear()
 {
-    // Readers in the GUI thread look at the flags first.
+    // Readers in the GUI thread look at the flags first, under the lock.
+    std::unique_lock<std::shared_mutex> lock(readLock);
     loaded = false;
     histReady = false;
     slices.clear();
+    voxels.clear();
+    m_used = 0;
     nx = ny = 0;
     dMin = wMin = 0;
     dMax = wMax = 1;
@@ -44,6 +48,7 @@ void SliceDatas::filesSelected(QStringList files)
     if (dMin < kBig && dMax > -kBig) {
         wMin = dMin;
         wMax = dMax;
+        makeVoxels();
         loaded = true;
         try {
             makeHistogram();
@@ -56,13 +61,12 @@ void SliceDatas::filesSelected(QStringList files)
 
 void SliceDatas::loadFiles(const QStringList &files)
 {
-    qint64 used = 0;
     bool sizeFixed = false;
     for (const QString &fname : files) {
         // Every allocation of a load is counted against the budget, but the
         // system may still refuse one: that file is then refused.
         try {
-            if (loadFile(fname, used, sizeFixed)) emit loadedNewFile(fname);
+            if (loadFile(fname, m_used, sizeFixed)) emit loadedNewFile(fname);
         } catch (const std::bad_alloc &) {
             warnSliceRefused(fname, QStringLiteral("out of memory"));
         }
@@ -73,8 +77,11 @@ void SliceDatas::loadFiles(const QStringList &files)
 // memory.
 bool SliceDatas::loadFile(const QString &fname, qint64 &used, bool &sizeFixed)
 {
+    // Each slice also costs its share of the view's copy, known once the
+    // set's size is.
     auto slice = std::make_unique<SliceData>();
-    if (!slice->load(fname, m_budget - used)) return false;
+    const qint64 viewShare = sizeFixed ? VoxelSet::bytesFor(nx, ny, 1) : 0;
+    if (!slice->load(fname, std::max<qint64>(0, m_budget - used - viewShare))) return false;
     // The first slice read fixes the size, even if it is refused below.
     if (!sizeFixed) {
         nx = slice->nx;
@@ -92,12 +99,43 @@ bool SliceDatas::loadFile(const QString &fname, qint64 &used, bool &sizeFixed)
         warnSliceRefused(fname, QStringLiteral("all its values are equal"));
         return false;
     }
+    const qint64 cost = slice->bytes + VoxelSet::bytesFor(nx, ny, 1);
+    if (used + cost > m_budget) {
+        warnSliceRefused(fname, QStringLiteral("with the view's copy of its values over the memory "
+                                               "left to the slice set (%1 MiB)")
+                                    .arg(double(std::max<qint64>(0, m_budget - used)) / (1 << 20),
+                                         0, 'f', 1));
+        return false;
+    }
     const SliceData &s = *slice;
     slices.push_back(std::move(slice));
-    used += s.bytes;
+    used += cost;
     dMin = std::min(dMin, s.vMin);
     dMax = std::max(dMax, s.vMax);
     return true;
+}
+
+// The view's float copy of the stack. The slices were admitted with their
+// share of it counted, so it fits the budget; the system may still refuse.
+void SliceDatas::makeVoxels()
+{
+    QString why;
+    const int ns = int(slices.size());
+    const qint64 left = m_budget - m_used + VoxelSet::bytesFor(nx, ny, ns);
+    if (!voxels.allocate(nx, ny, ns, left, &why)) {
+        qWarning().noquote() << QStringLiteral("Slice set of %1 slices not drawn: %2").arg(ns).arg(why);
+        return;
+    }
+    std::vector<double> row(static_cast<size_t>(nx));
+    for (int j = 0; j < ns; ++j) {
+        float *out = voxels.slice(j);
+        for (int y = 0; y < ny; ++y) {
+            slices[size_t(j)]->rowValues(y, row.data());
+            for (int x = 0; x < nx; ++x)
+                out[size_t(y) * nx + x] = float(row[size_t(x)]);
+        }
+    }
+    voxels.finish();
 }
 
 void SliceDatas::makeHistogram()

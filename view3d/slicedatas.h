@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view3d/slicedata.h"
+#include "view3d/volumerender.h"
 
 #include <QImage>
 #include <QList>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <shared_mutex>
 #include <vector>
 
 // The stack of slices of the 3D view, one per file, index = z, plus its
@@ -24,9 +26,10 @@ public:
     explicit SliceDatas(QObject *parent = nullptr);
     ~SliceDatas() override;
 
-    // Memory all slices of a set may take together (kSliceSetBudget unless
-    // set); a file that would pass it is refused with a warning, the slices
-    // before it are kept. Set it only while no load runs.
+    // Memory a set may take, its slices and the view's copy of their values
+    // (voxels) together (sliceSetBudget() unless set); a file that would pass
+    // it is refused with a warning, the slices before it are kept. Set it
+    // only while no load runs.
     void setMemoryBudget(qint64 bytes) { m_budget = bytes; }
     qint64 memoryBudget() const { return m_budget; }
 
@@ -48,6 +51,13 @@ public:
     double maxCount = 0;
     QImage histImage;
 
+    // The values as the view draws them, filled before `loaded` is set.
+    VoxelSet voxels;
+    // Held shared by a reader of the stack for as long as it reads (a
+    // picture takes a while); clearing takes it exclusively, so that a stack
+    // is never freed under a picture being made.
+    mutable std::shared_mutex readLock;
+
 signals:
     void cleared();
     void loadedNewFile(QString fname);
@@ -61,6 +71,8 @@ private:
     void loadFiles(const QStringList &files);
     bool loadFile(const QString &fname, qint64 &used, bool &sizeFixed);
     void makeHistogram();
+    void makeVoxels();
 
-    qint64 m_budget = kSliceSetBudget;
+    qint64 m_budget = sliceSetBudget();
+    qint64 m_used = 0; // by the slices of the set
 };

@@ -175,15 +175,15 @@ void TestBody::tabOrder_data()
     QTest::addColumn<QStringList>("tabs");
     QTest::newRow("default") << "" << 4
                              << QStringList{"Raw Image", "Sinogram", "CT Reconstructed Image", "CT2",
-                                            "I0 Image", "BG Image", "CT Images"};
+                                            "I0 Image", "BG Image", "CT Images", "3D View"};
     QTest::newRow("all engines, four threads")
         << "1" << 4
         << QStringList{"Raw Image", "Sinogram", "CT Reconstructed Image", "I0 Image", "BG Image",
-                       "CT Images", "CT2 1", "CT2 2", "CT2 3", "CT2 4"};
+                       "CT Images", "3D View", "CT2 1", "CT2 2", "CT2 3", "CT2 4"};
     QTest::newRow("value other than 1") << "2" << 3
                                         << QStringList{"Raw Image", "Sinogram",
                                                        "CT Reconstructed Image", "CT2", "I0 Image",
-                                                       "BG Image", "CT Images"};
+                                                       "BG Image", "CT Images", "3D View"};
 }
 
 void TestBody::tabOrder()

@@ -326,7 +326,7 @@ void TestSliceDatas::refused_data()
     QTest::addColumn<qint64>("budget");
     QTest::addColumn<QString>("reason");
 
-    const qint64 all = kSliceSetBudget;
+    const qint64 all = sliceSetBudget();
     const QString neither = "neither an image nor a \"#QORM-CTImg\" or \"## 240301\" text file";
     const QString tooLarge = "grid too large";
     const QString overBudget = "over the memory left to the slice set";
@@ -854,7 +854,7 @@ void TestSliceDatas::hostileSets_data()
     QTest::addColumn<QStringList>("accepted");
     QTest::addColumn<QStringList>("refused"); // "name|reason"
 
-    const qint64 all = kSliceSetBudget;
+    const qint64 all = sliceSetBudget();
     const QByteArray a = ctGrid(4, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     const QByteArray b = ctGrid(4, 3, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 99});
     const QString notRegular = "not a regular file";
@@ -884,17 +884,24 @@ void TestSliceDatas::hostileSets_data()
         claims << ctClaiming(8192, 8192, i, i + 1);
         claimNames << QString("claim%1.dat").arg(i);
     }
+    // Cheap for the loader, but the view holds 256 MiB of floats for each:
+    // seven fit the budget.
+    QStringList claimRefused;
+    for (int i = 7; i < 12; ++i)
+        claimRefused << claimNames[i] + "|over the memory left to the slice set";
     QTest::newRow("many small files claiming 8192 x 8192")
-        << claimNames << claims << all << claimNames << QStringList();
-    // Each slice: 1024 rows of 8 KiB plus 40 KiB of row headers and zeros.
+        << claimNames << claims << all << claimNames.mid(0, 7) << claimRefused;
+    // Each slice: 1024 rows of 8 KiB plus 40 KiB of row headers and zeros,
+    // and 4 MiB + 32 KiB of floats and tile ranges in the view: 12.07 MiB.
+    // After two, 32 - 24.14 MiB are left, less the next one's view share.
     QList<QByteArray> full;
     for (int i = 0; i < 4; ++i)
         full << ctRowPerLine(1024, 1024, i);
-    QTest::newRow("stack over a 20 MiB budget")
-        << QStringList{"f0.dat", "f1.dat", "f2.dat", "f3.dat"} << full << qint64(20 << 20)
+    QTest::newRow("stack over a 32 MiB budget")
+        << QStringList{"f0.dat", "f1.dat", "f2.dat", "f3.dat"} << full << qint64(32 << 20)
         << QStringList{"f0.dat", "f1.dat"}
-        << QStringList{"f2.dat|over the memory left to the slice set (3.9 MiB)",
-                       "f3.dat|over the memory left to the slice set (3.9 MiB)"};
+        << QStringList{"f2.dat|over the memory left to the slice set (3.8 MiB)",
+                       "f3.dat|over the memory left to the slice set (3.8 MiB)"};
     QTest::newRow("image header over the budget, then a valid file")
         << QStringList{"big.png", "a.dat"} << QList<QByteArray>{pngClaiming(70000, 70000), a} << all
         << QStringList{"a.dat"}
