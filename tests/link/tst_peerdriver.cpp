@@ -66,9 +66,15 @@ private slots:
     void busyPeerDoesNotHoldTheRunner();
 
 private:
-    // Connects a link to the peer and the driver to the link; the driver
-    // reads m_settings.
-    bool setUpLink(LoopbackPeer &peer, SpeklaLink &link, PeerDriver &driver);
+    struct Rig
+    {
+        LoopbackPeer peer;
+        SpeklaLink link;
+        PeerDriver driver;
+    };
+    // Connects the link to a peer answering as `responder` says, and the
+    // driver to the link; the driver reads m_settings.
+    bool setUpLink(Rig &rig, LoopbackPeer::Responder responder);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<MessageCatcher> m_catcher;
@@ -91,14 +97,17 @@ void TestPeerDriver::cleanup()
     m_catcher.reset();
 }
 
-bool TestPeerDriver::setUpLink(LoopbackPeer &peer, SpeklaLink &link, PeerDriver &driver)
+bool TestPeerDriver::setUpLink(Rig &rig, LoopbackPeer::Responder responder)
 {
+    auto &[peer, link, driver] = rig;
+    peer.setResponder(std::move(responder));
     if (!peer.listen()) return false;
     driver.setSettingsSource([this] { return m_settings; });
     driver.setLink(&link);
     link.setEndpoint(QStringLiteral("127.0.0.1"), peer.port());
     link.doConnect();
-    return QTest::qWaitFor([&] { return link.isConnected() && peer.lines().size() == 1; }, 5000);
+    return QTest::qWaitFor(
+        [&rig] { return rig.link.isConnected() && rig.peer.lines().size() == 1; }, 5000);
 }
 
 void TestPeerDriver::styles()
@@ -222,11 +231,9 @@ void TestPeerDriver::continuous()
     m_settings.sliceStep = step;
     m_settings.with2DA = false; // the continuous mode analyses anyway
 
-    LoopbackPeer peer;
-    peer.setResponder(viewer());
-    SpeklaLink link;
-    PeerDriver driver;
-    QVERIFY(setUpLink(peer, link, driver));
+    Rig rig;
+    QVERIFY(setUpLink(rig, viewer()));
+    auto &[peer, link, driver] = rig;
     QSignalSpy contSpy(&driver, &PeerDriver::contModeUpdated);
     QSignalSpy sliceSpy(&driver, &PeerDriver::askSetSlice);
 
@@ -266,11 +273,9 @@ void TestPeerDriver::continuousStepZeroUntilPressed()
     m_settings.sliceTo = 12;
     m_settings.sliceStep = 0;
 
-    LoopbackPeer peer;
-    peer.setResponder(viewer());
-    SpeklaLink link;
-    PeerDriver driver;
-    QVERIFY(setUpLink(peer, link, driver));
+    Rig rig;
+    QVERIFY(setUpLink(rig, viewer()));
+    auto &[peer, link, driver] = rig;
 
     driver.sklStartCont2dA();
     QTRY_VERIFY_WITH_TIMEOUT(requestLines(peer).size() >= 7, 10000);
@@ -305,11 +310,9 @@ void TestPeerDriver::singleRequest()
     QVERIFY(makeFile(QDir(m_settings.dataSaveDir).filePath(QStringLiteral("r-e1-00012.dat"))));
     m_settings.with2DA = with2DA;
 
-    LoopbackPeer peer;
-    peer.setResponder(viewer());
-    SpeklaLink link;
-    PeerDriver driver;
-    QVERIFY(setUpLink(peer, link, driver));
+    Rig rig;
+    QVERIFY(setUpLink(rig, viewer()));
+    auto &[peer, link, driver] = rig;
     QSignalSpy busySpy(&driver, &PeerDriver::peerBusyUpdated);
 
     driver.sklRequestSlice(12);
@@ -329,11 +332,9 @@ void TestPeerDriver::singleRequest()
 void TestPeerDriver::exec2dA0SendsTheSlice()
 {
     m_settings.slice = 7;
-    LoopbackPeer peer;
-    peer.setResponder(viewer());
-    SpeklaLink link;
-    PeerDriver driver;
-    QVERIFY(setUpLink(peer, link, driver));
+    Rig rig;
+    QVERIFY(setUpLink(rig, viewer()));
+    auto &[peer, link, driver] = rig;
     driver.exec2dA0();
     QTRY_COMPARE(requestLines(peer), QList<QByteArray>{"ANALYZER_EXEC_2DA 00007"});
     QTRY_VERIFY(!link.isBusy());
@@ -347,11 +348,9 @@ void TestPeerDriver::reconnectionResets()
     m_settings.sliceStep = 0;
     QVERIFY(makeFile(QDir(m_settings.dataSaveDir).filePath(QStringLiteral("r-e1-00010.dat"))));
 
-    LoopbackPeer peer;
-    peer.setResponder(viewer(true));
-    SpeklaLink link;
-    PeerDriver driver;
-    QVERIFY(setUpLink(peer, link, driver));
+    Rig rig;
+    QVERIFY(setUpLink(rig, viewer(true)));
+    auto &[peer, link, driver] = rig;
     driver.sklStartCont2dA();
     QTRY_VERIFY(driver.peerBusy());
     QCOMPARE(driver.sklStage(), 1);
@@ -371,11 +370,9 @@ void TestPeerDriver::busyPeerDoesNotHoldTheRunner()
     m_settings.sliceFrom = 10;
     m_settings.sliceTo = 12;
     m_settings.sliceStep = 1;
-    LoopbackPeer peer;
-    peer.setResponder(viewer(true));
-    SpeklaLink link;
-    PeerDriver driver;
-    QVERIFY(setUpLink(peer, link, driver));
+    Rig rig;
+    QVERIFY(setUpLink(rig, viewer(true)));
+    auto &[peer, link, driver] = rig;
     driver.sklStartCont2dA();
     QTRY_VERIFY(driver.peerBusy());
 

@@ -38,7 +38,14 @@ private:
     // Connects `client` to `peer`, both already set up.
     static bool connectTo(TcpClient &client, LoopbackPeer &peer);
 
+    std::unique_ptr<MessageCatcher> m_catcher;
+    // Listening on a free loopback port.
+    std::unique_ptr<LoopbackPeer> m_peer;
+    std::unique_ptr<TcpClient> m_client;
+
 private slots:
+    void init();
+    void cleanup();
     void lineCutting_data();
     void lineCutting();
     void bytesPassUnchanged();
@@ -59,6 +66,21 @@ bool TestTcpClient::connectTo(TcpClient &client, LoopbackPeer &peer)
     client.setEndpoint(kLoopback, peer.port());
     client.doConnect();
     return QTest::qWaitFor([&] { return client.isConnected() && peer.hasClient(); }, 5000);
+}
+
+void TestTcpClient::init()
+{
+    m_catcher = std::make_unique<MessageCatcher>();
+    m_peer = std::make_unique<LoopbackPeer>();
+    QVERIFY(m_peer->listen());
+    m_client = std::make_unique<TcpClient>();
+}
+
+void TestTcpClient::cleanup()
+{
+    m_client.reset();
+    m_peer.reset();
+    m_catcher.reset();
 }
 
 void TestTcpClient::lineCutting_data()
@@ -88,10 +110,8 @@ void TestTcpClient::lineCutting()
     QFETCH(QList<int>, pendingAfter);
     QFETCH(QList<QByteArray>, messages);
 
-    MessageCatcher catcher;
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    TcpClient client;
+    LoopbackPeer &peer = *m_peer;
+    TcpClient &client = *m_client;
     QSignalSpy spy(&client, &TcpClient::receiveAnMsg);
     QVERIFY(connectTo(client, peer));
     for (int i = 0; i < chunks.size(); ++i) {
@@ -104,10 +124,8 @@ void TestTcpClient::lineCutting()
 void TestTcpClient::bytesPassUnchanged()
 {
     // Bytes that are neither UTF-8 nor text reach the receiver as they came.
-    MessageCatcher catcher;
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    TcpClient client;
+    LoopbackPeer &peer = *m_peer;
+    TcpClient &client = *m_client;
     QSignalSpy spy(&client, &TcpClient::receiveAnMsg);
     QVERIFY(connectTo(client, peer));
     const QByteArray odd("\xff\xfe\x00\x80\xc3", 5);
@@ -117,26 +135,22 @@ void TestTcpClient::bytesPassUnchanged()
 
 void TestTcpClient::sendWhileUnconnected()
 {
-    MessageCatcher catcher;
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    TcpClient client;
+    LoopbackPeer &peer = *m_peer;
+    TcpClient &client = *m_client;
     client.setEndpoint(kLoopback, peer.port());
     client.send(QStringLiteral("lost\n"));
-    QVERIFY(catcher.linesStartingWith(QStringLiteral("snd:")).isEmpty());
+    QVERIFY(m_catcher->linesStartingWith(QStringLiteral("snd:")).isEmpty());
 
     QVERIFY(connectTo(client, peer));
     client.send(QStringLiteral("kept\n"));
     QTRY_COMPARE(peer.received(), QByteArray("kept\n"));
-    QCOMPARE(catcher.linesStartingWith(QStringLiteral("snd:")).size(), 1);
+    QCOMPARE(m_catcher->linesStartingWith(QStringLiteral("snd:")).size(), 1);
 }
 
 void TestTcpClient::latin1Replacement()
 {
-    MessageCatcher catcher;
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    TcpClient client;
+    LoopbackPeer &peer = *m_peer;
+    TcpClient &client = *m_client;
     QVERIFY(connectTo(client, peer));
     // A-umlaut is Latin-1, the euro sign is not.
     client.send(QString(QChar(0xC4)) + QChar(0x20AC) + QStringLiteral("x\n"));
@@ -145,10 +159,8 @@ void TestTcpClient::latin1Replacement()
 
 void TestTcpClient::reconnectsAfterPeerCloses()
 {
-    MessageCatcher catcher;
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    TcpClient client;
+    LoopbackPeer &peer = *m_peer;
+    TcpClient &client = *m_client;
     QSignalSpy connectedSpy(&client, &TcpClient::linkConnectedUpdated);
     QVERIFY(connectTo(client, peer));
     QCOMPARE(connectedSpy.size(), 1);
@@ -165,9 +177,8 @@ void TestTcpClient::reconnectsAfterPeerCloses()
 
 void TestTcpClient::failedFirstAttemptRetries()
 {
-    MessageCatcher catcher;
     const quint16 port = closedPort();
-    TcpClient client;
+    TcpClient &client = *m_client;
     QSignalSpy unreachable(&client, &TcpClient::linkUnreachableUpdated);
     QSignalSpy stat(&client, &TcpClient::statChanged);
     QSignalSpy connectedSpy(&client, &TcpClient::linkConnectedUpdated);
@@ -190,11 +201,9 @@ void TestTcpClient::failedFirstAttemptRetries()
 
 void TestTcpClient::unreachableToldOncePerLoss()
 {
-    MessageCatcher catcher;
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
+    LoopbackPeer &peer = *m_peer;
     const quint16 port = peer.port();
-    TcpClient client;
+    TcpClient &client = *m_client;
     QSignalSpy unreachable(&client, &TcpClient::linkUnreachableUpdated);
     QSignalSpy stat(&client, &TcpClient::statChanged);
     QVERIFY(connectTo(client, peer));
@@ -230,11 +239,9 @@ void TestTcpClient::doDisconnectStopsRetrying_data()
 void TestTcpClient::doDisconnectStopsRetrying()
 {
     QFETCH(bool, whileConnected);
-    MessageCatcher catcher;
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
+    LoopbackPeer &peer = *m_peer;
     const quint16 port = peer.port();
-    TcpClient client;
+    TcpClient &client = *m_client;
     QVERIFY(connectTo(client, peer));
     if (!whileConnected) {
         peer.stopListening();
@@ -272,10 +279,8 @@ void TestTcpClient::overlongLines()
 {
     QFETCH(qsizetype, length);
     QFETCH(bool, delivered);
-    MessageCatcher catcher;
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    TcpClient client;
+    LoopbackPeer &peer = *m_peer;
+    TcpClient &client = *m_client;
     QSignalSpy spy(&client, &TcpClient::receiveAnMsg);
     QVERIFY(connectTo(client, peer));
 
@@ -296,22 +301,19 @@ void TestTcpClient::overlongLines()
     watch.stop();
     QVERIFY(mostHeld <= TcpClient::kMaxLineBytes);
     QCOMPARE(client.pendingBytes(), qsizetype(0));
-    QCOMPARE(catcher.linesContaining(QStringLiteral("dropped")).size(), delivered ? 0 : 1);
+    QCOMPARE(m_catcher->linesContaining(QStringLiteral("dropped")).size(), delivered ? 0 : 1);
 }
 
 void TestTcpClient::destroyedWhileConnected()
 {
-    MessageCatcher catcher;
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    auto client = std::make_unique<TcpClient>();
-    TcpClient *raw = client.get();
+    LoopbackPeer &peer = *m_peer;
+    TcpClient *raw = m_client.get();
     QSignalSpy stat(raw, &TcpClient::statChanged);
-    QVERIFY(connectTo(*client, peer));
+    QVERIFY(connectTo(*raw, peer));
     const int before = int(stat.size());
     bool enabledSeen = true;
     connect(raw, &TcpClient::statChanged, this, [&] { enabledSeen = raw->isEnabled(); });
-    client.reset();
+    m_client.reset();
     // It said it was being disabled, and the peer sees the connection end.
     QCOMPARE(stat.size(), before + 1);
     QVERIFY(!enabledSeen);
