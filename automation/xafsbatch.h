@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+
+// Reconstructs a range of CT-XAFS data sets one after the other: select the
+// first set, load it, calculate, select the next, until the window reports
+// that no set is left. The window does the selecting, loading and
+// calculating; this object only sequences them and times the stages.
+//
+// Created without parent and moved to a thread of its own; the window
+// reaches its slots through queued signals only. A run stopped by `start`
+// (pressed again) or `finish` ignores the loads and calculations still in
+// flight: their `loadedDataSet` and `calcFinished` lead to no further step.
+// Likewise a `loadedDataSet` while a calculation is awaited, or a
+// `calcFinished` while a load is awaited, is not the run's and is ignored.
+//
+// The stage clock is shared with the window, which reports stages of its
+// own: every stage's dEt is the time since the previous stage report of
+// either side, taken under one mutex by takeStageDelta, so the dEt of a run
+// add up to its time without gap or overlap.
+class XafsBatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit XafsBatch(QObject *parent = nullptr);
+
+    // Any thread.
+    bool isRunning() const { return m_running.load(); }
+    // Milliseconds since the previous stage report (or the run's start),
+    // and makes now the previous stage report. 0 before the first run.
+    qint64 takeStageDelta();
+    // Milliseconds since the run started, 0 before the first run.
+    qint64 elapsedMs() const;
+    // Clock reading at the last stage report: the run's time up to it.
+    qint64 lastStageMs() const;
+
+signals:
+    void stage(QString msg, qlonglong dEt);
+    void starting();
+    void setFirstImageSet();
+    void setNextImageSet();
+    void execCalculation();
+    void finished();
+
+public slots:
+    void start();
+    void loadedDataSet();
+    void calcFinished();
+    void noMoreSets();
+    void finish();
+
+private:
+    enum class Awaiting { Nothing, Load, Calc };
+
+    void report(const QString &msg);
+
+    std::atomic<bool> m_running{false};
+    // Runner thread only.
+    Awaiting m_awaiting = Awaiting::Nothing;
+
+    mutable std::mutex m_clockMutex;
+    QElapsedTimer m_clock;  // guarded by m_clockMutex
+    qint64 m_lastStage = 0; // ms; guarded by m_clockMutex
+};

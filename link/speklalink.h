@@ -1,0 +1,78 @@
+#pragma once
+
+#include "link/tcpclient.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// Host and port of the 2D-XAFS viewer.
+struct SpeklaEndpoint
+{
+    QString host;
+    quint16 port = 0;
+};
+
+// The link to the 2D-XAFS viewer 2dSpekla: greets it on every state change
+// while connected, sends its three requests and follows its "ISBUSY" lines.
+// A request is sent only while the viewer is not busy; one made while busy
+// is dropped and the link re-greets and clears busy instead, so a viewer that
+// never reports idle cannot block the program.
+//
+// GUI thread only, as its client.
+class SpeklaLink : public TcpClient
+{
+    Q_OBJECT
+
+public:
+    // The link button's states: not enabled, enabled and not connected,
+    // connected.
+    enum class LinkState { Off, Trying, Connected };
+    Q_ENUM(LinkState)
+
+    static constexpr quint16 kDefaultPort = 6078;
+
+    // Takes the endpoint from the configuration key "2dSpekla".
+    explicit SpeklaLink(QObject *parent = nullptr);
+
+    // The endpoint in a "2dSpekla" text: host, then port. An empty host is
+    // the local machine; a port that is not a whole number from 1 to 65535
+    // is the default port. Both say so on the debug output.
+    static SpeklaEndpoint endpointFromText(const QString &text);
+
+    bool isBusy() const { return m_busy; }
+    // Upper-cased command word of the last idle report, empty otherwise.
+    QString lastDone() const { return m_lastDone; }
+    LinkState linkState() const;
+
+signals:
+    // The link is connected and has greeted the viewer; also after a
+    // refused request while connected.
+    void connected();
+    void changedIsBusy(bool f);
+    // The link button's state changed; linkButtonStyle gives its colours.
+    void linkStateUpdated(SpeklaLink::LinkState state);
+
+private slots:
+    void statChanged();
+    void setLinkButtonStyle();
+
+public slots:
+    void receiveAnMsg(QByteArray msg);
+    void loadFilesOfPattern(QString path);
+    void loadFiles(QStringList fileList);
+    void exec2dA(QString sliceNo);
+
+private:
+    // Sets busy and sends, or refuses as a request while busy is refused.
+    void request(const QString &line, bool refused);
+    void setBusy(bool f);
+
+    bool m_busy = false;
+    QString m_lastDone;
+    LinkState m_shownState = LinkState::Off;
+};
+
+// The link button's style sheet in a state.
+QString linkButtonStyle(SpeklaLink::LinkState state);

@@ -1,0 +1,61 @@
+#pragma once
+
+// Keeps the debug and warning lines of a test instead of printing them.
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+#include <QtGlobal>
+
+class MessageCatcher
+{
+public:
+    MessageCatcher()
+    {
+        s_self = this;
+        m_old = qInstallMessageHandler(&MessageCatcher::handle);
+    }
+    ~MessageCatcher()
+    {
+        qInstallMessageHandler(m_old);
+        s_self = nullptr;
+    }
+    MessageCatcher(const MessageCatcher &) = delete;
+    MessageCatcher &operator=(const MessageCatcher &) = delete;
+
+    QStringList lines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+    QStringList linesStartingWith(const QString &prefix) const
+    {
+        QStringList found;
+        for (const QString &l : lines())
+            if (l.startsWith(prefix)) found << l;
+        return found;
+    }
+    QStringList linesContaining(const QString &text) const
+    {
+        QStringList found;
+        for (const QString &l : lines())
+            if (l.contains(text)) found << l;
+        return found;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &msg)
+    {
+        QMutexLocker lock(&s_self->m_mutex);
+        if (type == QtDebugMsg || type == QtWarningMsg || type == QtInfoMsg) s_self->m_lines << msg;
+    }
+
+    static inline MessageCatcher *s_self = nullptr;
+    QtMessageHandler m_old = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
