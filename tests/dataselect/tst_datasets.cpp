@@ -282,6 +282,8 @@ void TestDataSets::metaFile()
         QVERIFY(touch(dataDir.filePath(name)));
 
     Rx4MetaFile file;
+    // Registered by name, so that an entry travels in a queued signal.
+    QVERIFY(QMetaType::fromName("Rx4MetaItem").isValid());
     QString error = "old";
     QVERIFY(file.read(meta, dataDir.path(), &error));
     QVERIFY(error.isEmpty());
