@@ -248,6 +248,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(this, &Body::batchCalcStart, this, &Body::startCalcByBatch);
     connect(this, &Body::batchCalcFinished, this, &Body::callBatchCheckEnd);
     connectSessionReport();
+    setupXafsBatch();
 
     // 17. The setup dialog.
     m_setupDialogForSaving = true;
@@ -270,10 +271,14 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
         if (m_quitAsked)
             break;
     }
+
+    // The viewer link last, as the window is complete.
+    setupSpeklaLink();
 }
 
 Body::~Body()
 {
+    endXafsBatch();
     m_batchThread->quit();
     m_batchThread->wait();
     delete m_batch;
@@ -288,7 +293,7 @@ Body::~Body()
 
 QList<QThread *> Body::workerThreads() const
 {
-    return m_calc->threads() + QList<QThread *>{m_batchThread};
+    return m_calc->threads() + QList<QThread *>{m_batchThread, m_xafsThread};
 }
 
 int Body::engineCount() const
@@ -1035,8 +1040,10 @@ void Body::selectedAPointInRawImg(double x, double y, MouseC::MStat s)
     const bool vertical = procCtrl->rotAxIsV();
     if (s == MouseC::RightNone)
         procCtrl->setCor(vertical ? x : y);
-    else if (s == MouseC::LeftNone)
+    else if (s == MouseC::LeftNone) {
         procCtrl->setSliceNo(int(vertical ? y : x));
+        requestSliceOfPeer(procCtrl->sliceNo());
+    }
 }
 
 void Body::batchExCmd(BatchCmd cmd)

@@ -19,6 +19,9 @@
 #include <optional>
 
 class Batch;
+class PeerDriver;
+class SpeklaLink;
+class XafsBatch;
 class CalcController;
 class CommandTable;
 class CtCalc;
@@ -95,9 +98,18 @@ signals:
     // A failure was added to the session report. Also emitted from the
     // result saver's thread: receivers live in the GUI thread (queued).
     void failuresUpdated();
+    // The sequential run asks the data-directory panel for its sets.
+    void setFirstSet(int firstIdx);
+    void setNextSet(int lastIdx);
+    void stage(QString msg, qlonglong dEt);
 
 private:
     void connectDataSets();
+    void setupXafsBatch();
+    void endXafsBatch();
+    void setupSpeklaLink();
+    void showLinkState(const QString &text);
+    void requestSliceOfPeer(int slice);
     void setSetTags(const QString &tag);
 
 private slots:
@@ -133,6 +145,13 @@ private slots:
     void selectedDir(QString dir, QStringList patterns);
     void selectedFileInfoList(QFileInfoList fileInfoList);
     void selectedHis(Rx4MetaItem rx4MetaItem);
+    void startingSeqCalc();
+    void finishedSeqCalc();
+    void noticedStage(QString msg, qlonglong dEt);
+    void newSets(int count);
+    void setFirstImageSet();
+    void setNextImageSet();
+    void seqExecCalculation();
     void resultNotSaved(QString message);
     void ctImage(int no, QImage img);
     void runStopped();
@@ -260,6 +279,13 @@ private:
     CalcController *m_calc = nullptr;
     Batch *m_batch = nullptr;
     QThread *m_batchThread = nullptr;
+    XafsBatch *m_xafsBatch = nullptr;
+    QThread *m_xafsThread = nullptr;
+    SpeklaLink *m_link = nullptr;
+    PeerDriver *m_peer = nullptr;
+    // The running calculation was started by the sequential run.
+    bool m_seqRunCalc = false;
+    int m_refusedRuns = 0; // runs refused since the window was made
     std::unique_ptr<CommandTable> m_commands;
     // A command started loading: it is complete when the loading ends.
     bool m_checkEndAfterLoading = false;

@@ -37,6 +37,7 @@ void Body::batchFailed()
 void Body::refuseRun(const QString &why)
 {
     qWarning().noquote() << why;
+    ++m_refusedRuns;
     m_report->add(SessionReport::RunNotStarted);
     // Written before the batch hears that calc_exec is complete.
     if (m_calc->conds().startedByBatch && m_batch->isRunning()) m_batch->setLastOk(false);

@@ -272,8 +272,9 @@ void TestBody::threadsJoinedOnDestruction()
         QVERIFY(t->isRunning());
         threads << t;
     }
-    // The engines' threads, the saver's and the batch engine's.
-    QCOMPARE(threads.size(), body->engineCount() + 2);
+    // The engines' threads, the saver's, the batch engine's and the
+    // sequential runner's.
+    QCOMPARE(threads.size(), body->engineCount() + 3);
     for (CtCalc2 *engine : body->engines())
         QVERIFY(threads.contains(engine->thread()));
     // The image set stays with the thread that changes it.

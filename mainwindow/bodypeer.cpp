@@ -1,0 +1,168 @@
+// The sequential run over the sets of an energy series, and the companion
+// 2D-XAFS viewer driven slice by slice over the link.
+#include "mainwindow/body.h"
+
+#include "automation/xafsbatch.h"
+#include "dataselect/selectafile.h"
+#include "dataselect/selectdatadir.h"
+#include "link/peerdriver.h"
+#include "link/speklalink.h"
+#include "recon/calccontroller.h"
+#include "recon/procctrl.h"
+
+#include <QDebug>
+#include <QThread>
+
+void Body::setupXafsBatch()
+{
+    m_xafsBatch = new XafsBatch;
+    m_xafsThread = new QThread;
+    m_xafsBatch->moveToThread(m_xafsThread);
+    m_xafsThread->start(QThread::InheritPriority);
+    connect(SelDDir, &SelectDataDir::newSets, this, &Body::newSets);
+    connect(SeqCalc, &QPushButton::clicked, m_xafsBatch, &XafsBatch::start);
+    connect(m_xafsBatch, &XafsBatch::setFirstImageSet, this, &Body::setFirstImageSet);
+    connect(this, &Body::setFirstSet, SelDDir, &SelectDataDir::setFirstSet);
+    connect(this, &Body::finishedLoadingCTFiles, m_xafsBatch, &XafsBatch::loadedDataSet);
+    connect(m_xafsBatch, &XafsBatch::execCalculation, this, &Body::seqExecCalculation);
+    connect(this, &Body::calcFinished, m_xafsBatch, &XafsBatch::calcFinished);
+    connect(m_xafsBatch, &XafsBatch::setNextImageSet, this, &Body::setNextImageSet);
+    connect(this, &Body::setNextSet, SelDDir, &SelectDataDir::setNextSet);
+    connect(SelDDir, &SelectDataDir::noMoreSets, m_xafsBatch, &XafsBatch::noMoreSets);
+    connect(m_xafsBatch, &XafsBatch::starting, this, &Body::startingSeqCalc);
+    connect(m_xafsBatch, &XafsBatch::finished, this, &Body::finishedSeqCalc);
+    connect(m_xafsBatch, &XafsBatch::stage, this, &Body::noticedStage);
+    connect(this, &Body::stage, this, &Body::noticedStage);
+}
+
+void Body::endXafsBatch()
+{
+    m_xafsThread->quit();
+    m_xafsThread->wait();
+    delete m_xafsBatch;
+    delete m_xafsThread;
+}
+
+void Body::startingSeqCalc()
+{
+    SeqCalc->setStyleSheet(contModeStyle(true));
+    m_seqRunCalc = false;
+}
+
+void Body::finishedSeqCalc()
+{
+    SeqCalc->setStyleSheet(contModeStyle(false));
+    // A run ended by hand leaves nothing of its set behind: the slices
+    // still being calculated are neither shown nor saved.
+    if (m_seqRunCalc && m_calc->isCalculating())
+        stopCalcCt();
+    m_seqRunCalc = false;
+}
+
+void Body::noticedStage(QString msg, qlonglong dEt)
+{
+    ProgressMsg->setText(msg);
+    DeltaET->setText(QString::number((dEt / 100) / 10.0));
+    TotalET->setText(QString::number(m_xafsBatch->lastStageMs() / 1000));
+}
+
+void Body::newSets(int count)
+{
+    if (keepOnNewSet->isChecked())
+        return;
+    SeqCalcFrom->setValue(1);
+    SeqCalcTo->setValue(count);
+}
+
+void Body::setFirstImageSet()
+{
+    emit stage(tr("Loading first Data Set"), m_xafsBatch->takeStageDelta());
+    emit setFirstSet(SeqCalcFrom->value() - 1);
+}
+
+void Body::setNextImageSet()
+{
+    m_seqRunCalc = false;
+    emit stage(tr("Loading next Data Set"), m_xafsBatch->takeStageDelta());
+    emit setNextSet(SeqCalcTo->value() - 1);
+}
+
+void Body::seqExecCalculation()
+{
+    // The runner may still be told of a load it no longer waits for.
+    if (!m_xafsBatch->isRunning())
+        return;
+    const int refusedBefore = m_refusedRuns;
+    m_seqRunCalc = true;
+    if (m_loading)
+        m_startWhenLoaded = true;
+    else if (!m_calc->isCalculating())
+        startCalcCt();
+    // A run that does not start never ends: the series stops here rather
+    // than wait for it for ever.
+    if (m_refusedRuns != refusedBefore) {
+        qWarning().noquote() << tr("The sequential run stops: the calculation of set %1 did "
+                                   "not start")
+                                    .arg(SelDDir->currentIndex() + 1);
+        QMetaObject::invokeMethod(m_xafsBatch, &XafsBatch::finish, Qt::QueuedConnection);
+    }
+}
+
+void Body::setupSpeklaLink()
+{
+    m_link = new SpeklaLink(this);
+    m_peer = new PeerDriver(this);
+    Link2dSpekla->setStyleSheet(linkButtonStyle(m_link->linkState()));
+    connect(m_link, &SpeklaLink::linkStateUpdated, this,
+            [this](SpeklaLink::LinkState s) { Link2dSpekla->setStyleSheet(linkButtonStyle(s)); });
+    connect(Link2dSpekla, &QPushButton::clicked, m_link, &SpeklaLink::doConnect);
+    connect(m_link, &TcpClient::linkConnectedUpdated, this, [this] {
+        showLinkState(tr("2dSpekla connected (%1:%2)").arg(m_link->host()).arg(m_link->port()));
+    });
+    connect(m_link, &TcpClient::linkUnreachableUpdated, this, [this](const QString &reason) {
+        showLinkState(tr("2dSpekla is not reachable at %1:%2 (%3); the link tries again every "
+                         "second")
+                          .arg(m_link->host())
+                          .arg(m_link->port())
+                          .arg(reason));
+    });
+
+    m_peer->setSettingsSource([this] {
+        PeerSettings s;
+        s.slice = procCtrl->sliceNo();
+        s.sliceFrom = procCtrl->sliceFrom();
+        s.sliceTo = procCtrl->sliceTo();
+        s.sliceStep = procCtrl->sliceStep();
+        s.with2DA = With2DA->isChecked();
+        s.dataSaveDir = SelectDataSaveDir->path();
+        s.saveInSubFolders = SaveInSubFolders->isChecked();
+        s.ofSlice = SubOfSlice->isChecked();
+        return s;
+    });
+    m_peer->setLink(m_link);
+    connect(m_peer, &PeerDriver::askSetSlice, procCtrl, &ProcCtrl::setSliceNo);
+    connect(m_peer, &PeerDriver::peerBusyUpdated, this,
+            [this](bool busy) { SKLIsBusy->setStyleSheet(peerBusyStyle(busy)); });
+    connect(m_peer, &PeerDriver::contModeUpdated, this,
+            [this](bool on) { Cont2DA->setStyleSheet(contModeStyle(on)); });
+    connect(Exec2DA, &QPushButton::clicked, m_peer, &PeerDriver::exec2dA0);
+    connect(Cont2DA, &QPushButton::clicked, m_peer, &PeerDriver::sklStartCont2dA);
+    m_link->doConnect();
+}
+
+void Body::showLinkState(const QString &text)
+{
+    // Told once per change, in the log and in the status line, but no
+    // warning: a program without its viewer works on.
+    qInfo().noquote() << text;
+    StatusMessage->setText(text);
+    StatusMessage->setCursorPosition(0);
+    StatusMessage->setToolTip(text);
+    StatusMessage->setStyleSheet(QString());
+}
+
+void Body::requestSliceOfPeer(int slice)
+{
+    if (SendMsg2Spekla->isChecked())
+        m_peer->sklRequestSlice(slice);
+}
