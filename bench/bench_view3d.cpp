@@ -33,7 +33,8 @@ void plainSet(QPainter &p, const VolumeSet &set, const ViewVectors &v, int pw, i
                 const double d = P.dot(set.nz);
                 if (set.showSection && !(d < w)) continue;
                 double L = (value - set.wMin) / (set.wMax - set.wMin) * 256;
-                if (L > 255 || L < 0) L = 0;
+                if (L > 255) L = L <= 256 ? 255 : 0;
+                if (L < 0) L = 0;
                 if (L > Q) Q = L;
                 if (w - 1 < d && d < w + 1) S = L;
             }

@@ -88,12 +88,15 @@ void VoxelSet::clear()
 namespace {
 
 // The level of a value in the window: 0..255, or 0 for a value outside the
-// window (invisible, not clamped). A NaN level (an empty window) is
-// invisible too.
+// window (invisible, not clamped). The top 1/256 of the window, its upper
+// end included, is level 255: the brightest voxel of a set must show. A NaN
+// level (an empty window) is invisible.
 inline double levelOf(double v, double wMin, double den)
 {
     const double L = (v - wMin) / den * 256;
-    return (L >= 0 && L <= 255) ? L : 0;
+    if (L >= 0 && L <= 255)
+        return L;
+    return L > 255 && L <= 256 ? 255 : 0;
 }
 
 // One sample of a ray: the point where it meets slice j, in the same
@@ -161,7 +164,7 @@ float levelBound(float lo, float hi, double wMin, double den)
     const double b = (double(hi) - wMin) / den * 256;
     if (std::isnan(a) || std::isnan(b)) return 255.0f;
     const double top = std::max(a, b), bottom = std::min(a, b);
-    if (top < 0 || bottom > 255) return 0.0f;
+    if (top < 0 || bottom > 256) return 0.0f;
     const double bound = std::min(top, 255.0);
     float f = float(bound);
     if (double(f) < bound) f = std::nextafter(f, 256.0f);

@@ -76,7 +76,7 @@ void referenceSet(QPainter &p, const VolumeSet &set, const ViewVectors &v, int p
                 const double d = px * set.nz.x + py * set.nz.y + pz * set.nz.z;
                 if (set.showSection && !(d < w)) continue;
                 double L = (value - set.wMin) / (set.wMax - set.wMin) * 256;
-                if (L > 255) L = 0;
+                if (L > 255) L = L <= 256 ? 255 : 0;
                 if (L < 0) L = 0;
                 if (L > Q) Q = L;
                 if (w - 1 < d && d < w + 1) S = L;
@@ -209,8 +209,9 @@ void TestVolumeRender::oneBrightVoxel()
 }
 
 // One voxel of the given value, window wMin..wMax: a level of
-// (v - wMin) / (wMax - wMin) x 256 shows when it is within 0..255, else the
-// voxel is invisible (not the full colour).
+// (v - wMin) / (wMax - wMin) x 256 shows when it is within 0..255, and as
+// 255 up to the window's top (the brightest voxel shows); outside the window
+// the voxel is invisible (not the full colour).
 void TestVolumeRender::window_data()
 {
     QTest::addColumn<double>("value");
@@ -220,16 +221,20 @@ void TestVolumeRender::window_data()
 
     const QRgb white = qRgba(255, 255, 255, 255);
     QTest::newRow("above the window") << 12.0 << 0.0 << 10.0 << white;
-    QTest::newRow("at the top of the window, level 256") << 10.0 << 0.0 << 10.0 << white;
+    QTest::newRow("at the top of the window, level 256 shown as 255")
+        << 10.0 << 0.0 << 10.0 << qRgba(0, 127, 127, 255);
+    QTest::newRow("in the top 1/256 of the window") << 9.99 << 0.0 << 10.0
+                                                    << qRgba(0, 127, 127, 255);
     QTest::newRow("below the window") << 2.0 << 5.0 << 10.0 << white;
     // Level 5 / 10 x 256 = 128.
     QTest::newRow("middle") << 5.0 << 0.0 << 10.0 << qRgba(127, 190, 190, 255);
     // Level 255 (7.96875 = 255 / 256 x 8 + 0): the full volume colour.
     QTest::newRow("level 255") << 7.96875 << 0.0 << 8.0 << qRgba(0, 127, 127, 255);
     QTest::newRow("empty window") << 5.0 << 5.0 << 5.0 << white;
-    // A window from 10 down to 0: level (2 - 10) / -10 x 256 = 204.8.
-    // 255 - 204.8 = 50.2; 255 + 204.8 (127/255 - 1) = 152.2.
-    QTest::newRow("reversed window") << 2.0 << 10.0 << 0.0 << qRgba(50, 152, 152, 255);
+    // A window from 10 down to 1 (the empty voxels, 0, lie beyond it):
+    // level (2 - 10) / -9 x 256 = 227.56; 255 - 227.56 = 27.4;
+    // 255 + 227.56 (127/255 - 1) = 140.8.
+    QTest::newRow("reversed window") << 2.0 << 10.0 << 1.0 << qRgba(27, 140, 140, 255);
 }
 
 void TestVolumeRender::window()
