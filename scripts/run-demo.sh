@@ -1,15 +1,14 @@
 #!/bin/sh
-# Installs what is missing, builds, writes a small synthetic data set into
-# demo-data/ (once) and starts qorm2 with its file dialogs opening there.
+# Installs what is missing, builds the program and the data generator (not
+# the tests), and opens qoRm2 on a reconstructed slice of a demo data set
+# written into demo-data/ on the first run. Without a display the demo runs
+# headless and says where its results are. "-e" starts it in English.
 set -eu
 cd "$(dirname "$0")/.."
-# The interface starts in Japanese: a font with its characters ("-e" gives
-# English).
+echo "Checking the Debian packages qoRm2 needs ..."
+# The interface starts in Japanese: a font with its characters.
 scripts/setup.sh fonts-noto-cjk
-scripts/build.sh
-if [ ! -f demo-data/BG-0001.img ]; then
-  build/tools/qorm2-ctgen -o demo-data --width 512 --height 256 --projections 360 \
-    --axis h --cor-offset 1.5 --noise --truth 256
-fi
-cd demo-data
-exec ../build/qorm2 -d "$(pwd)" "$@"
+echo "Building qorm2 and qorm2-ctgen into build/ (the first time takes a few minutes) ..."
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j2 --target qorm2 qorm2-ctgen
+exec scripts/demo.sh "$@"
