@@ -79,6 +79,9 @@ void ClusterSetup::parse(const QString &text)
         QString line = lines[i];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        // The end of the last line is no line of its own.
+        if (i + 1 == lines.size() && line.isEmpty())
+            break;
         const BatchCmd cmd = BatchCmd::parse(cutComment(line).text);
         const QString key = cmd.keyword.toLower();
         if (key == QLatin1String("quit")) {

@@ -5,6 +5,7 @@
 #include "tests/headless.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,7 +54,8 @@ private:
 };
 
 namespace {
-const QStringList kTags{"7_1keV", "7_12keV", "7_2keV"};
+// In plain character order, as the data-directory panel lists them.
+const QStringList kTags{"7_12keV", "7_1keV", "7_2keV"};
 
 QString line(const QString &key, const QString &value) { return setupLine(key, value); }
 } // namespace
@@ -215,10 +217,14 @@ void TestClusterSubmit::tasksOfASeries()
         QCOMPARE(tasks[i].tag, tags[i]);
         QCOMPARE(tasks[i].slices, QList<int>({0, 1, 2, 3, 4, 5, 6, 7}));
         QVERIFY(!tasks[i].ownRange);
+        // In the energy's folder and, with "of Slice" as a window starts
+        // (a setup does not keep it), in the slice's.
         QStringList files;
-        for (int z = 0; z < 8; ++z)
-            files << QStringLiteral("%1/%2/slice-%2-%3.dat")
-                         .arg(out, tags[i], QString::asprintf("%05d", z));
+        for (int z = 0; z < 8; ++z) {
+            const QString n = QString::asprintf("%05d", z);
+            files << QStringLiteral("%1/%2/slice-%2-%3.dat").arg(out, tags[i], n)
+                  << QStringLiteral("%1/%3/slice-%2-%3.dat").arg(out, tags[i], n);
+        }
         QCOMPARE(tasks[i].resultFiles, files);
     }
     QCOMPARE(tasks[1].label(), QStringLiteral("data set 2 (%1), 8 slices 0 .. 7").arg(tags[1]));
@@ -241,7 +247,8 @@ void TestClusterSubmit::blocksOfSlices()
     QList<ClusterTask> tasks;
     QString error;
     QVERIFY2(planClusterTasks(setup, o, &tasks, &error), qPrintable(error));
-    // Slices 1 3 5 7 of each set, in blocks of 3 and 1.
+    // Slices 1 3 5 7 of each set, in blocks of 3 and 1; each result in its
+    // energy's folder and its slice's.
     QCOMPARE(tasks.size(), 6);
     QCOMPARE(tasks[0].slices, QList<int>({1, 3, 5}));
     QCOMPARE(tasks[1].slices, QList<int>({7}));
@@ -251,9 +258,9 @@ void TestClusterSubmit::blocksOfSlices()
     QCOMPARE(tasks[5].label(), QString("data set 3 (7_2keV), slice 7"));
     const QString pics = m_dir.filePath("pics");
     QCOMPARE(tasks[1].resultFiles,
-             QStringList({"/results/7_1keV/slice-7_1keV-00007.dat",
-                          "/results/00007/slice-7_1keV-00007.dat",
-                          pics + "/7_1keV/7_1keV-00007.png", pics + "/00007/7_1keV-00007.png"}));
+             QStringList({"/results/7_12keV/slice-7_12keV-00007.dat",
+                          "/results/00007/slice-7_12keV-00007.dat",
+                          pics + "/7_12keV/7_12keV-00007.png", pics + "/00007/7_12keV-00007.png"}));
 }
 
 void TestClusterSubmit::refused_data()
@@ -473,6 +480,25 @@ bool writeRecorder(const QString &path, int exitCode)
                 .toUtf8());
     f.close();
     return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList filesUnder(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+QStringList relative(const QString &dir, const QStringList &paths)
+{
+    QStringList files;
+    for (const QString &p : paths)
+        files << QDir(dir).relativeFilePath(p);
+    files.sort();
+    return files;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -713,10 +739,11 @@ void TestClusterSubmit::headlessTasks()
     int present = 0;
     for (const QString &f : task.resultFiles)
         present += QFileInfo(f).isFile() ? 1 : 0;
-    QCOMPARE(present, code == 0 ? 8 : 0);
+    QCOMPARE(task.resultFiles.size(), 16);
+    QCOMPARE(present, code == 0 ? 16 : 0);
     // The task writes its own set only.
     if (code == 0)
-        QCOMPARE(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"7_2keV"});
+        QCOMPARE(filesUnder(out), relative(out, task.resultFiles));
 }
 
 QTEST_GUILESS_MAIN(TestClusterSubmit)
