@@ -327,8 +327,10 @@ void TestSlurm::seriesAsJobArray()
     const QString reference = work + "/reference";
     QVERIFY(QDir().rename(out, reference));
     const QStringList files = filesUnder(reference);
-    // 3 energies x 5 slices, a data file and a picture each.
-    QCOMPARE(files.size(), 30);
+    // 3 energies x 5 slices, a data file and a picture each, in the
+    // energy's folder and the slice's ("of Slice" as a window starts).
+    QCOMPARE(files.size(), 60);
+    QVERIFY(files.contains("00004/slice-7_12keV-00004.dat"));
     QVERIFY(files.contains("7_12keV/slice-7_12keV-00004.dat"));
     QVERIFY(files.contains("7_2keV/pic-7_2keV-00000.png"));
 
@@ -337,7 +339,7 @@ void TestSlurm::seriesAsJobArray()
     ChildResult r = submit({"--cpus-per-task", "1", "--partition", "debug", "--time", "10",
                             "--throttle", "%3", setup, runDir});
     QVERIFY2(r.exited && r.exitCode == 0, r.output.constData());
-    QVERIFY2(r.output.contains("3 task(s), 30 result file(s)"), r.output.constData());
+    QVERIFY2(r.output.contains("3 task(s), 60 result file(s)"), r.output.constData());
     for (int t = 1; t <= 3; ++t)
         QVERIFY(readFile(QStringLiteral("%1/task-%2.bat").arg(runDir).arg(t)).endsWith(
             "calc_exec\nquit\n"));
@@ -356,7 +358,13 @@ void TestSlurm::seriesAsJobArray()
     QHash<QString, QDateTime> written;
     for (const QString &f : files)
         written.insert(f, QFileInfo(out + "/" + f).lastModified());
-    QVERIFY(QDir(out + "/7_12keV").removeRecursively());
+    ClusterRun run;
+    QVERIFY(readClusterManifest(runDir, &run, &error));
+    QCOMPARE(run.tasks.size(), 3);
+    QCOMPARE(run.tasks[1].tag, QString("7_1keV")); // sets in plain character order
+    QCOMPARE(run.tasks[1].resultFiles.size(), 20);
+    for (const QString &f : run.tasks[1].resultFiles)
+        QVERIFY(QFile::remove(f));
     r = submit({"--status", runDir});
     QVERIFY2(r.output.contains("3 task(s): 2 complete, 0 queued or running, 1 failed or with "
                                "results missing"),
@@ -370,10 +378,9 @@ void TestSlurm::seriesAsJobArray()
     QCOMPARE(filesUnder(out), files);
     for (const QString &f : files) {
         QVERIFY2(readFile(out + "/" + f) == readFile(reference + "/" + f), qPrintable(f));
-        const bool again = f.startsWith("7_12keV/");
+        const bool again = f.contains("-7_1keV-");
         QVERIFY2((QFileInfo(out + "/" + f).lastModified() != written[f]) == again, qPrintable(f));
     }
-    ClusterRun run;
     QVERIFY(readClusterManifest(runDir, &run, &error));
     QCOMPARE(run.jobs.size(), 2);
     QCOMPARE(run.jobs[1].tasks, QList<int>{2});
