@@ -26,9 +26,8 @@ namespace {
 // Keywords a task adds itself, in its own order.
 bool runsSomething(const QString &keyword)
 {
-    return keyword.startsWith(QLatin1Char(':')) || keyword == QLatin1String("calc_exec")
-           || keyword == QLatin1String("seq_exec_set")
-           || keyword == QLatin1String("seq_exec_next");
+    return keyword.startsWith(QLatin1Char(':')) || keyword == QLatin1String("calc_exec") ||
+           keyword == QLatin1String("seq_exec_set") || keyword == QLatin1String("seq_exec_next");
 }
 
 // A text from a file name in a comment line: a line break would start a
@@ -36,8 +35,8 @@ bool runsSomething(const QString &keyword)
 QString oneLine(QString text)
 {
     for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
             c = QLatin1Char('?');
     }
     return text;
@@ -60,9 +59,8 @@ bool ClusterSetup::read(const QString &path, QString *error)
         *error = QStringLiteral("The setup file is not a regular file : %1").arg(path);
         return false;
     case OutsideTextFile::TooLarge:
-        *error = QStringLiteral("The setup file is larger than %1 bytes : %2")
-                     .arg(kMaxBytes)
-                     .arg(path);
+        *error =
+            QStringLiteral("The setup file is larger than %1 bytes : %2").arg(kMaxBytes).arg(path);
         return false;
     case OutsideTextFile::NotOpened:
         break;
@@ -77,16 +75,15 @@ void ClusterSetup::parse(const QString &text)
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         // The end of the last line is no line of its own.
-        if (i + 1 == lines.size() && line.isEmpty())
-            break;
+        if (i + 1 == lines.size() && line.isEmpty()) break;
         const BatchCmd cmd = BatchCmd::parse(cutComment(line).text);
         const QString key = cmd.keyword.toLower();
         if (key == QLatin1String("quit")) {
             if (i + 1 < lines.size() && !lines.mid(i + 1).join(QString()).trimmed().isEmpty())
-                m_notes << QStringLiteral("Lines after \"quit\" (line %1) are not part of the setup")
+                m_notes << QStringLiteral(
+                               "Lines after \"quit\" (line %1) are not part of the setup")
                                .arg(i + 1);
             break;
         }
@@ -101,8 +98,7 @@ void ClusterSetup::parse(const QString &text)
             continue;
         }
         m_lines << line;
-        if (key.isEmpty())
-            continue;
+        if (key.isEmpty()) continue;
         m_args.insert(key, cmd.args);
         const bool on = argFlag(cmd.args, 0);
         if (key == QLatin1String("ct_rot_ax_is_h"))
@@ -143,10 +139,10 @@ bool listClusterDataSets(const ClusterSetup &setup, const QString &workDir,
     *series = !seriesDir.isEmpty();
     if (*series) {
         const QString dir = absolutePath(workDir, seriesDir);
-        const QString pattern = setup.has(QStringLiteral("seq_exec_file_pattern"))
-                                    ? setup.args(QStringLiteral("seq_exec_file_pattern"))
-                                          .join(QLatin1Char(' '))
-                                    : QStringLiteral("*.img");
+        const QString pattern =
+            setup.has(QStringLiteral("seq_exec_file_pattern"))
+                ? setup.args(QStringLiteral("seq_exec_file_pattern")).join(QLatin1Char(' '))
+                : QStringLiteral("*.img");
         switch (setup.kind()) {
         case ClusterSetup::KveStd:
             for (const QFileInfoList &group : groupByPrefix(listMatchingFiles(dir, pattern))) {
@@ -158,10 +154,10 @@ bool listClusterDataSets(const ClusterSetup &setup, const QString &workDir,
             const QStringList patterns =
                 pattern.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
             for (const QString &sub : listSubDirs(dir)) {
-                const QFileInfoList files = QDir(QDir(dir).filePath(sub))
-                                                .entryInfoList(patterns, QDir::Files, QDir::Name);
-                *sets << ClusterDataSet{
-                    sub, files.isEmpty() ? QString() : files.first().absoluteFilePath()};
+                const QFileInfoList files =
+                    QDir(QDir(dir).filePath(sub)).entryInfoList(patterns, QDir::Files, QDir::Name);
+                *sets << ClusterDataSet{sub, files.isEmpty() ? QString()
+                                                             : files.first().absoluteFilePath()};
             }
             break;
         }
@@ -175,8 +171,8 @@ bool listClusterDataSets(const ClusterSetup &setup, const QString &workDir,
             Rx4MetaFile file;
             QString why;
             if (!file.read(absolutePath(workDir, meta), dir, &why)) {
-                *error = why.isEmpty() ? QStringLiteral("Can't open RX4 Meta File %1").arg(meta)
-                                       : why;
+                *error =
+                    why.isEmpty() ? QStringLiteral("Can't open RX4 Meta File %1").arg(meta) : why;
                 return false;
             }
             for (const Rx4MetaItem &e : file.entries())
@@ -217,25 +213,21 @@ QList<int> clusterRunSlices(const ClusterSetup &setup, int lines)
     // steps from "From".
     const long long from = setup.integer(QStringLiteral("ct_slice_from"));
     const long long to = setup.integer(QStringLiteral("ct_slice_to"));
-    long long step = std::abs(static_cast<long long>(setup.integer(QStringLiteral("ct_slice_step"), 1)));
-    if (step == 0)
-        step = 1;
-    if (to < from)
-        step = -step;
+    long long step =
+        std::abs(static_cast<long long>(setup.integer(QStringLiteral("ct_slice_step"), 1)));
+    if (step == 0) step = 1;
+    if (to < from) step = -step;
     const long long s = std::abs(step);
     long long first = from, last = to;
     if (step > 0) {
-        if (first < 0)
-            first += (-first + s - 1) / s * s;
+        if (first < 0) first += (-first + s - 1) / s * s;
         last = std::min<long long>(to, lines - 1);
     } else {
-        if (first > lines - 1)
-            first -= (first - (lines - 1) + s - 1) / s * s;
+        if (first > lines - 1) first -= (first - (lines - 1) + s - 1) / s * s;
         last = std::max(to, 0LL);
     }
     QList<int> slices;
-    if (lines <= 0)
-        return slices;
+    if (lines <= 0) return slices;
     for (long long k = first; step > 0 ? k <= last : k >= last; k += step)
         slices << int(k);
     return slices;
@@ -251,8 +243,7 @@ QString ClusterTask::label() const
                    .arg(slices.size())
                    .arg(slices.first())
                    .arg(slices.last());
-    if (setIndex < 0)
-        return what;
+    if (setIndex < 0) return what;
     return QStringLiteral("data set %1 (%2), %3").arg(setIndex + 1).arg(oneLine(tag), what);
 }
 
@@ -308,8 +299,7 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
     };
     QList<Kind> kinds;
     for (const Kind k : {Kind{"auto_save_data", "dat"}, Kind{"auto_save_image", "png"}}) {
-        if (!setup.flag(QLatin1String(k.prefix)))
-            continue;
+        if (!setup.flag(QLatin1String(k.prefix))) continue;
         if (setup.text(QLatin1String(k.prefix) + QLatin1String("_path")).isEmpty()) {
             *error = QStringLiteral("%1 is on but names no folder (%1_path)")
                          .arg(QLatin1String(k.prefix));
@@ -334,8 +324,7 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
     }
     QList<ClusterDataSet> sets;
     bool series = false;
-    if (!listClusterDataSets(setup, options.workDir, &sets, &series, error))
-        return false;
+    if (!listClusterDataSets(setup, options.workDir, &sets, &series, error)) return false;
 
     const bool subDirs = setup.flag(QStringLiteral("auto_save_in_sub_folders"), true);
     const bool ofEnergy = setup.flag(QStringLiteral("auto_save_in_sub_folders_of_energy"));
@@ -346,12 +335,13 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
         const int type = set.imageFile.isEmpty() ? 2 : fileType(set.imageFile);
         std::unique_ptr<ImgData> image(createImgData(type));
         if (!image || !image->readProps(set.imageFile, width, height)) {
-            *error = series ? QStringLiteral("Data set %1 (%2): no image whose size can be read%3")
-                                  .arg(s + 1)
-                                  .arg(oneLine(set.tag),
-                                       set.imageFile.isEmpty() ? QString()
-                                                               : QStringLiteral(" : ") + set.imageFile)
-                            : QStringLiteral("The size of %1 can not be read").arg(set.imageFile);
+            *error = series
+                         ? QStringLiteral("Data set %1 (%2): no image whose size can be read%3")
+                               .arg(s + 1)
+                               .arg(oneLine(set.tag), set.imageFile.isEmpty()
+                                                          ? QString()
+                                                          : QStringLiteral(" : ") + set.imageFile)
+                         : QStringLiteral("The size of %1 can not be read").arg(set.imageFile);
             return false;
         }
         const int lines = setup.rotAxisVertical() ? height : width;
@@ -397,10 +387,12 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
 QString clusterTaskBatch(const ClusterSetup &setup, const ClusterTask &task, int taskCount)
 {
     QStringList out;
-    out << QStringLiteral("# qoRm2 cluster task %1 of %2: %3").arg(task.id).arg(taskCount).arg(task.label())
+    out << QStringLiteral("# qoRm2 cluster task %1 of %2: %3")
+               .arg(task.id)
+               .arg(taskCount)
+               .arg(task.label())
         << QStringLiteral("# The setup") << setup.taskLines() << QStringLiteral("# This task");
-    if (setup.needsCt2Line())
-        out << QStringLiteral("calc_ct2 1");
+    if (setup.needsCt2Line()) out << QStringLiteral("calc_ct2 1");
     if (task.ownRange && !task.slices.isEmpty())
         out << QStringLiteral("ct_slice_from %1").arg(task.slices.first())
             << QStringLiteral("ct_slice_to %1").arg(task.slices.last());
@@ -421,8 +413,7 @@ QString clusterTaskBatch(const ClusterSetup &setup, const ClusterTask &task, int
 QString shellQuote(const QString &text)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./,:+=@%-]+$"));
-    if (plain.match(text).hasMatch())
-        return text;
+    if (plain.match(text).hasMatch()) return text;
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
@@ -471,20 +462,16 @@ QString clusterArraySpec(QList<int> ids, int throttle)
         i = j + 1;
     }
     QString spec = parts.join(QLatin1Char(','));
-    if (throttle > 0)
-        spec += QStringLiteral("%%1").arg(throttle);
+    if (throttle > 0) spec += QStringLiteral("%%1").arg(throttle);
     return spec;
 }
 
 QStringList clusterSlurmOptions(const ClusterOptions &o)
 {
     QStringList args{QStringLiteral("--cpus-per-task=%1").arg(o.cpusPerTask)};
-    if (!o.partition.isEmpty())
-        args << QStringLiteral("--partition=") + o.partition;
-    if (!o.time.isEmpty())
-        args << QStringLiteral("--time=") + o.time;
-    if (!o.memory.isEmpty())
-        args << QStringLiteral("--mem=") + o.memory;
+    if (!o.partition.isEmpty()) args << QStringLiteral("--partition=") + o.partition;
+    if (!o.time.isEmpty()) args << QStringLiteral("--time=") + o.time;
+    if (!o.memory.isEmpty()) args << QStringLiteral("--mem=") + o.memory;
     return args + o.sbatchExtra;
 }
 
@@ -492,15 +479,14 @@ QStringList clusterSbatchArguments(const QStringList &slurmOptions, const QStrin
 {
     return QStringList{QStringLiteral("--parsable"), QStringLiteral("--job-name=qorm2"),
                        QStringLiteral("--array=") + arraySpec,
-                       QStringLiteral("--output=task-%a-%A.out")}
-           + slurmOptions + QStringList{QLatin1String(kClusterScript)};
+                       QStringLiteral("--output=task-%a-%A.out")} +
+           slurmOptions + QStringList{QLatin1String(kClusterScript)};
 }
 
 QString ClusterRun::jobOf(int id) const
 {
     for (qsizetype j = jobs.size() - 1; j >= 0; --j) {
-        if (jobs[j].tasks.contains(id))
-            return jobs[j].id;
+        if (jobs[j].tasks.contains(id)) return jobs[j].id;
     }
     return {};
 }
@@ -613,8 +599,7 @@ bool writeClusterRun(const QString &runDir, const ClusterSetup &setup, const Clu
     }
     for (const ClusterTask &t : run.tasks) {
         if (!writeFileAtomically(QDir(runDir).filePath(QStringLiteral("task-%1.bat").arg(t.id)),
-                                 clusterTaskBatch(setup, t, int(run.tasks.size())).toUtf8(),
-                                 error))
+                                 clusterTaskBatch(setup, t, int(run.tasks.size())).toUtf8(), error))
             return false;
     }
     const QString script = QDir(runDir).filePath(QLatin1String(kClusterScript));
@@ -622,9 +607,9 @@ bool writeClusterRun(const QString &runDir, const ClusterSetup &setup, const Clu
             script, clusterJobScript(QDir(runDir).absolutePath(), run.workDir, run.qorm2).toUtf8(),
             error))
         return false;
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                      | QFile::ExeOther);
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::ExeOther);
     return saveClusterManifest(runDir, run, error);
 }
 
@@ -632,7 +617,8 @@ QString parseSbatchJobId(const QByteArray &output)
 {
     for (const QByteArray &raw : output.split('\n')) {
         const QByteArray id = raw.trimmed().split(';').value(0);
-        if (!id.isEmpty() && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (!id.isEmpty() &&
+            std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return QString::fromLatin1(id);
     }
     return {};
@@ -649,19 +635,16 @@ QHash<int, QString> parseSlurmTaskStates(const QByteArray &output, const QString
     for (const QByteArray &raw : output.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype bar = line.indexOf(QLatin1Char('|'));
-        if (jobId.isEmpty() || bar < 0 || !line.startsWith(prefix))
-            continue;
+        if (jobId.isEmpty() || bar < 0 || !line.startsWith(prefix)) continue;
         const QString which = line.mid(prefix.size(), bar - prefix.size());
         // "CANCELLED by 0": the state is the first word.
         const QString state = line.mid(bar + 1).trimmed().section(QLatin1Char(' '), 0, 0);
-        if (state.isEmpty())
-            continue;
+        if (state.isEmpty()) continue;
         if (number.match(which).hasMatch()) {
             states.insert(which.toInt(), state);
             continue;
         }
-        if (!which.startsWith(QLatin1Char('[')) || !which.endsWith(QLatin1Char(']')))
-            continue;
+        if (!which.startsWith(QLatin1Char('[')) || !which.endsWith(QLatin1Char(']'))) continue;
         const QString list = which.mid(1, which.size() - 2).section(QLatin1Char('%'), 0, 0);
         for (const QString &part : list.split(QLatin1Char(','))) {
             if (number.match(part).hasMatch()) {
@@ -669,11 +652,9 @@ QHash<int, QString> parseSlurmTaskStates(const QByteArray &output, const QString
                 continue;
             }
             const QRegularExpressionMatch m = range.match(part);
-            if (!m.hasMatch())
-                continue;
+            if (!m.hasMatch()) continue;
             const int a = m.captured(1).toInt(), b = m.captured(2).toInt();
-            if (b < a || b - a >= kMaxTasks)
-                continue;
+            if (b < a || b - a >= kMaxTasks) continue;
             for (int i = a; i <= b; ++i)
                 states.insert(i, state);
         }
@@ -684,11 +665,11 @@ QHash<int, QString> parseSlurmTaskStates(const QByteArray &output, const QString
 namespace {
 bool isEndedState(const QString &state)
 {
-    static const QSet<QString> ended{
-        QStringLiteral("COMPLETED"), QStringLiteral("FAILED"),    QStringLiteral("CANCELLED"),
-        QStringLiteral("TIMEOUT"),   QStringLiteral("NODE_FAIL"), QStringLiteral("OUT_OF_MEMORY"),
-        QStringLiteral("PREEMPTED"), QStringLiteral("BOOT_FAIL"), QStringLiteral("DEADLINE"),
-        QStringLiteral("REVOKED")};
+    static const QSet<QString> ended{QStringLiteral("COMPLETED"), QStringLiteral("FAILED"),
+                                     QStringLiteral("CANCELLED"), QStringLiteral("TIMEOUT"),
+                                     QStringLiteral("NODE_FAIL"), QStringLiteral("OUT_OF_MEMORY"),
+                                     QStringLiteral("PREEMPTED"), QStringLiteral("BOOT_FAIL"),
+                                     QStringLiteral("DEADLINE"),  QStringLiteral("REVOKED")};
     return ended.contains(state);
 }
 } // namespace
@@ -759,8 +740,7 @@ QList<int> clusterTasksToResubmit(const QList<ClusterTaskStatus> &status)
 {
     QList<int> ids;
     for (const ClusterTaskStatus &s : status) {
-        if (!s.live && (s.present < s.expected || s.failed))
-            ids << s.id;
+        if (!s.live && (s.present < s.expected || s.failed)) ids << s.id;
     }
     return ids;
 }

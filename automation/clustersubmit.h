@@ -80,7 +80,7 @@ struct ClusterTask
     int setIndex = -1; // in the series, from 0; -1 for a run of one set
     QString tag;
     QList<int> slices;
-    bool ownRange = false; // a block of the range: the task sets From and To
+    bool ownRange = false;   // a block of the range: the task sets From and To
     QStringList resultFiles; // absolute
     QString label() const;
 };
@@ -165,8 +165,8 @@ QHash<int, QString> parseSlurmTaskStates(const QByteArray &output, const QString
 struct ClusterTaskStatus
 {
     int id = 0;
-    QString state; // SLURM's, or from the task's exit record
-    bool live = false; // still queued or running
+    QString state;       // SLURM's, or from the task's exit record
+    bool live = false;   // still queued or running
     bool failed = false; // its last run ended with an exit code not 0
     int present = 0, expected = 0;
     QStringList missing;

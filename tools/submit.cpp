@@ -72,18 +72,18 @@ QString commandLine(const QString &dir, const QStringList &args)
 // Submits tasks `ids` of the run in `runDir` and records the job.
 int submit(const QString &runDir, ClusterRun &run, const QList<int> &ids, bool dryRun)
 {
-    const QStringList args = clusterSbatchArguments(run.slurmOptions,
-                                                    clusterArraySpec(ids, run.throttle));
+    const QStringList args =
+        clusterSbatchArguments(run.slurmOptions, clusterArraySpec(ids, run.throttle));
     if (dryRun) {
         out() << commandLine(runDir, args) << Qt::endl;
         return 0;
     }
     const Ran r = runSlurm(QStringLiteral("sbatch"), args, runDir);
-    if (!r.ok)
-        return fail(r.why);
+    if (!r.ok) return fail(r.why);
     const QString job = parseSbatchJobId(r.output);
     if (job.isEmpty())
-        return fail(QStringLiteral("sbatch gave no job id: %1").arg(QString::fromLocal8Bit(r.output)));
+        return fail(
+            QStringLiteral("sbatch gave no job id: %1").arg(QString::fromLocal8Bit(r.output)));
     run.jobs << ClusterRun::Job{job, ids};
     QString error;
     if (!saveClusterManifest(runDir, run, &error))
@@ -96,17 +96,15 @@ QList<ClusterTaskStatus> statusOf(const QString &runDir, const ClusterRun &run)
 {
     QStringList jobIds;
     for (const ClusterRun::Job &j : run.jobs)
-        if (!jobIds.contains(j.id))
-            jobIds << j.id;
+        if (!jobIds.contains(j.id)) jobIds << j.id;
     QHash<QString, QHash<int, QString>> live, ended;
     if (!jobIds.isEmpty()) {
         // Without the queue (no SLURM here) the tasks' own records still tell.
         const Ran q = runSlurm(QStringLiteral("squeue"),
-                               {QStringLiteral("-h"), QStringLiteral("-r"),
-                                QStringLiteral("-o"), QStringLiteral("%i|%T")},
+                               {QStringLiteral("-h"), QStringLiteral("-r"), QStringLiteral("-o"),
+                                QStringLiteral("%i|%T")},
                                runDir);
-        if (!q.ok)
-            std::fprintf(stderr, "qorm2-submit: %s\n", qPrintable(q.why));
+        if (!q.ok) std::fprintf(stderr, "qorm2-submit: %s\n", qPrintable(q.why));
         // Only with accounting; otherwise it says so and is left out.
         const Ran a = runSlurm(QStringLiteral("sacct"),
                                {QStringLiteral("-n"), QStringLiteral("-P"), QStringLiteral("-X"),
@@ -114,10 +112,8 @@ QList<ClusterTaskStatus> statusOf(const QString &runDir, const ClusterRun &run)
                                 QStringLiteral("-j"), jobIds.join(QLatin1Char(','))},
                                runDir);
         for (const QString &id : jobIds) {
-            if (q.ok)
-                live.insert(id, parseSlurmTaskStates(q.output, id));
-            if (a.ok)
-                ended.insert(id, parseSlurmTaskStates(a.output, id));
+            if (q.ok) live.insert(id, parseSlurmTaskStates(q.output, id));
+            if (a.ok) ended.insert(id, parseSlurmTaskStates(a.output, id));
         }
     }
     return clusterStatus(runDir, run, live, ended);
@@ -148,11 +144,12 @@ int main(int argc, char **argv)
     const QCommandLineOption time(QStringLiteral("time"),
                                   QStringLiteral("Time limit per task, e.g. 2:00:00."),
                                   QStringLiteral("limit"));
-    const QCommandLineOption cpus(QStringLiteral("cpus-per-task"),
-                                  QStringLiteral("Processors per task, its \"Threads\" (default 1)."),
-                                  QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption mem(QStringLiteral("mem"),
-                                 QStringLiteral("Memory per task, e.g. 8G."), QStringLiteral("size"));
+    const QCommandLineOption cpus(
+        QStringLiteral("cpus-per-task"),
+        QStringLiteral("Processors per task, its \"Threads\" (default 1)."), QStringLiteral("N"),
+        QStringLiteral("1"));
+    const QCommandLineOption mem(QStringLiteral("mem"), QStringLiteral("Memory per task, e.g. 8G."),
+                                 QStringLiteral("size"));
     const QCommandLineOption throttle(QStringLiteral("throttle"),
                                       QStringLiteral("Most tasks running at once (%N of --array)."),
                                       QStringLiteral("N"));
@@ -172,9 +169,10 @@ int main(int argc, char **argv)
     const QCommandLineOption resubmit(QStringLiteral("resubmit-failed"),
                                       QStringLiteral("Submit again the tasks of a run folder whose "
                                                      "results are missing or that failed."));
-    p.addOptions({slices, partition, time, cpus, mem, throttle, extra, program, dryRun, status,
-                  resubmit});
-    p.addPositionalArgument(QStringLiteral("SETUP"), QStringLiteral("A setup file saved by qoRm2."));
+    p.addOptions(
+        {slices, partition, time, cpus, mem, throttle, extra, program, dryRun, status, resubmit});
+    p.addPositionalArgument(QStringLiteral("SETUP"),
+                            QStringLiteral("A setup file saved by qoRm2."));
     p.addPositionalArgument(QStringLiteral("RUNFOLDER"),
                             QStringLiteral("A new folder for the tasks' files."));
     p.process(app);
@@ -186,8 +184,7 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("--status and --resubmit-failed take one run folder"));
         const QString runDir = QDir(pos.first()).absolutePath();
         ClusterRun run;
-        if (!readClusterManifest(runDir, &run, &error))
-            return fail(error);
+        if (!readClusterManifest(runDir, &run, &error)) return fail(error);
         const QList<ClusterTaskStatus> st = statusOf(runDir, run);
         if (p.isSet(status)) {
             out() << clusterStatusText(run, st);
@@ -206,14 +203,11 @@ int main(int argc, char **argv)
         return submit(runDir, run, ids, p.isSet(dryRun));
     }
 
-    if (pos.size() != 2)
-        p.showHelp(1);
+    if (pos.size() != 2) p.showHelp(1);
     const auto number = [&p](const QCommandLineOption &o, int byDefault, bool *ok) {
-        if (!p.isSet(o))
-            return byDefault;
+        if (!p.isSet(o)) return byDefault;
         QString v = p.value(o);
-        if (v.startsWith(QLatin1Char('%')))
-            v.remove(0, 1);
+        if (v.startsWith(QLatin1Char('%'))) v.remove(0, 1);
         return v.toInt(ok);
     };
     ClusterOptions o;
@@ -229,21 +223,18 @@ int main(int argc, char **argv)
     o.time = p.value(time);
     o.memory = p.value(mem);
     o.sbatchExtra = p.values(extra);
-    o.qorm2 = p.isSet(program) ? QFileInfo(p.value(program)).absoluteFilePath()
-                               : QDir(QCoreApplication::applicationDirPath())
-                                     .filePath(QStringLiteral("qorm2"));
+    o.qorm2 = p.isSet(program)
+                  ? QFileInfo(p.value(program)).absoluteFilePath()
+                  : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("qorm2"));
     o.workDir = QDir::currentPath();
-    if (!checkClusterOptions(o, &error))
-        return fail(error);
+    if (!checkClusterOptions(o, &error)) return fail(error);
 
     ClusterSetup setup;
-    if (!setup.read(pos[0], &error))
-        return fail(error);
+    if (!setup.read(pos[0], &error)) return fail(error);
     for (const QString &note : setup.notes())
         std::fprintf(stderr, "qorm2-submit: %s\n", qPrintable(note));
     QList<ClusterTask> tasks;
-    if (!planClusterTasks(setup, o, &tasks, &error))
-        return fail(error);
+    if (!planClusterTasks(setup, o, &tasks, &error)) return fail(error);
 
     const QString runDir = QDir(pos[1]).absolutePath();
     ClusterRun run;
@@ -252,8 +243,7 @@ int main(int argc, char **argv)
     run.slurmOptions = clusterSlurmOptions(o);
     run.throttle = o.throttle;
     run.tasks = tasks;
-    if (!writeClusterRun(runDir, setup, run, &error))
-        return fail(error);
+    if (!writeClusterRun(runDir, setup, run, &error)) return fail(error);
     qsizetype files = 0;
     QList<int> ids;
     for (const ClusterTask &t : tasks) {

@@ -57,16 +57,21 @@ namespace {
 // In plain character order, as the data-directory panel lists them.
 const QStringList kTags{"7_12keV", "7_1keV", "7_2keV"};
 
-QString line(const QString &key, const QString &value) { return setupLine(key, value); }
+QString line(const QString &key, const QString &value)
+{
+    return setupLine(key, value);
+}
 } // namespace
 
-void TestClusterSubmit::initTestCase() { QVERIFY(m_dir.isValid()); }
+void TestClusterSubmit::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
 
 QString TestClusterSubmit::series(const QString &layout)
 {
     const QString dir = m_dir.filePath(layout);
-    if (QDir(dir).exists())
-        return dir;
+    if (QDir(dir).exists()) return dir;
     CtGenOptions o;
     o.outDir = dir;
     o.width = 24;
@@ -76,39 +81,37 @@ QString TestClusterSubmit::series(const QString &layout)
     o.energiesKeV = {7.1, 7.12, 7.2};
     o.edgeKeV = 7.11;
     o.energyDirs = layout == "dirs";
-    if (layout == "meta")
-        o.metaName = "scan";
+    if (layout == "meta") o.metaName = "scan";
     o.threads = 1;
     QString error;
-    if (!generateCtData(o, &error))
-        qFatal("generator: %s", qPrintable(error));
+    if (!generateCtData(o, &error)) qFatal("generator: %s", qPrintable(error));
     return dir;
 }
 
-QString TestClusterSubmit::setupText(const QString &layout, const QString &data,
-                                     const QString &out, const QStringList &extra)
+QString TestClusterSubmit::setupText(const QString &layout, const QString &data, const QString &out,
+                                     const QStringList &extra)
 {
     QStringList s{"### qoRm2 setup saving setup file", "", "## Original Images", ""};
     s << line("images_new_on_load", "1") << line("i0_load", "")
       << line("bg_load", ::setupText(data + "/BG-0001.img")) << ""
-      << "## CT Reconstruction setting" << "" << line("ct_proc_slice", "4")
-      << line("ct_auto_exec", "1") << line("ct_slice_from", "0") << line("ct_slice_to", "7")
-      << line("ct_slice_step", "1") << line("ct_threads", "2") << line("ct_cor", "12")
-      << line("ct_rot_ax_is_h", "0") << "" << "## CT Reconstruction calculation" << ""
-      << line("calc_ct1", "0") << line("auto_save_image", "0")
-      << line("auto_save_data", "1") << line("auto_save_data_path", ::setupText(out))
-      << line("auto_save_data_name", "slice") << line("auto_save_data_tag", "")
-      << line("auto_save_in_sub_folders", "1")
+      << "## CT Reconstruction setting"
+      << "" << line("ct_proc_slice", "4") << line("ct_auto_exec", "1") << line("ct_slice_from", "0")
+      << line("ct_slice_to", "7") << line("ct_slice_step", "1") << line("ct_threads", "2")
+      << line("ct_cor", "12") << line("ct_rot_ax_is_h", "0") << ""
+      << "## CT Reconstruction calculation"
+      << "" << line("calc_ct1", "0") << line("auto_save_image", "0") << line("auto_save_data", "1")
+      << line("auto_save_data_path", ::setupText(out)) << line("auto_save_data_name", "slice")
+      << line("auto_save_data_tag", "") << line("auto_save_in_sub_folders", "1")
       << line("auto_save_in_sub_folders_of_energy", "1") << ""
-      << "## Additional Settings for CT-XAFS" << "";
+      << "## Additional Settings for CT-XAFS"
+      << "";
     s << line("add_inf_Eng_Dirs", layout == "dirs" ? "1" : "0")
       << line("add_inf_KVE_standard", layout == "std" ? "1" : "0")
       << line("add_inf_RX4_standard", layout == "meta" ? "1" : "0")
       << line("seq_exec_file_pattern", layout == "std" ? "sample-*.img" : "*.img")
       << line("seq_exec_meta_file", layout == "meta" ? ::setupText(data + "/scan.txt") : "")
       << line("seq_exec_dir", ::setupText(data));
-    if (layout != "meta")
-        s << line("seq_exec_select_i0", ::setupText(data) + " *.img");
+    if (layout != "meta") s << line("seq_exec_select_i0", ::setupText(data) + " *.img");
     s << extra;
     return s.join('\n') + '\n';
 }
@@ -165,17 +168,16 @@ void TestClusterSubmit::slices_data()
                                  << QList<int>{0, 1, 2, 3, 4, 5, 6, 7};
     QTest::newRow("clipped at the end") << range.arg(5).arg(20).arg(1) << 8 << QList<int>{5, 6, 7};
     // The steps count from From, also below 0.
-    QTest::newRow("from below 0, step 2") << range.arg(-3).arg(10).arg(2) << 8
-                                          << QList<int>{1, 3, 5, 7};
-    QTest::newRow("downwards, step 3") << range.arg(10).arg(-2).arg(3) << 8
-                                       << QList<int>{7, 4, 1};
-    QTest::newRow("negative step written") << range.arg(2).arg(6).arg(-2) << 8
-                                           << QList<int>{2, 4, 6};
+    QTest::newRow("from below 0, step 2")
+        << range.arg(-3).arg(10).arg(2) << 8 << QList<int>{1, 3, 5, 7};
+    QTest::newRow("downwards, step 3") << range.arg(10).arg(-2).arg(3) << 8 << QList<int>{7, 4, 1};
+    QTest::newRow("negative step written")
+        << range.arg(2).arg(6).arg(-2) << 8 << QList<int>{2, 4, 6};
     QTest::newRow("step 0 is 1") << range.arg(6).arg(4).arg(0) << 8 << QList<int>{6, 5, 4};
     QTest::newRow("off the images") << range.arg(20).arg(30).arg(1) << 8 << QList<int>{};
     QTest::newRow("no auto exec: the current slice")
-        << "ct_auto_exec 0\nct_proc_slice 6\nct_slice_from 0\nct_slice_to 7\n" << 8
-        << QList<int>{6};
+        << "ct_auto_exec 0\nct_proc_slice 6\nct_slice_from 0\nct_slice_to 7\n"
+        << 8 << QList<int>{6};
 }
 
 void TestClusterSubmit::slices()
@@ -234,11 +236,11 @@ void TestClusterSubmit::blocksOfSlices()
 {
     const QString data = series("std");
     // Pictures too, in slice folders and energy folders, from a relative path.
-    const QStringList extra{line("auto_save_image", "1"), line("auto_save_image_path", "pics"),
-                            line("auto_save_image_name", ""),
-                            line("auto_save_in_sub_folders_of_slice", "1"),
-                            line("ct_slice_from", "1"), line("ct_slice_to", "100"),
-                            line("ct_slice_step", "2")};
+    const QStringList extra{
+        line("auto_save_image", "1"),     line("auto_save_image_path", "pics"),
+        line("auto_save_image_name", ""), line("auto_save_in_sub_folders_of_slice", "1"),
+        line("ct_slice_from", "1"),       line("ct_slice_to", "100"),
+        line("ct_slice_step", "2")};
     ClusterSetup setup;
     setup.parse(setupText("std", data, "/results", extra));
     ClusterOptions o;
@@ -272,17 +274,15 @@ void TestClusterSubmit::refused_data()
     QTest::newRow("nothing saved") << QStringList{"auto_save_data 0"} << 0 << "saves no results";
     QTest::newRow("no folder") << QStringList{"auto_save_data_path \"\""} << 0
                                << "auto_save_data_path";
-    QTest::newRow("slices without a range") << QStringList{"ct_auto_exec 0"} << 2
-                                            << "Auto Exec";
-    QTest::newRow("no slice on the images")
-        << QStringList{"ct_slice_from 50", "ct_slice_to 60"} << 0 << "No slice of the range 50 .. 60";
-    QTest::newRow("an empty series") << QStringList{"seq_exec_file_pattern none-*.img"} << 0
-                                     << "holds no data set";
-    QTest::newRow("no images at all") << QStringList{"seq_exec_dir \"\""} << 0
-                                      << "names no images";
-    QTest::newRow("meta file missing") << QStringList{"add_inf_RX4_standard 1",
-                                                      "seq_exec_meta_file /nowhere/scan.txt"}
-                                       << 0 << "/nowhere/scan.txt";
+    QTest::newRow("slices without a range") << QStringList{"ct_auto_exec 0"} << 2 << "Auto Exec";
+    QTest::newRow("no slice on the images") << QStringList{"ct_slice_from 50", "ct_slice_to 60"}
+                                            << 0 << "No slice of the range 50 .. 60";
+    QTest::newRow("an empty series")
+        << QStringList{"seq_exec_file_pattern none-*.img"} << 0 << "holds no data set";
+    QTest::newRow("no images at all") << QStringList{"seq_exec_dir \"\""} << 0 << "names no images";
+    QTest::newRow("meta file missing")
+        << QStringList{"add_inf_RX4_standard 1", "seq_exec_meta_file /nowhere/scan.txt"} << 0
+        << "/nowhere/scan.txt";
 }
 
 void TestClusterSubmit::refused()
@@ -367,11 +367,11 @@ void TestClusterSubmit::sbatchLine()
     o.time = "1-02:00:00";
     o.memory = "8G";
     o.sbatchExtra = {"--account=beam line"};
-    QCOMPARE(clusterSbatchArguments(clusterSlurmOptions(o), "1-3%2"),
-             QStringList({"--parsable", "--job-name=qorm2", "--array=1-3%2",
-                          "--output=task-%a-%A.out", "--cpus-per-task=4", "--partition=xafs",
-                          "--time=1-02:00:00", "--mem=8G", "--account=beam line",
-                          "qorm2-array.sh"}));
+    QCOMPARE(
+        clusterSbatchArguments(clusterSlurmOptions(o), "1-3%2"),
+        QStringList({"--parsable", "--job-name=qorm2", "--array=1-3%2", "--output=task-%a-%A.out",
+                     "--cpus-per-task=4", "--partition=xafs", "--time=1-02:00:00", "--mem=8G",
+                     "--account=beam line", "qorm2-array.sh"}));
 }
 
 void TestClusterSubmit::options_data()
@@ -379,18 +379,30 @@ void TestClusterSubmit::options_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("partition") << "partition" << "gpu,cpu_2" << true;
-    QTest::newRow("partition with a blank") << "partition" << "a b" << false;
-    QTest::newRow("partition with a line break") << "partition" << "a\n#SBATCH" << false;
-    QTest::newRow("time") << "time" << "2:00:00" << true;
-    QTest::newRow("time as text") << "time" << "two hours" << false;
-    QTest::newRow("memory") << "memory" << "16G" << true;
-    QTest::newRow("memory with a unit word") << "memory" << "16GB" << false;
-    QTest::newRow("extra option") << "extra" << "--qos=high" << true;
-    QTest::newRow("extra word, not an option") << "extra" << "other.sh" << false;
-    QTest::newRow("cpus 0") << "cpus" << "0" << false;
-    QTest::newRow("program missing") << "program" << "/nowhere/qorm2" << false;
-    QTest::newRow("relative program") << "program" << "qorm2" << false;
+    QTest::newRow("partition") << "partition"
+                               << "gpu,cpu_2" << true;
+    QTest::newRow("partition with a blank") << "partition"
+                                            << "a b" << false;
+    QTest::newRow("partition with a line break") << "partition"
+                                                 << "a\n#SBATCH" << false;
+    QTest::newRow("time") << "time"
+                          << "2:00:00" << true;
+    QTest::newRow("time as text") << "time"
+                                  << "two hours" << false;
+    QTest::newRow("memory") << "memory"
+                            << "16G" << true;
+    QTest::newRow("memory with a unit word") << "memory"
+                                             << "16GB" << false;
+    QTest::newRow("extra option") << "extra"
+                                  << "--qos=high" << true;
+    QTest::newRow("extra word, not an option") << "extra"
+                                               << "other.sh" << false;
+    QTest::newRow("cpus 0") << "cpus"
+                            << "0" << false;
+    QTest::newRow("program missing") << "program"
+                                     << "/nowhere/qorm2" << false;
+    QTest::newRow("relative program") << "program"
+                                      << "qorm2" << false;
 }
 
 void TestClusterSubmit::options()
@@ -442,12 +454,15 @@ void TestClusterSubmit::taskStates_data()
         << QByteArray("40_[2-4,7%2]|PENDING\n40_1|RUNNING\n") << "40"
         << "1=RUNNING 2=PENDING 3=PENDING 4=PENDING 7=PENDING";
     QTest::newRow("sacct words") << QByteArray("9_1|COMPLETED\n9_2|CANCELLED by 0\n9_3|FAILED\n")
-                                 << "9" << "1=COMPLETED 2=CANCELLED 3=FAILED";
+                                 << "9"
+                                 << "1=COMPLETED 2=CANCELLED 3=FAILED";
     QTest::newRow("steps and junk are skipped")
         << QByteArray("9_1.batch|COMPLETED\n9_x|FAILED\n9_[5-2]|PENDING\n9_4|\n"
                       "9_[1-99999999]|PENDING\nJOBID|STATE\n")
-        << "9" << "";
-    QTest::newRow("no job id") << QByteArray("_1|RUNNING\n") << "" << "";
+        << "9"
+        << "";
+    QTest::newRow("no job id") << QByteArray("_1|RUNNING\n") << ""
+                               << "";
 }
 
 void TestClusterSubmit::taskStates()
@@ -469,8 +484,7 @@ namespace {
 bool writeRecorder(const QString &path, int exitCode)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(QStringLiteral("#!/bin/sh\n"
                            "out=\"$(dirname \"$0\")/called\"\n"
                            "pwd > \"$out\"\n"
@@ -535,9 +549,9 @@ void TestClusterSubmit::scriptQuotesEveryPath()
     const ChildResult r = runChild("/bin/sh", {script}, env, dir.path(), 30000);
     QVERIFY(r.started && r.exited);
     QCOMPARE(r.exitCode, 5);
-    QVERIFY2(QDir(dir.path()).entryList({"PWNED"}, QDir::Files).isEmpty()
-                 && QDir(work).entryList({"PWNED"}, QDir::Files).isEmpty()
-                 && QDir(run).entryList({"PWNED"}, QDir::Files).isEmpty(),
+    QVERIFY2(QDir(dir.path()).entryList({"PWNED"}, QDir::Files).isEmpty() &&
+                 QDir(work).entryList({"PWNED"}, QDir::Files).isEmpty() &&
+                 QDir(run).entryList({"PWNED"}, QDir::Files).isEmpty(),
              r.output.constData());
     const QStringList called = QString::fromUtf8(fileBytes(bin + "/called")).split('\n');
     QCOMPARE(called, QStringList({work, "-nw", "-e", "-c", run + "/task-2.cfg", "-b",
@@ -593,8 +607,8 @@ void TestClusterSubmit::runFolder()
     const QString folder = m_dir.filePath("run folder");
     QVERIFY2(writeClusterRun(folder, setup, run, &error), qPrintable(error));
     QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-    QCOMPARE(names, QStringList({"qorm2-array.sh", "run.json", "task-1.bat", "task-2.bat",
-                                 "task-3.bat"}));
+    QCOMPARE(names,
+             QStringList({"qorm2-array.sh", "run.json", "task-1.bat", "task-2.bat", "task-3.bat"}));
     QVERIFY(QFileInfo(folder + "/qorm2-array.sh").isExecutable());
     QCOMPARE(QString::fromUtf8(fileBytes(folder + "/task-2.bat")),
              clusterTaskBatch(setup, run.tasks[1], 3));
@@ -725,8 +739,7 @@ void TestClusterSubmit::headlessTasks()
     if (damage == "images empty")
         for (const QString &f : set3)
             QVERIFY(QFile::resize(data + "/" + f, 0));
-    if (damage == "folder a file")
-        QVERIFY(write(out, "not a folder\n"));
+    if (damage == "folder a file") QVERIFY(write(out, "not a folder\n"));
 
     const ChildResult r =
         runChild(QORM2_BINARY, {"-nw", "-e", "-c", "task.cfg", "-b", "task.bat", "-x"},
@@ -742,8 +755,7 @@ void TestClusterSubmit::headlessTasks()
     QCOMPARE(task.resultFiles.size(), 16);
     QCOMPARE(present, code == 0 ? 16 : 0);
     // The task writes its own set only.
-    if (code == 0)
-        QCOMPARE(filesUnder(out), relative(out, task.resultFiles));
+    if (code == 0) QCOMPARE(filesUnder(out), relative(out, task.resultFiles));
 }
 
 QTEST_GUILESS_MAIN(TestClusterSubmit)

@@ -91,7 +91,10 @@ void TestSlurm::initTestCase()
     }
 }
 
-void TestSlurm::cleanupTestCase() { stopCluster(); }
+void TestSlurm::cleanupTestCase()
+{
+    stopCluster();
+}
 
 QProcessEnvironment TestSlurm::slurmEnv() const
 {
@@ -119,7 +122,8 @@ bool TestSlurm::startCluster(QString *why)
     for (const char *sub : {"state", "spool", "log", "run"})
         QDir().mkpath(m_cluster + "/" + sub);
     QFile random("/dev/urandom");
-    if (!random.open(QIODevice::ReadOnly) || !writeFile(m_cluster + "/munge.key", random.read(128))) {
+    if (!random.open(QIODevice::ReadOnly) ||
+        !writeFile(m_cluster + "/munge.key", random.read(128))) {
         *why = "no munge key could be written";
         return false;
     }
@@ -182,8 +186,8 @@ bool TestSlurm::startCluster(QString *why)
     clock.start();
     while (!QFileInfo::exists(c + "/munge.sock") && clock.elapsed() < 10000)
         QThread::msleep(50);
-    if (!start("/usr/sbin/slurmctld", {"-D", "-f", c + "/slurm.conf"}, "slurmctld.out")
-        || !start("/usr/sbin/slurmd", {"-D", "-f", c + "/slurm.conf"}, "slurmd.out")) {
+    if (!start("/usr/sbin/slurmctld", {"-D", "-f", c + "/slurm.conf"}, "slurmctld.out") ||
+        !start("/usr/sbin/slurmd", {"-D", "-f", c + "/slurm.conf"}, "slurmd.out")) {
         *why = "slurmctld or slurmd did not start" + logTails();
         return false;
     }
@@ -194,20 +198,19 @@ bool TestSlurm::startCluster(QString *why)
             if (d->state() != QProcess::Running) {
                 *why = QStringLiteral("%1 ended at once (exit %2)")
                            .arg(d->program())
-                           .arg(d->exitCode())
-                       + logTails();
+                           .arg(d->exitCode()) +
+                       logTails();
                 return false;
             }
         }
-        const ChildResult r = runChild("/usr/bin/sinfo", {"-h", "-o", "%t"}, slurmEnv(),
-                                       m_dir.path(), 10000);
+        const ChildResult r =
+            runChild("/usr/bin/sinfo", {"-h", "-o", "%t"}, slurmEnv(), m_dir.path(), 10000);
         state = r.output.trimmed();
-        if (r.exited && r.exitCode == 0 && state == "idle")
-            return true;
+        if (r.exited && r.exitCode == 0 && state == "idle") return true;
         QThread::msleep(500);
     }
-    *why = "the node did not become idle within 60 s (sinfo: " + QString::fromUtf8(state) + ")"
-           + logTails();
+    *why = "the node did not become idle within 60 s (sinfo: " + QString::fromUtf8(state) + ")" +
+           logTails();
     return false;
 }
 
@@ -215,8 +218,8 @@ QString TestSlurm::logTails() const
 {
     QString text;
     for (const QString &f : QDir(m_cluster + "/log").entryList(QDir::Files))
-        text += "\n--- " + f + "\n"
-                + QString::fromUtf8(readFile(m_cluster + "/log/" + f).right(1500));
+        text +=
+            "\n--- " + f + "\n" + QString::fromUtf8(readFile(m_cluster + "/log/" + f).right(1500));
     return text;
 }
 
@@ -229,8 +232,7 @@ void TestSlurm::stopCluster()
     // The node, the controller, then munge.
     for (auto it = m_daemons.rbegin(); it != m_daemons.rend(); ++it) {
         QProcess &p = **it;
-        if (p.state() == QProcess::NotRunning)
-            continue;
+        if (p.state() == QProcess::NotRunning) continue;
         p.terminate();
         if (!p.waitForFinished(20000)) {
             p.kill();
@@ -283,26 +285,25 @@ void TestSlurm::seriesAsJobArray()
     const QString out = work + "/results $(x) 'a'";
     const QString setup = work + "/series.cfg";
     {
-        const QString lines = QStringLiteral(
-            "ct_rot_ax_is_v 1\n"
-            "bg_load \"%1/BG-0001.img\"\n"
-            "seq_exec_select_i0 \"%1\" I0-*.img\n"
-            "add_inf_KVE_standard 1\n"
-            "seq_exec_file_pattern sample-*.img\n"
-            "seq_exec_dir \"%1\"\n"
-            "calc_ct2 1\n"
-            "ct_auto_exec 1\n"
-            "ct_slice_from 0\n"
-            "ct_slice_to 4\n"
-            "ct_cor 16\n"
-            "auto_save_data 1\n"
-            "auto_save_data_path \"%2\"\n"
-            "auto_save_data_name slice\n"
-            "auto_save_image 1\n"
-            "auto_save_image_path \"%2\"\n"
-            "auto_save_image_name pic\n"
-            "auto_save_in_sub_folders 1\n"
-            "auto_save_in_sub_folders_of_energy 1\n");
+        const QString lines = QStringLiteral("ct_rot_ax_is_v 1\n"
+                                             "bg_load \"%1/BG-0001.img\"\n"
+                                             "seq_exec_select_i0 \"%1\" I0-*.img\n"
+                                             "add_inf_KVE_standard 1\n"
+                                             "seq_exec_file_pattern sample-*.img\n"
+                                             "seq_exec_dir \"%1\"\n"
+                                             "calc_ct2 1\n"
+                                             "ct_auto_exec 1\n"
+                                             "ct_slice_from 0\n"
+                                             "ct_slice_to 4\n"
+                                             "ct_cor 16\n"
+                                             "auto_save_data 1\n"
+                                             "auto_save_data_path \"%2\"\n"
+                                             "auto_save_data_name slice\n"
+                                             "auto_save_image 1\n"
+                                             "auto_save_image_path \"%2\"\n"
+                                             "auto_save_image_name pic\n"
+                                             "auto_save_in_sub_folders 1\n"
+                                             "auto_save_in_sub_folders_of_energy 1\n");
         QVERIFY(writeFile(work + "/settings.txt", lines.arg(o.outDir, out).toUtf8()));
         Body body(nullptr, 2);
         body.loadSetup(work + "/settings.txt");
@@ -316,9 +317,8 @@ void TestSlurm::seriesAsJobArray()
 
     // The local run: the setup, then every set one after the other.
     QVERIFY(writeFile(work + "/local.bat",
-                      setupBytes
-                          + "calc_ct2 1\ntop\nseq_exec_set\ncalc_exec\nseq_exec_next\n"
-                            ":ifng :goto done\n:goto top\ndone\nquit\n"));
+                      setupBytes + "calc_ct2 1\ntop\nseq_exec_set\ncalc_exec\nseq_exec_next\n"
+                                   ":ifng :goto done\n:goto top\ndone\nquit\n"));
     QVERIFY(writeFile(work + "/local.cfg", "ct_threads 1\n"));
     const ChildResult local =
         runChild(QORM2_BINARY, {"-nw", "-e", "-c", "local.cfg", "-b", "local.bat", "-x"},
@@ -341,8 +341,8 @@ void TestSlurm::seriesAsJobArray()
     QVERIFY2(r.exited && r.exitCode == 0, r.output.constData());
     QVERIFY2(r.output.contains("3 task(s), 60 result file(s)"), r.output.constData());
     for (int t = 1; t <= 3; ++t)
-        QVERIFY(readFile(QStringLiteral("%1/task-%2.bat").arg(runDir).arg(t)).endsWith(
-            "calc_exec\nquit\n"));
+        QVERIFY(readFile(QStringLiteral("%1/task-%2.bat").arg(runDir).arg(t))
+                    .endsWith("calc_exec\nquit\n"));
     QString status;
     QVERIFY2(waitForRun(runDir, &status), qPrintable(status + logTails()));
     QVERIFY2(status.contains("3 task(s): 3 complete, 0 queued or running, 0 failed"),
