@@ -2,10 +2,10 @@
 #include "automation/setuptext.h"
 #include "imagedata/ctdatagen.h"
 #include "tests/childprocess.h"
+#include "tests/filetree.h"
 #include "tests/headless.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -494,16 +494,6 @@ bool writeRecorder(const QString &path, int exitCode)
                 .toUtf8());
     f.close();
     return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-QStringList filesUnder(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(dir).relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 QStringList relative(const QString &dir, const QStringList &paths)

@@ -3,12 +3,12 @@
 #include "imagedata/ctdatagen.h"
 #include "mainwindow/body.h"
 #include "tests/childprocess.h"
+#include "tests/filetree.h"
 #include "tests/headless.h"
 #include "tests/widgettest.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -69,16 +69,6 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Every file under `dir`, by relative path.
-QStringList filesUnder(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(dir).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 } // namespace
 
 void TestSlurm::initTestCase()
