@@ -341,7 +341,10 @@ void TestSlurm::seriesAsJobArray()
     for (const QString &f : files)
         QVERIFY2(readFile(out + "/" + f) == readFile(reference + "/" + f), qPrintable(f));
     // Each task's messages are in its SLURM output file.
-    QCOMPARE(QDir(runDir).entryList({"task-*-*.out"}, QDir::Files).size(), 3);
+    const QStringList logs = QDir(runDir).entryList({"task-*-*.out"}, QDir::Files);
+    QCOMPARE(logs.size(), 3);
+    for (const QString &log : logs)
+        QVERIFY2(readFile(runDir + "/" + log).contains("cmd calc_exec"), qPrintable(log));
 
     // Task 2's results taken away: a resubmission brings back those, and
     // touches no other file.
