@@ -92,8 +92,9 @@ int submit(const QString &runDir, ClusterRun &run, const QList<int> &ids, bool d
     return 0;
 }
 
-QList<ClusterTaskStatus> statusOf(const QString &runDir, const ClusterRun &run)
+QList<ClusterTaskStatus> statusOf(const QString &runDir, const ClusterRun &run, bool *queueRead)
 {
+    *queueRead = true;
     QStringList jobIds;
     for (const ClusterRun::Job &j : run.jobs)
         if (!jobIds.contains(j.id)) jobIds << j.id;
@@ -105,6 +106,7 @@ QList<ClusterTaskStatus> statusOf(const QString &runDir, const ClusterRun &run)
                                 QStringLiteral("%i|%T")},
                                runDir);
         if (!q.ok) std::fprintf(stderr, "qorm2-submit: %s\n", qPrintable(q.why));
+        *queueRead = q.ok;
         // Only with accounting; otherwise it says so and is left out.
         const Ran a = runSlurm(QStringLiteral("sacct"),
                                {QStringLiteral("-n"), QStringLiteral("-P"), QStringLiteral("-X"),
@@ -185,11 +187,15 @@ int main(int argc, char **argv)
         const QString runDir = QDir(pos.first()).absolutePath();
         ClusterRun run;
         if (!readClusterManifest(runDir, &run, &error)) return fail(error);
-        const QList<ClusterTaskStatus> st = statusOf(runDir, run);
+        bool queueRead = true;
+        const QList<ClusterTaskStatus> st = statusOf(runDir, run, &queueRead);
         if (p.isSet(status)) {
             out() << clusterStatusText(run, st);
             return 0;
         }
+        // Without the queue a running task would look ended and run twice.
+        if (!queueRead)
+            return fail(QStringLiteral("The queue could not be read; nothing is resubmitted"));
         const QList<int> ids = clusterTasksToResubmit(st);
         if (ids.isEmpty()) {
             out() << "Nothing to resubmit" << Qt::endl;
