@@ -164,3 +164,12 @@ bool Rx4MetaFile::read(const QString &metaPath, const QString &dataDir, QString 
     if (error) error->clear();
     return true;
 }
+
+QString Rx4MetaFile::tagOf(const Rx4MetaItem &item)
+{
+    return QStringLiteral("%1KeV")
+        .arg(item.energy)
+        .replace(QLatin1Char('.'), QLatin1Char('_'))
+        .replace(QLatin1Char('/'), QLatin1Char('_'))
+        .replace(QLatin1Char('\\'), QLatin1Char('_'));
+}

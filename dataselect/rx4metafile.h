@@ -54,6 +54,10 @@ public:
     static int digitWidth(int n);
     static QString hisFileName(const QString &baseName, int number, int width);
     static QString i0FileName(const QString &baseName, int number, int width);
+    // The tag of an entry's results, "7_112KeV" for the energy text 7.112:
+    // it names a sub-folder and is part of file names, so the meta file's
+    // text must not lead out of the save directory.
+    static QString tagOf(const Rx4MetaItem &item);
 
 private:
     QDir m_dataDir;

@@ -269,13 +269,7 @@ QString SelectDataDir::currentTag() const
     case Rx4Std:
         if (i < 0 || i >= m_meta.count())
             return {};
-        // The tag names a sub-folder and is part of file names: the meta
-        // file's text must not lead out of the save directory.
-        return QStringLiteral("%1KeV")
-            .arg(m_meta.entry(i).energy)
-            .replace(QLatin1Char('.'), QLatin1Char('_'))
-            .replace(QLatin1Char('/'), QLatin1Char('_'))
-            .replace(QLatin1Char('\\'), QLatin1Char('_'));
+        return Rx4MetaFile::tagOf(m_meta.entry(i));
     }
     return {};
 }
