@@ -52,8 +52,7 @@ void TestDemo::headlessDemoFindsThePhantom()
     QVERIFY2(c.relativeError < 0.25, qPrintable(QString::number(c.relativeError)));
 
     const QImage picture(data + "/results/demo--00256.png");
-    QVERIFY(!picture.isNull());
-    QVERIFY(picture.width() >= 256);
+    QCOMPARE(picture.size(), QSize(250, 250)); // the slice grid, one pixel each
 }
 
 QTEST_GUILESS_MAIN(TestDemo)
