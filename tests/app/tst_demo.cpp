@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tests/headless.h"
 #include "tests/truthslice.h"
 
 class TestDemo : public QObject
@@ -23,9 +24,7 @@ void TestDemo::headlessDemoFindsThePhantom()
     const QString data = dir.filePath("demo data");
 
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
+    QProcessEnvironment env = headlessEnvironment();
     env.insert("QORM2_BUILD_DIR", QORM2_BUILD_DIR);
     env.insert("QORM2_DEMO_DIR", data);
     proc.setProcessEnvironment(env);
