@@ -23,12 +23,14 @@ QFileDialog *SelectAFile::dialog()
     if (m_dialog)
         return m_dialog;
     m_dialog = newFileDialog(this, dataRoot());
-    // The dialog tells one chosen file both ways: only one is listened to.
+    // The dialog tells one chosen file both ways: one way is listened to.
+    connect(m_dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
+        if (!m_multiple)
+            fileSelected0(file);
+    });
     connect(m_dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
         if (m_multiple)
             filesSelected0(files);
-        else if (!files.isEmpty())
-            fileSelected0(files.first());
     });
     applyMode();
     return m_dialog;

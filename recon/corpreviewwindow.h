@@ -28,6 +28,8 @@ public:
     int sliceAt(const QPoint &p) const;
     int tileSize() const { return m_tile; }
     double offset() const { return m_offset; }
+    // Where slice i is drawn, in widget pixels.
+    QRect tileRect(int i) const;
     void fit();
 
 signals:
@@ -42,7 +44,6 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    QRect tileRect(int i) const;
     int pitch() const { return m_tile + kGap; }
 
     static constexpr int kGap = 8;
