@@ -79,14 +79,14 @@ void CorStrip::paintEvent(QPaintEvent *)
             p.setPen(QPen(QColor(255, 80, 80), 3));
             p.drawRect(r.adjusted(-2, -2, 2, 2));
         }
-        const QRect label(r.left(), r.bottom() + 2, r.width(), kLabelHeight);
+        // As wide as the tile and its gap: a small tile still shows it.
+        const QRect label(r.left() - kGap / 2, r.bottom() + 2, r.width() + kGap, kLabelHeight);
         p.setPen(i == best ? QColor(255, 120, 120) : Qt::white);
         QString text = tr("CoR %1").arg(m_preview->cors()[size_t(i)], 0, 'g', 6);
+        if (i == best)
+            text += tr("  best");
         if (m_preview->hasResult(i))
-            text += QLatin1Char('\n')
-                    + tr("TV %1%2")
-                          .arg(m_preview->figure(i), 0, 'g', 4)
-                          .arg(i == best ? tr("  best") : QString());
+            text += QLatin1Char('\n') + tr("TV %1").arg(m_preview->figure(i), 0, 'g', 4);
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, text);
     }
 }
