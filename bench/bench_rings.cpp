@@ -132,23 +132,23 @@ int main(int argc, char **argv)
     std::printf("Phantom %d px, %d projections over 180 deg, Poisson noise (I0 20000); "
                 "%d bad columns, gain error %.3g; figures relative to the largest attenuation\n",
                 width, projections, bad, gain);
-    std::printf("%-22s %12s %12s %16s\n", "filter", "ring %", "RMSE %", "clean vs none %");
+    std::printf("%-22s %10s %10s %16s %14s\n", "filter", "ring %", "RMSE %", "clean vs none %",
+                "clean RMSE %");
     const auto row = [&](const QString &name, const std::function<void(HSgm &)> &treat,
                          const std::vector<double> &cleanNone) {
         const std::vector<double> s = slice(*faulty, treat);
         const std::vector<double> c = slice(*clean, treat);
-        std::printf("%-22s %12.4f %12.4f %16.4f\n", qPrintable(name),
+        std::printf("%-22s %10.4f %10.4f %16.4f %14.4f\n", qPrintable(name),
                     100 * ringFigure(s, faulty->n, faulty->truth) / muMax,
                     100 * truthRmse(s, faulty->n, faulty->truth) / muMax,
-                    cleanNone.empty() ? 0.0 : 100 * rmsDiff(c, cleanNone, clean->n) / muMax);
+                    cleanNone.empty() ? 0.0 : 100 * rmsDiff(c, cleanNone, clean->n) / muMax,
+                    100 * truthRmse(c, clean->n, clean->truth) / muMax);
     };
     const std::vector<double> cleanNone = slice(*clean, nullptr);
     row("none", nullptr, {});
     for (const RingMethod m : {RingMethod::Sorting, RingMethod::WaveletFft})
         row(QStringLiteral("%1 %2").arg(ringMethodName(m)).arg(defaultRingStrength(m)),
             [m](HSgm &h) { removeRings(h.sgm.data(), h.width, h.height, {m, 0}, 2); }, cleanNone);
-    std::printf("  clean data: none itself has RMSE %.4f %% against the truth\n",
-                100 * truthRmse(cleanNone, clean->n, clean->truth) / muMax);
     if (sweep) {
         for (int w : {5, 7, 11, 21, 31})
             row(QStringLiteral("sorting %1").arg(w),
