@@ -23,7 +23,15 @@ QFileDialog *SelectAFile::dialog()
     if (m_dialog)
         return m_dialog;
     m_dialog = newFileDialog(this, dataRoot());
-    connect(m_dialog, &QFileDialog::fileSelected, this, &SelectAFile::fileSelected0);
+    // The dialog tells one chosen file both ways: one way is listened to.
+    connect(m_dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
+        if (!m_multiple)
+            fileSelected0(file);
+    });
+    connect(m_dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
+        if (m_multiple)
+            filesSelected0(files);
+    });
     applyMode();
     return m_dialog;
 }
@@ -48,10 +56,29 @@ void SelectAFile::applyMode()
         m_dialog->setNameFilter(tr("Any file (* *.*)"));
     } else if (m_mode == 0) {
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        m_dialog->setFileMode(QFileDialog::ExistingFile);
+        m_dialog->setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         m_dialog->setNameFilters(
             {tr("Img file (*.img *.his)"), tr("Tiff file (*.tif *.tiff)"), tr("Any file (* *.*)")});
     }
+}
+
+void SelectAFile::setMultipleFiles(bool on)
+{
+    m_multiple = on;
+    if (m_dialog)
+        applyMode();
+}
+
+void SelectAFile::filesSelected0(QStringList files)
+{
+    if (files.size() <= 1) {
+        if (!files.isEmpty())
+            fileSelected0(files.first());
+        return;
+    }
+    setPath(tr("%1 (%n files)", nullptr, int(files.size())).arg(files.first()));
+    Name->setText(QFileInfo(files.first()).baseName());
+    emit filesSelected(files);
 }
 
 void SelectAFile::setPath(const QString &text)

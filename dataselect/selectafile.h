@@ -24,17 +24,24 @@ public:
     QString tag() const { return AddTag->text(); }
     void setTag(const QString &tag) { AddTag->setText(tag); }
     void setNameAndTagVisible(bool visible);
+    // Mode 0 only: the dialog lets several files be chosen at once, which
+    // arrive at filesSelected0.
+    void setMultipleFiles(bool on);
     // Made when first needed: a dialog reads its whole directory, which at
     // a beamline holds thousands of files.
     QFileDialog *dialog();
 
 signals:
     void fileSelected(QString fname);
+    // Two files or more; one file arrives as fileSelected.
+    void filesSelected(QStringList files);
     void clear();
 
 public slots:
     void setStat(bool f);
     void fileSelected0(QString fname);
+    // "FilePath" shows the first file and the count.
+    void filesSelected0(QStringList files);
     void clear0();
 
 private:
@@ -44,4 +51,5 @@ private:
     // of the two goes first.
     QPointer<QFileDialog> m_dialog;
     int m_mode = 0;
+    bool m_multiple = false;
 };

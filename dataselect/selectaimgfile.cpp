@@ -3,6 +3,7 @@
 #include "display/imgdispwpv.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
+#include "imagedata/meanimage.h"
 
 #include <QDebug>
 
@@ -18,6 +19,9 @@ SelectAImgFile::SelectAImgFile(QWidget *parent) : SelectAFile(parent), m_disp(ne
     connect(m_disp, &ImgDispWPV::newPosInvY, this, &SelectAImgFile::noticedNewPos);
     connect(this, &SelectAFile::clear, this, &SelectAImgFile::clear);
     connect(this, &SelectAFile::fileSelected, this, &SelectAImgFile::loadImage);
+    connect(this, &SelectAFile::filesSelected, this, &SelectAImgFile::loadImages);
+    // Several references are averaged, against their noise.
+    setMultipleFiles(true);
     // Brings the picture to the front wherever the owner has put it.
     connect(ShowImg, &QPushButton::clicked, this, [this] {
         if (!m_disp)
@@ -54,26 +58,25 @@ bool SelectAImgFile::refuseChange(const QString &fname) const
 
 void SelectAImgFile::loadImage(const QString &fname)
 {
-    if (refuseChange(fname))
+    loadImages({fname});
+}
+
+void SelectAImgFile::loadImages(const QStringList &files)
+{
+    if (files.isEmpty() || refuseChange(files.first()))
         return;
-    ImgData *img = createImgData(fileType(fname));
+    const MeanImageResult mean = meanImage(files);
+    ImgData *img = mean.image;
     if (!img) {
         setStat(false);
         return;
     }
-    img->filePath = fname;
-    if (!img->open(0)) {
-        setStat(false);
-        delete img;
-        return;
-    }
-    // Missing pixels would read 0 and make the absorbance infinite: a cut
-    // reference image is never used.
-    if (!img->isComplete()) {
-        qWarning().noquote() << "Image file is cut short, not used:" << fname;
-        setStat(false);
-        delete img;
-        return;
+    if (files.size() > 1 && mean.used.size() != files.size()) {
+        // The field tells what the image is made of.
+        if (mean.used.size() == 1)
+            setPath(mean.used.first());
+        else
+            setPath(tr("%1 (%n files)", nullptr, int(mean.used.size())).arg(mean.used.first()));
     }
     if (m_img) {
         setStat(false);
@@ -81,6 +84,7 @@ void SelectAImgFile::loadImage(const QString &fname)
     }
     setStat(true);
     m_img = img;
+    m_files = mean.used;
     if (m_disp) {
         m_img->toImage(m_disp->image, m_disp->CBar);
         m_disp->imageSize = QSize(m_img->width, m_img->height);
@@ -107,6 +111,7 @@ void SelectAImgFile::clear()
         return;
     delete m_img;
     m_img = nullptr;
+    m_files.clear();
     setExpTime(m_initialExpTime);
 }
 

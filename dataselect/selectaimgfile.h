@@ -23,6 +23,8 @@ public:
     ImgData *heldImage() const { return m_img; }
     ImgData **heldImageSlot() { return &m_img; }
     ImgDispWPV *display() const;
+    // The files the held image is the mean of (one for a plain image).
+    QStringList files() const { return m_files; }
     double expTime() const;
     // While this set is held by a run, the image is neither replaced nor
     // dropped: engines read it.
@@ -37,6 +39,7 @@ public slots:
 
 private:
     void loadImage(const QString &fname);
+    void loadImages(const QStringList &files);
 
     bool refuseChange(const QString &fname) const;
 
@@ -46,4 +49,5 @@ private:
     const ImgDatas *m_guard = nullptr;
     QPointer<ImgDispWPV> m_disp;
     double m_initialExpTime = 0;
+    QStringList m_files;
 };

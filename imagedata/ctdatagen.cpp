@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -163,6 +164,27 @@ double beamFactor(const CtGenOptions &o, int energyIndex)
     return 1 + o.i0Drift * energyIndex;
 }
 
+QList<double> detectorGains(const CtGenOptions &o)
+{
+    const int nu = std::max(0, acrossPixels(o));
+    QList<double> gains(nu, 1.0);
+    const int lo = int(nu * 0.15), hi = int(nu * 0.85);
+    // Candidates 3 pixels apart; as many as asked when there is room.
+    QList<int> candidates;
+    for (int u = lo; u < hi; u += 3)
+        candidates << u;
+    std::mt19937_64 rng(o.seed * 0x2545f4914f6cdd1dULL + 17);
+    const int count = std::clamp(o.badColumns, 0, int(candidates.size()));
+    for (int i = 0; i < count; ++i) {
+        // Partial Fisher-Yates: the first `count` of a shuffle.
+        std::uniform_int_distribution<int> pick(i, int(candidates.size()) - 1);
+        std::swap(candidates[i], candidates[pick(rng)]);
+        const double sign = (rng() & 1) ? 1.0 : -1.0;
+        gains[candidates[i]] = 1.0 + sign * o.gainError;
+    }
+    return gains;
+}
+
 double projectionAngle(const CtGenOptions &o, int k)
 {
     return k * (o.rangeDegrees / 180.0 * kPi) / o.projections;
@@ -191,7 +213,8 @@ bool generateCtData(const CtGenOptions &o, QString *error,
         error = &dummy;
     if (o.width < 1 || o.height < 1 || o.width > 65535 || o.height > 65535 || o.projections < 1
         || (o.rangeDegrees != 180 && o.rangeDegrees != 360) || itexBytesPerPixel(o.pixelType) == 0
-        || o.energiesKeV.isEmpty() || (o.multiFrame && o.projections > 65535)) {
+        || o.energiesKeV.isEmpty() || (o.multiFrame && o.projections > 65535) || o.badColumns < 0
+        || !(std::abs(o.gainError) < 1)) {
         *error = QStringLiteral("Invalid generator options");
         return false;
     }
@@ -225,6 +248,7 @@ bool generateCtData(const CtGenOptions &o, QString *error,
         ph.parts = o.parts;
     ph.energy = {o.energiesKeV.first() * 1000, o.edgeKeV * 1000};
     const Beam beam = makeBeam(o, nu, nv);
+    const QList<double> gains = detectorGains(o);
     const qint64 pixels = qint64(nu) * nv;
     const int bpp = itexBytesPerPixel(o.pixelType);
     const QByteArray comment = itexComment(o.width, o.height);
@@ -327,8 +351,8 @@ bool generateCtData(const CtGenOptions &o, QString *error,
                                     + quint64(keV * 1000));
                 ph.project(projectionAngle(o, k), nu, nv, c, keV * 1000, det.data());
                 for (qint64 i = 0; i < pixels; ++i) {
-                    const double mean =
-                        beam.i0[size_t(i)] * beamScale * std::exp(-det[size_t(i)]);
+                    const double mean = beam.i0[size_t(i)] * beamScale
+                                        * std::exp(-det[size_t(i)]) * gains[qsizetype(i % nu)];
                     det[size_t(i)] = (o.noise ? noisy(mean, rng) : mean) + beam.bg[size_t(i)];
                 }
                 toImage(o, nu, nv, det.data(), img.data());

@@ -27,6 +27,12 @@ struct CtGenOptions
     double bg = 100;
     bool noise = false;
     quint64 seed = 1;
+    // Detector pixels across the axis whose gain differs in the projections
+    // but not in the I0 image, as a miscalibrated pixel does: each is off by
+    // +-gainError (relative, sign drawn from the seed). They lie in the
+    // middle 70 % of the line, at least 3 pixels apart.
+    int badColumns = 0;
+    double gainError = 0.03;
     QList<double> energiesKeV{7.112};
     // The energies as the user wrote them, for the meta file; when their
     // count differs from energiesKeV, the numbers are written instead.
@@ -65,6 +71,10 @@ QString metaI0FileName(const CtGenOptions &o, int energyIndex);
 
 // Beam factor of energy j (0-based): 1 + i0Drift * j.
 double beamFactor(const CtGenOptions &o, int energyIndex);
+
+// Gain of every detector pixel across the axis (acrossPixels values): 1,
+// or 1 +- gainError for the bad ones; the same for the same options.
+QList<double> detectorGains(const CtGenOptions &o);
 
 // Angle of projection k in radians.
 double projectionAngle(const CtGenOptions &o, int k);

@@ -14,6 +14,7 @@
 #include "imagedata/imgdatas.h"
 #include "mainwindow/messagewindow.h"
 #include "recon/calccontroller.h"
+#include "recon/corpreviewwindow.h"
 #include "recon/ctcalc.h"
 #include "common/dataroot.h"
 #include "recon/ctdisp.h"
@@ -174,6 +175,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(m_calc, &CalcController::progressUpdated, this, &Body::progressUpdated);
     connect(m_calc, &CalcController::calcFinished, this, &Body::calcFinished);
     connect(m_calc, &CalcController::batchCalcFinished, this, &Body::batchCalcFinished);
+    connect(m_sinogram, &Sinogram::previewRequested, this, &Body::startCorPreview);
     for (int k = 0; k < m_calc->engineCount(); ++k) {
         connect(m_calc->engines().at(k), &CtCalc2::ctImage, this, &Body::ctImage);
         m_enginePanels.at(k)->setController(m_calc);
@@ -830,6 +832,50 @@ void Body::startCalcCt()
             m_calc->conds().currentSlice = c.sliceFrom;
         c.autoExec ? execMultiCtCalc() : execSingleCtCalc();
     }
+}
+
+void Body::startCorPreview(int k, double step)
+{
+    if (m_calc->isCalculating()) {
+        qWarning().noquote() << tr("A calculation is running; \"Calc\" stops it before a preview");
+        return;
+    }
+    if (m_loading || m_imgDatas->count() == 0) {
+        qWarning().noquote() << tr("No images are loaded: there is nothing to preview");
+        return;
+    }
+    if (CorPreview::cors(procCtrl->cor(), k, step).empty()) {
+        qWarning().noquote() << tr("Preview: k must be 0 or more and s more than 0 (k %1, s %2)")
+                                    .arg(k)
+                                    .arg(step);
+        return;
+    }
+    if (!m_corPreview) {
+        // A window of its own, deleted with the main window.
+        m_corPreview = new CorPreviewWindow(this);
+        connect(m_calc, &CalcController::previewSliceReady, m_corPreview,
+                &CorPreviewWindow::addSlice);
+        connect(m_calc, &CalcController::runStopped, m_corPreview, &CorPreviewWindow::runEnded);
+        connect(m_corPreview, &CorPreviewWindow::corChosen, procCtrl, &ProcCtrl::setCor);
+    }
+    m_calc->beginRun();
+    m_startTime = QDateTime::currentDateTime();
+    CalcStartT->setText(m_startTime.toString(kTimeFormat));
+    CalcEndT->setText(QStringLiteral("--"));
+    CalcCT->setStyleSheet(kBusy);
+    procCtrl->fillCalcConds(m_calc->conds(), false, true);
+    m_stopAsked = false;
+    m_runStarted = 0;
+    m_runSlices = 0;
+    ProgPerCent->setText(QStringLiteral("0 %"));
+    setupFFT();
+    const CalcConds &c = m_calc->conds();
+    m_corPreview->start(c.cor, k, step, lineLength(*m_imgDatas, c.rotAxIsV));
+    m_corPreview->show();
+    m_corPreview->raise();
+    showProgress(tr("Preview of slice %1 at %2 CoRs").arg(c.sliceNo).arg(m_corPreview->preview().count()),
+                 true);
+    m_calc->execPreview(m_corPreview->preview().cors());
 }
 
 QString Body::missingSaveFolders() const

@@ -28,6 +28,7 @@ class CtCalc;
 class CtCalc2;
 class CtCalcPanel;
 class CtDisp;
+class CorPreviewWindow;
 class CtView;
 class CtCalc2Ui;
 class ImgDatas;
@@ -58,6 +59,8 @@ public:
     CtCalc *ctCalc() const { return m_ctCalc; }
     CtDisp *ctDisp() const { return m_ctDisp; }
     CtView *ctView() const { return m_ctView; }
+    // The CoR preview strip's window; made at the first "Preview".
+    CorPreviewWindow *corPreviewWindow() const { return m_corPreview; }
     QList<CtCalc2 *> engines() const;
     CalcController *calcController() const { return m_calc; }
     QList<CtCalc2Ui *> enginePanels() const { return m_enginePanels; }
@@ -124,6 +127,9 @@ private slots:
     void toggleCalcCt();
     void startCalcCt();
     void stopCalcCt();
+    // "Preview" of the sinogram panel: the current slice at CoR - k step ..
+    // CoR + k step on the engines; "Calc" stops it like any run.
+    void startCorPreview(int k, double step);
     void setupFFT();
     void execSingleCtCalc();
     void execMultiCtCalc();
@@ -274,6 +280,7 @@ private:
     CtCalc *m_ctCalc = nullptr;
     CtDisp *m_ctDisp = nullptr;
     CtView *m_ctView = nullptr;
+    CorPreviewWindow *m_corPreview = nullptr;
     QList<CtCalc2Ui *> m_enginePanels;
     ImgDatas *m_imgDatas = nullptr;
     CalcController *m_calc = nullptr;

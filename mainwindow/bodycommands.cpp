@@ -11,6 +11,7 @@
 #include "imagedata/i0ofimage.h"
 #include "recon/procctrl.h"
 #include "recon/rampfilter.h"
+#include "recon/ringremoval.h"
 #include "recon/sinogram.h"
 
 #include <QCheckBox>
@@ -63,10 +64,11 @@ void Body::addWindowCommands()
         seekCtrl->Seek->setValue(std::clamp(argInt(a, 0), 0, seekCtrl->Seek->maximum()));
     });
     t.add("images_keep_setup", [this](A a) { checkChild(CTFiles, "KeepConditions", argFlag(a, 0)); });
-    t.add("i0_load", [this](A a) { I0ImgSel->fileSelected0(argText(a, 0)); });
+    // Several files: their mean is the reference.
+    t.add("i0_load", [this](A a) { I0ImgSel->filesSelected0(a.isEmpty() ? QStringList{QString()} : a); });
     t.add("i0_clear", [this](A) { I0ImgSel->clear0(); });
     t.add("i0_exp_time", [this](A a) { I0ImgSel->setExpTime(argReal(a, 0)); });
-    t.add("bg_load", [this](A a) { BGImgSel->fileSelected0(argText(a, 0)); });
+    t.add("bg_load", [this](A a) { BGImgSel->filesSelected0(a.isEmpty() ? QStringList{QString()} : a); });
     t.add("bg_clear", [this](A) { BGImgSel->clear0(); });
     t.add("bg_exp_time", [this](A a) { BGImgSel->setExpTime(argReal(a, 0)); });
 
@@ -97,6 +99,22 @@ void Body::addWindowCommands()
                                              "filter stays %3")
                                   .arg(argText(a, 0), names.join(QStringLiteral(", ")),
                                        filterWindowName(procCtrl->filterWindow()));
+    });
+    t.add("ct_ring_removal", [this](A a) {
+        bool ok = false;
+        const RingMethod m = ringMethodFromName(argText(a, 0), &ok);
+        if (ok) {
+            // No strength, or one that is no positive number: the default.
+            procCtrl->setRingRemoval({m, argReal(a, 1)});
+            return;
+        }
+        QStringList names;
+        for (const RingMethod known : kRingMethods)
+            names << ringMethodName(known);
+        qWarning().noquote() << QStringLiteral("ct_ring_removal: unknown method \"%1\" (one of "
+                                             "%2); ring removal stays %3")
+                                  .arg(argText(a, 0), names.join(QStringLiteral(", ")),
+                                       ringMethodName(procCtrl->ringRemoval().method));
     });
     t.add("ct_cor", [this](A a) {
         procCtrl->setCor(argReal(a, 0));

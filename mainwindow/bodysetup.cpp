@@ -98,8 +98,17 @@ void Body::saveSetup(QString fname)
     line("images_multi", setupFlag(childChecked(CTFiles, "LoadMultiTimes")) + QLatin1Char(' ')
                              + QString::number(childText(CTFiles, "MultiTimes").toInt()));
     line("images_seek", QString::number(seekCtrl->index()));
-    line("i0_load", setupText(I0ImgSel->path()));
-    line("bg_load", setupText(BGImgSel->path()));
+    const auto references = [](const SelectAImgFile *sel) {
+        // The averaged files one by one; the field only summarises them.
+        if (sel->files().size() < 2)
+            return setupText(sel->path());
+        QStringList items;
+        for (const QString &f : sel->files())
+            items << setupText(f);
+        return items.join(QLatin1Char(' '));
+    };
+    line("i0_load", references(I0ImgSel));
+    line("bg_load", references(BGImgSel));
 
     out << QString() << QStringLiteral("## CT Reconstruction setting") << QString();
     line("ct_proc_slice", QString::number(procCtrl->sliceNo()));
@@ -114,6 +123,13 @@ void Body::saveSetup(QString fname)
     line("ct_slice_step", QString::number(procCtrl->sliceStep()));
     line("ct_threads", QString::number(procCtrl->threads()));
     line("ct_filter", filterWindowName(procCtrl->filterWindow()));
+    {
+        const RingRemoval r = procCtrl->ringRemoval();
+        line("ct_ring_removal", r.method == RingMethod::None
+                                    ? ringMethodName(r.method)
+                                    : ringMethodName(r.method) + QLatin1Char(' ')
+                                          + setupReal(r.strength));
+    }
     line("ct_cor", setupReal(procCtrl->cor()));
     line("ct_rot_ax_is_h", setupFlag(!procCtrl->rotAxIsV()));
     line("ct_recorded_cor_1",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recon/rampfilter.h"
+#include "recon/ringremoval.h"
 
 // The conditions of one calculation run. The main window owns the one record
 // and fills it when a run starts; engines read it during the run, while it
@@ -28,6 +29,7 @@ struct CalcConds
     int sliceStep = 1;
     int threads = 1;
     FilterWindow filterWindow = FilterWindow::Ramp;
+    RingRemoval ringRemoval;
     int currentSlice = 0;
     double upperLimit = 10.0;
     double lowerLimit = -10.0;

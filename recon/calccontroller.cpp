@@ -35,6 +35,7 @@ CalcController::CalcController(ImgDatas *set, int engines, QObject *parent)
         connect(this, &CalcController::startCt, engine, &CtCalc2::startCt);
         connect(this, &CalcController::setupKernels, engine, &CtCalc2::setupFFT);
         connect(engine, &CtCalc2::calcFinished, this, &CalcController::engineFinished);
+        connect(engine, &CtCalc2::previewReady, this, &CalcController::enginePreviewReady);
         connect(engine, &CtCalc2::saveDataWDiscard, m_saver, &DataSaver::saveDataWDiscard);
         connect(engine, &CtCalc2::saveImgWDiscard, m_saver, &DataSaver::saveImgWDiscard);
         connect(this, &CalcController::saveImageSettings, engine, &CtCalc2::setSaveImage);
@@ -120,6 +121,8 @@ void CalcController::beginRun()
     m_progress = 0;
     m_blocksPlanned = false;
     m_blocks.clear();
+    m_previewCors.clear();
+    m_previewNext = 0;
     m_clock.start();
     if (m_set && !m_holding) {
         m_set->hold();
@@ -334,6 +337,55 @@ void CalcController::planBlocks(int step)
         m_blocks.plan(m_set, c.cor, partialOf(c), std::move(slices));
 }
 
+void CalcController::execPreview(const std::vector<double> &cors)
+{
+    m_showResult = false;
+    if (!m_conds.calculating || m_runFrozen)
+        return;
+    if (cors.empty() || m_engines.isEmpty() || !runnable()) {
+        if (cors.empty())
+            qWarning() << "No CoR of the preview leaves a sinogram; nothing is calculated";
+        m_refused = true;
+        stop();
+        return;
+    }
+    m_conds.calcCt1 = false;
+    m_conds.calcCt2 = true;
+    m_conds.autoExec = false;
+    m_previewCors = cors;
+    m_previewNext = 0;
+    if (m_run)
+        m_run->previewSlices = int(cors.size());
+    freezeRun();
+    handOutPreview();
+}
+
+void CalcController::handOutPreview()
+{
+    const int T = firstEngines();
+    for (int k = 0; k < T && m_previewNext < m_previewCors.size(); ++k) {
+        if (isEngineBusy(k))
+            continue;
+        m_pending[k].push_back(m_run->id);
+        emit startCt(m_engines[k], m_conds.rotAxIsV, m_previewCors[m_previewNext++],
+                     m_conds.sliceNo, false);
+    }
+    const int busy = runBusy(T);
+    const double total = double(m_previewCors.size());
+    m_progress = std::clamp(std::trunc((double(m_previewNext) - busy) / total * 1000) / 10, 0.0,
+                            100.0);
+    emit progressUpdated(m_progress);
+    if (m_previewNext >= m_previewCors.size() && busy == 0)
+        stop();
+}
+
+void CalcController::enginePreviewReady(quint64 runId, double cor, CtResult result, int size)
+{
+    if (runId != this->runId() || !m_conds.calculating)
+        return;
+    emit previewSliceReady(cor, std::move(result), size);
+}
+
 void CalcController::stop()
 {
     const bool single = m_conds.calcCt1;
@@ -372,6 +424,10 @@ void CalcController::engineFinished()
     releaseWhenIdle();
     if (!m_conds.calculating)
         return;
+    if (isPreview()) {
+        handOutPreview();
+        return;
+    }
     // An engine that let go of an ended run's slice is free for this one's;
     // a single-slice run waits for its own.
     if (ofThisRun || m_conds.autoExec)

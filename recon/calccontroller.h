@@ -2,6 +2,7 @@
 
 #include "recon/calcconds.h"
 #include "recon/calcrun.h"
+#include "recon/ctcalc2.h"
 #include "recon/sinogramblocks.h"
 
 #include <QElapsedTimer>
@@ -105,6 +106,11 @@ public:
     int filterLength() const;
     void execSingle(bool showResult);
     void execMulti(bool showResult);
+    // A CoR preview strip of the run's slice: one slice per CoR on the
+    // first "Threads" engines, handed out as they become idle; nothing is
+    // saved or listed. The run ends when all are reported.
+    void execPreview(const std::vector<double> &cors);
+    bool isPreview() const { return m_run && m_run->previewSlices > 0; }
     // Ends the run: engines get no new slice and abandon the ones they are
     // on. Emits the end of a batch-started run, then calcFinished.
     void stop();
@@ -122,6 +128,8 @@ signals:
     void runStopped();
     void calcFinished();
     void batchCalcFinished();
+    // A slice of the running preview.
+    void previewSliceReady(double cor, CtResult result, int size);
 
     void saveImageSettings(bool f, QString path, QString name, QString tag);
     void saveDataSettings(bool f, QString path, QString name, QString tag);
@@ -132,7 +140,11 @@ public slots:
     void engineFinished();
     void ctCalcFinished();
 
+private slots:
+    void enginePreviewReady(quint64 runId, double cor, CtResult result, int size);
+
 private:
+    void handOutPreview();
     void releaseWhenIdle();
     // Hands the engines the run with the conditions as they are now; once.
     void freezeRun();
@@ -174,4 +186,6 @@ private:
     // joined their threads.
     SinogramBlocks m_blocks;
     bool m_blocksPlanned = false;
+    std::vector<double> m_previewCors;
+    size_t m_previewNext = 0;
 };

@@ -16,6 +16,9 @@ struct CalcRun
 {
     quint64 id = 0;
     CalcConds conds;
+    // A CoR preview strip of this many slices: the engines reconstruct the
+    // whole slice, save nothing and report the result by previewReady.
+    int previewSlices = 0;
     mutable std::atomic<bool> stopped{false};
 };
 

@@ -77,6 +77,7 @@ void CtCalc::startCt()
     }
 
     m_hSgm = h;
+    removeRings(m_hSgm.sgm.data(), m_hSgm.width, m_hSgm.height, conds->ringRemoval);
     showSliceNo(m_hSgm.slice);
     m_rows = m_hSgm.height;
     const int n = m_hSgm.width / 2 * 2;

@@ -5,6 +5,8 @@
 
 #include <QMetaMethod>
 
+#include <algorithm>
+
 CtCalc2::CtCalc2(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<CtCalc2 *>();
@@ -54,6 +56,13 @@ void CtCalc2::startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool 
     const bool regionWasSet = m_region.set;
     const CalcConds *c = conds();
     const std::atomic<bool> *cancel = m_run ? &m_run->stopped : nullptr;
+    if (m_run && m_run->previewSlices > 0) {
+        previewSlice(rotAxIsV, cor, slice, cancel);
+        m_busy = false;
+        emit sliceEnded();
+        emit calcFinished();
+        return;
+    }
     bool done = false;
     if (m_set && c)
         done = reconstructSlice(*m_set, *c, SliceRequest{rotAxIsV, cor, slice, m_blocks}, m_hSgm,
@@ -76,6 +85,24 @@ void CtCalc2::startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool 
     m_busy = false;
     emit sliceEnded();
     emit calcFinished();
+}
+
+void CtCalc2::previewSlice(bool rotAxIsV, double cor, int slice,
+                           const std::atomic<bool> *cancel)
+{
+    const CalcConds *c = conds();
+    if (!m_set || !c)
+        return;
+    // The whole slice, whatever region the panel holds; the strip's
+    // engines share the run's threads.
+    CalcRegion whole;
+    const int threads = std::max(1, c->threads / std::clamp(m_run->previewSlices, 1,
+                                                             std::max(1, c->threads)));
+    if (!reconstructSlice(*m_set, *c, SliceRequest{rotAxIsV, cor, slice, nullptr}, m_hSgm, m_fbp,
+                          whole, threads, cancel))
+        return;
+    emit previewReady(m_run->id, cor, std::make_shared<const std::vector<double>>(m_fbp.result),
+                      m_fbp.n);
 }
 
 void CtCalc2::genResImage()

@@ -75,6 +75,8 @@ signals:
     // The colour scale is not fixed: the new result's extremes.
     void barRangeFound(double min, double max);
     void resultReady(QImage picture, CtResult result, int size);
+    // A slice of a preview run: the whole n x n result at that CoR.
+    void previewReady(quint64 runId, double cor, CtResult result, int size);
 
 public slots:
     void startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice,
@@ -94,6 +96,7 @@ public slots:
     void setRun(CalcRunPtr run);
 
 private:
+    void previewSlice(bool rotAxIsV, double cor, int slice, const std::atomic<bool> *cancel);
     const CalcConds *conds() const { return m_run ? &m_run->conds : m_conds; }
 
     // Set by the owner before the thread starts, then only read.

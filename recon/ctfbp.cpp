@@ -1,5 +1,6 @@
 #include "recon/ctfbp.h"
 
+#include "recon/fftplans.h"
 #include "recon/parallelfor.h"
 
 #include <QDebug>
@@ -7,81 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <map>
-#include <mutex>
 #include <utility>
 
 namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
-
-enum class PlanKind
-{
-    R2c,
-    C2r,
-    DftForward,
-    DftBackward,
-};
-
-// FFTW plans by kind and length, made once and shared by every kernel of the
-// process. Only the planner needs the lock: executing a plan on other arrays
-// (fftw_execute_dft*) is thread-safe, provided the arrays are aligned as the
-// ones the plan was made on, which fftw_malloc guarantees.
-class PlanCache
-{
-public:
-    ~PlanCache()
-    {
-        for (const auto &entry : m_plans)
-            fftw_destroy_plan(entry.second);
-    }
-
-    fftw_plan get(PlanKind kind, int length)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto key = std::make_pair(kind, length);
-        const auto it = m_plans.find(key);
-        if (it != m_plans.end())
-            return it->second;
-        // Complex `length` values hold every layout below. FFTW_ESTIMATE
-        // leaves the arrays untouched and looks only at their alignment.
-        const size_t bytes = sizeof(fftw_complex) * size_t(length);
-        auto *in = static_cast<fftw_complex *>(fftw_malloc(bytes));
-        auto *out = static_cast<fftw_complex *>(fftw_malloc(bytes));
-        fftw_plan plan = nullptr;
-        if (in && out) {
-            switch (kind) {
-            case PlanKind::R2c:
-                plan = fftw_plan_dft_r2c_1d(length, in[0], out, FFTW_ESTIMATE);
-                break;
-            case PlanKind::C2r:
-                plan = fftw_plan_dft_c2r_1d(length, in, out[0], FFTW_ESTIMATE);
-                break;
-            case PlanKind::DftForward:
-                plan = fftw_plan_dft_1d(length, in, out, FFTW_FORWARD, FFTW_ESTIMATE);
-                break;
-            case PlanKind::DftBackward:
-                plan = fftw_plan_dft_1d(length, in, out, FFTW_BACKWARD, FFTW_ESTIMATE);
-                break;
-            }
-        }
-        fftw_free(in);
-        fftw_free(out);
-        if (plan)
-            m_plans.emplace(key, plan);
-        return plan;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::map<std::pair<PlanKind, int>, fftw_plan> m_plans;
-};
-
-PlanCache &planCache()
-{
-    static PlanCache cache;
-    return cache;
-}
 
 double *realOf(fftw_complex *p)
 {
@@ -143,11 +74,10 @@ void CtFbp::allocate(int length, int rows)
         n = 0;
         return;
     }
-    PlanCache &plans = planCache();
-    m_r2c = plans.get(PlanKind::R2c, m_padded);
-    m_c2r = plans.get(PlanKind::C2r, m_padded);
-    m_dftFwd = plans.get(PlanKind::DftForward, n);
-    m_dftBwd = plans.get(PlanKind::DftBackward, n);
+    m_r2c = cachedPlan(PlanKind::R2c, m_padded);
+    m_c2r = cachedPlan(PlanKind::C2r, m_padded);
+    m_dftFwd = cachedPlan(PlanKind::DftForward, n);
+    m_dftBwd = cachedPlan(PlanKind::DftBackward, n);
     if (!m_r2c || !m_c2r || !m_dftFwd || !m_dftBwd) {
         qDebug() << "No Fourier transform plans for rows of" << n << "samples";
         freeAll();

@@ -32,6 +32,19 @@ QString windowLabel(FilterWindow w)
     }
     return QString();
 }
+
+QString ringLabel(RingMethod m)
+{
+    switch (m) {
+    case RingMethod::None:
+        return ProcCtrl::tr("none");
+    case RingMethod::Sorting:
+        return ProcCtrl::tr("sorting");
+    case RingMethod::WaveletFft:
+        return ProcCtrl::tr("wavelet-fft");
+    }
+    return QString();
+}
 } // namespace
 
 QString recordedCoRText(int slice, double cor)
@@ -60,6 +73,9 @@ ProcCtrl::ProcCtrl(QWidget *parent) : QFrame(parent)
     // Items in the enumeration's order, each carrying its batch name.
     for (const FilterWindow w : kFilterWindows)
         RampWindow->addItem(windowLabel(w), filterWindowName(w));
+    for (const RingMethod m : kRingMethods)
+        Rings->addItem(ringLabel(m), ringMethodName(m));
+    showRingStrength(RingMethod::None, 0);
 
     connect(this, &ProcCtrl::usePartialDataSetUpdated, this, &ProcCtrl::showPartial);
     connect(RecCoR, &QPushButton::clicked, this, &ProcCtrl::recordCoR);
@@ -75,6 +91,9 @@ ProcCtrl::ProcCtrl(QWidget *parent) : QFrame(parent)
     connect(DataSetStartImageNo, &QLineEdit::editingFinished, this,
             &ProcCtrl::dataSetStartImageNoUpdated);
     connect(UsePartialDataSet, &QCheckBox::toggled, this, &ProcCtrl::usePartialDataSetUpdated);
+    connect(Rings, &QComboBox::activated, this, &ProcCtrl::ringMethodChosen);
+    connect(RingStrength, &QLineEdit::editingFinished, this,
+            &ProcCtrl::ringStrengthEditingFinished);
 }
 
 int ProcCtrl::sliceFrom() const { return SliceFrom->text().toInt(); }
@@ -97,6 +116,47 @@ FilterWindow ProcCtrl::filterWindow() const
 void ProcCtrl::setFilterWindow(FilterWindow w)
 {
     RampWindow->setCurrentIndex(RampWindow->findData(filterWindowName(w)));
+}
+
+RingRemoval ProcCtrl::ringRemoval() const
+{
+    return m_ring;
+}
+
+void ProcCtrl::showRingStrength(RingMethod m, double strength)
+{
+    Rings->setCurrentIndex(Rings->findData(ringMethodName(m)));
+    RingStrength->setEnabled(m != RingMethod::None);
+    RingStrength->setText(m == RingMethod::None ? QString() : numberText(strength));
+}
+
+void ProcCtrl::setRingRemoval(const RingRemoval &r)
+{
+    RingRemoval next = r;
+    if (!(next.strength > 0) || !std::isfinite(next.strength))
+        next.strength = defaultRingStrength(next.method);
+    if (next.method == RingMethod::None)
+        next.strength = 0;
+    showRingStrength(next.method, next.strength);
+    if (next.method == m_ring.method && next.strength == m_ring.strength)
+        return;
+    m_ring = next;
+    emit ringRemovalUpdated();
+}
+
+void ProcCtrl::ringMethodChosen()
+{
+    // A new method starts at its own default strength.
+    bool ok = false;
+    const RingMethod m = ringMethodFromName(Rings->currentData().toString(), &ok);
+    if (ok && m != m_ring.method)
+        setRingRemoval({m, defaultRingStrength(m)});
+}
+
+void ProcCtrl::ringStrengthEditingFinished()
+{
+    // Not a positive number: back to the method's default.
+    setRingRemoval({m_ring.method, RingStrength->text().toDouble()});
 }
 
 void ProcCtrl::setAutoExec(bool f)
@@ -242,6 +302,7 @@ void ProcCtrl::fillCalcConds(CalcConds &c, bool calcCt1, bool calcCt2) const
         c.sliceStep = -c.sliceStep;
     c.threads = threads();
     c.filterWindow = filterWindow();
+    c.ringRemoval = m_ring;
     c.upperLimit = 10.0;
     c.lowerLimit = -10.0;
     c.offset = 10.0;

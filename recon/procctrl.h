@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recon/rampfilter.h"
+#include "recon/ringremoval.h"
 #include "ui_procctrl.h"
 
 #include <QFrame>
@@ -37,12 +38,17 @@ public:
     int threads() const;
     // The window on the reconstruction's ramp filter.
     FilterWindow filterWindow() const;
+    // The stripe filter on the sinograms and its strength (the method's
+    // default when the field holds none).
+    RingRemoval ringRemoval() const;
 
     void setRecordedCoR1(int slice, double cor);
     void setRecordedCoR2(int slice, double cor);
     void setMaxThreads(int k);
     void setThreads(int threads);
     void setFilterWindow(FilterWindow w);
+    // A strength <= 0 shows the method's default; announces a change.
+    void setRingRemoval(const RingRemoval &r);
     void fillCalcConds(CalcConds &conds, bool calcCt1, bool calcCt2) const;
 
     bool autoExec() const;
@@ -60,6 +66,7 @@ signals:
     void dataSetUsingImagesUpdated();
     void dataSetStartImageNoUpdated();
     void askGenImage();
+    void ringRemovalUpdated();
 
 private slots:
     void showPartial();
@@ -68,6 +75,8 @@ private slots:
     void corEditingFinished();
     void rotAxSelectionChanged(QAbstractButton *button);
     void clearRecordedCoR();
+    void ringMethodChosen();
+    void ringStrengthEditingFinished();
 
 public slots:
     void setCor(double cor);
@@ -84,6 +93,7 @@ public slots:
 
 private:
     void showRecorded();
+    void showRingStrength(RingMethod m, double strength);
 
     QButtonGroup *m_rotAxGroup = nullptr;
     bool m_rotAxIsV = false;
@@ -93,6 +103,7 @@ private:
     int m_recSlice1 = -1;
     double m_recCor2 = 0;
     int m_recSlice2 = -1;
+    RingRemoval m_ring;
 };
 
 // "1023.5 at 600"; empty when no slice was recorded.

@@ -4,6 +4,7 @@
 #include "recon/calcconds.h"
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"
+#include "recon/ringremoval.h"
 #include "recon/sinogramblocks.h"
 #include "recon/sinogramgen.h"
 
@@ -84,6 +85,10 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
         return false;
     }
 
+    // On the engine's own copy: a block sinogram is taken, never shared.
+    removeRings(hSgm.sgm.data(), w, rows, conds.ringRemoval, threads, cancel);
+    if (cancelled())
+        return false;
     fbp.setWindow(conds.filterWindow);
     fbp.ensure(n, rows);
     if (fbp.n != n || fbp.rowCapacity() < rows)

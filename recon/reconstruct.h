@@ -35,8 +35,9 @@ struct SliceRequest
 };
 
 // Reconstructs one slice of a loaded set into fbp.result: the absorbance
-// sinogram with the set's I0/BG images into hSgm, the ramp filter with the
-// window of `conds` on every row, and the back-projection into `region` (set to the whole n x n result
+// sinogram with the set's I0/BG images into hSgm, its stripes removed as
+// `conds` asks (ring removal), the ramp filter with the window of `conds` on
+// every row, and the back-projection into `region` (set to the whole n x n result
 // when it was never set) with the angles of the run in `conds`.
 //
 // fbp is sized for the sinogram's rows and length when needed; its divisor

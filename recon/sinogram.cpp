@@ -51,6 +51,9 @@ Sinogram::Sinogram(QWidget *parent) : QFrame(parent)
     connect(AlterStack, &QCheckBox::toggled, this, &Sinogram::genImage);
     connect(Cor, &QLineEdit::editingFinished, this, &Sinogram::corEditingFinished);
     connect(GuessCor, &QPushButton::clicked, this, &Sinogram::guessCor);
+    connect(Preview, &QPushButton::clicked, this, [this] {
+        emit previewRequested(PreviewK->text().toInt(), PreviewStep->text().toDouble());
+    });
 }
 
 void Sinogram::setProcCtrl(ProcCtrl *p)
@@ -68,6 +71,7 @@ void Sinogram::setProcCtrl(ProcCtrl *p)
     connect(p, &ProcCtrl::dataSetUsingImagesUpdated, this, &Sinogram::dataSetUsingImagesUpdated);
     connect(p, &ProcCtrl::dataSetStartImageNoUpdated, this,
             &Sinogram::dataSetStartImageNoUpdated);
+    connect(p, &ProcCtrl::ringRemovalUpdated, this, &Sinogram::ringRemovalUpdated);
 }
 
 void Sinogram::setImgDatas(ImgDatas *d)
@@ -147,9 +151,14 @@ void Sinogram::genImage()
     // about the axis c, so mirrored column j shows position c + N - j, that
     // is levels[2N - j]; at the right CoR the two halves join seamlessly.
     std::vector<uchar> levels(size_t(2 * N + 1));
+    const std::vector<double> *corrected = ringLines(layout, s);
     for (int l = 0; l < F; ++l) {
         const qint64 q = imageOfPictureRow(l, F, C, Y, s);
-        readLine(*m_imgDatas->image(int(q)), rotAxIsV, slice, line.data());
+        if (corrected)
+            std::copy_n(corrected->data() + size_t(floorMod(l + Y, F)) * size_t(N), N,
+                        line.begin());
+        else
+            readLine(*m_imgDatas->image(int(q)), rotAxIsV, slice, line.data());
         for (int i = 0; i <= 2 * N; ++i)
             levels[size_t(i)] = uchar(g.level(interpolateOrZero(line.data(), N, c - N + i)));
         uchar *straight = img.scanLine(alter ? 2 * l : l);
@@ -185,6 +194,8 @@ void Sinogram::genImage2()
 
 void Sinogram::genSgmImage()
 {
+    // Called after a load: images may sit where earlier ones were.
+    m_ringValid = false;
     genSinogram();
     genImage();
 }
@@ -283,9 +294,65 @@ bool Sinogram::pictureValue(double x, double y, double &value) const
     const qint64 q = imageOfPictureRow(l, F, C, ImageOffsetY->text().toInt(),
                                        sinogramRows(partialDataSet(), C).start);
     std::vector<double> line(static_cast<size_t>(N));
-    readLine(*m_imgDatas->image(int(q)), rotAxIsV, slice, line.data());
+    const qint64 s = sinogramRows(partialDataSet(), C).start;
+    if (const std::vector<double> *corrected = cachedRingLines(layout, s))
+        std::copy_n(corrected->data()
+                        + size_t(floorMod(l + ImageOffsetY->text().toInt(), F)) * size_t(N),
+                    N, line.begin());
+    else
+        readLine(*m_imgDatas->image(int(q)), rotAxIsV, slice, line.data());
     value = interpolateOrZero(line.data(), N, position);
     return true;
+}
+
+bool Sinogram::RingKey::operator==(const RingKey &o) const
+{
+    return slice == o.slice && F == o.F && C == o.C && N == o.N && start == o.start
+           && rotAxIsV == o.rotAxIsV && ring.method == o.ring.method
+           && ring.strength == o.ring.strength && firstImage == o.firstImage && i0 == o.i0
+           && bg == o.bg;
+}
+
+Sinogram::RingKey Sinogram::ringKey(const Layout &l, qint64 start) const
+{
+    RingKey k;
+    k.slice = l.slice;
+    k.F = l.F;
+    k.C = l.C;
+    k.N = l.N;
+    k.start = start;
+    k.rotAxIsV = l.rotAxIsV;
+    k.ring = m_procCtrl ? m_procCtrl->ringRemoval() : RingRemoval{};
+    k.firstImage = l.C > 0 ? m_imgDatas->image(0) : nullptr;
+    k.i0 = m_imgDatas->i0Image();
+    k.bg = m_imgDatas->bgImage();
+    return k;
+}
+
+const std::vector<double> *Sinogram::cachedRingLines(const Layout &l, qint64 start) const
+{
+    if (!m_ringValid || !(ringKey(l, start) == m_ringKey))
+        return nullptr;
+    return &m_ringLines;
+}
+
+const std::vector<double> *Sinogram::ringLines(const Layout &l, qint64 start)
+{
+    const RingKey key = ringKey(l, start);
+    if (key.ring.method == RingMethod::None)
+        return nullptr;
+    // A drag of the CoR redraws often; the filter runs once per slice.
+    if (m_ringValid && key == m_ringKey)
+        return &m_ringLines;
+    m_ringValid = ringCorrectedLines(*m_imgDatas, l.rotAxIsV, l.slice, int(start), l.F, key.ring,
+                                     m_ringLines);
+    m_ringKey = key;
+    return m_ringValid ? &m_ringLines : nullptr;
+}
+
+void Sinogram::ringRemovalUpdated()
+{
+    genImage();
 }
 
 void Sinogram::mMoved()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recon/hsgm.h"
+#include "recon/ringremoval.h"
 #include "recon/sinogramgen.h"
 #include "ui_sinogram.h"
 
@@ -49,6 +50,11 @@ private slots:
     void dataSetStartImageNoUpdated();
     void corEditingFinished();
     void guessCor();
+    void ringRemovalUpdated();
+
+signals:
+    // "Preview": a strip of slices at CoR - k step .. CoR + k step.
+    void previewRequested(int k, double step);
 
 public slots:
     // Generates into a caller-owned record with the processing panel's
@@ -77,6 +83,21 @@ private:
     // The raw value the picture shows at picture pixel (x, y), false where
     // it shows no detector sample.
     bool pictureValue(double x, double y, double &value) const;
+    // The lines the picture shows with a stripe filter on, made when the
+    // slice, the images or the filter changed; null without a filter.
+    const std::vector<double> *ringLines(const Layout &l, qint64 start);
+    const std::vector<double> *cachedRingLines(const Layout &l, qint64 start) const;
+
+    struct RingKey
+    {
+        int slice = -1, F = 0, C = 0, N = 0;
+        qint64 start = 0;
+        bool rotAxIsV = false;
+        RingRemoval ring;
+        const void *firstImage = nullptr, *i0 = nullptr, *bg = nullptr;
+        bool operator==(const RingKey &o) const;
+    };
+    RingKey ringKey(const Layout &l, qint64 start) const;
 
     ProcCtrl *m_procCtrl = nullptr;
     ImgDatas *m_imgDatas = nullptr;
@@ -84,4 +105,7 @@ private:
     double m_rawMin = std::numeric_limits<double>::max();
     double m_rawMax = -std::numeric_limits<double>::max();
     ChCoord *m_coord = nullptr;
+    RingKey m_ringKey;
+    std::vector<double> m_ringLines; // F x N, picture row order without offset
+    bool m_ringValid = false;
 };

@@ -3,6 +3,7 @@
 #include "imagedata/imgdatas.h"
 #include "recon/hsgm.h"
 #include "recon/parallelfor.h"
+#include "recon/ringremoval.h"
 
 #include <QDebug>
 
@@ -372,4 +373,43 @@ qint64 wrapOffsetY(double y, int halfTurn)
     if (v < 0)
         v += f * ((-v + f - 1) / f);
     return v;
+}
+
+bool ringCorrectedLines(const ImgDatas &set, bool rotAxIsV, int slice, int first, int count,
+                        const RingRemoval &r, std::vector<double> &out)
+{
+    const int n = lineLength(set, rotAxIsV);
+    const int images = set.count();
+    const int sliceLimit = rotAxIsV ? set.height : set.width;
+    if (n <= 0 || images <= 0 || count <= 0 || slice < 0 || slice >= sliceLimit
+        || double(n) * count > kMaxSamples)
+        return false;
+    const size_t w = size_t(n);
+    std::vector<double> i0(w, 1.0), bg(w, 0.0);
+    if (const ImgData *img = set.i0Image(); img && img->ready)
+        readLine(*img, rotAxIsV, slice, i0.data());
+    if (const ImgData *img = set.bgImage(); img && img->ready)
+        readLine(*img, rotAxIsV, slice, bg.data());
+    // out holds t = I - BG (1 where not positive), sgm the absorbance.
+    out.assign(w * size_t(count), 0.0);
+    std::vector<double> sgm(out.size());
+    for (int row = 0; row < count; ++row) {
+        const int q = int((qint64(first) + row) % images + images) % images;
+        double *t = out.data() + size_t(row) * w;
+        readLine(*set.image(q), rotAxIsV, slice, t);
+        for (size_t k = 0; k < w; ++k) {
+            double a = i0[k] - bg[k];
+            t[k] -= bg[k];
+            if (a <= 0)
+                a = 1.0;
+            if (t[k] <= 0)
+                t[k] = 1.0;
+            sgm[size_t(row) * w + k] = std::log(a / t[k]);
+        }
+    }
+    std::vector<double> filtered = sgm;
+    removeRings(filtered.data(), n, count, r, std::max(1, hardwareThreads()));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = bg[i % w] + out[i] * std::exp(sgm[i] - filtered[i]);
+    return true;
 }

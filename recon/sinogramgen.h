@@ -8,6 +8,7 @@
 class ImgData;
 class ImgDatas;
 struct HSgm;
+struct RingRemoval;
 
 // Which images make the rows of a sinogram: all of them, or a partial set
 // that may wrap around to the first images.
@@ -90,3 +91,11 @@ double corScore(const std::vector<double> &p1, const std::vector<double> &p2, do
 // Coarse then fine search for the CoR, starting at `start`.
 double guessCorPosition(const std::vector<double> &p1, const std::vector<double> &p2,
                         double start, double fraction);
+
+// Detector line `slice` of `count` images from `first` on (wrapping at the
+// end of the set), as raw intensities corrected by a stripe filter: made
+// absorbance with the set's I0/BG, filtered as a sinogram of whole lines,
+// then turned back with the same references. out: count x lineLength
+// values, row-major. False when there is nothing to read.
+bool ringCorrectedLines(const ImgDatas &set, bool rotAxIsV, int slice, int first, int count,
+                        const RingRemoval &r, std::vector<double> &out);

@@ -75,7 +75,9 @@ int main(int argc, char *argv[])
     const auto i0 = opt("i0", "Beam intensity I0 in counts (default 10000).", "counts", "10000");
     const auto bg = opt("bg", "Dark level BG in counts (default 100).", "counts", "100");
     const auto noise = opt("noise", "Add Poisson noise to the beam counts.");
-    const auto seed = opt("seed", "Seed of the noise (default 1).", "n", "1");
+    const auto seed = opt("seed", "Seed of the noise and of the bad columns (default 1).", "n", "1");
+    const auto bad = opt("bad-columns", "Detector pixels across the axis with a gain error in the projections, not in I0 (default 0).", "n", "0");
+    const auto gainError = opt("gain-error", "Relative gain error of each bad column, drawn + or - (default 0.03).", "F", "0.03");
     const auto energies = opt("energies", "Comma-separated energies in keV (default 7.112).", "list", "7.112");
     const auto dirs = opt("energy-dirs", "Put each energy's projections into a sub-directory named by its eV.");
     const auto meta = opt("meta", "Facility meta-file layout: NAME.txt and NAME_<k>.his, NAME_<k>_I0.his per energy.", "NAME");
@@ -117,6 +119,8 @@ int main(int argc, char *argv[])
     o.bg = toDouble(bg);
     o.noise = p.isSet(noise);
     o.seed = quint64(toInt(seed));
+    o.badColumns = toInt(bad);
+    o.gainError = toDouble(gainError);
     o.energiesKeV = numberList(p.value(energies), &good, &o.energyTexts);
     ok = ok && good;
     o.energyDirs = p.isSet(dirs);

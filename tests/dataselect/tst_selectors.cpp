@@ -48,6 +48,7 @@ private slots:
     void imageSelectorKeepsImageOnFailure();
     void imageSelectorClearAndReadout();
     void imageSelectorReadoutOfLargeImage();
+    void imageSelectorAveragesSeveral();
 };
 
 void TestSelectors::dialogsStartInDataRoot()
@@ -491,3 +492,33 @@ void TestSelectors::imageSelectorReadoutOfLargeImage()
 
 QTEST_MAIN(TestSelectors)
 #include "tst_selectors.moc"
+
+// Several files: the held image is their mean, the field shows the first
+// and the count, and one file afterwards is held as it is.
+void TestSelectors::imageSelectorAveragesSeveral()
+{
+    QTemporaryDir tmp;
+    SelectAImgFile sel;
+    QCOMPARE(sel.dialog()->fileMode(), QFileDialog::ExistingFiles);
+    const auto write = [&](const QString &name, double v) {
+        std::vector<double> px(12, v);
+        const QString path = tmp.filePath(name);
+        return writeItexImage(path, 4, 3, 4, px.data()) ? path : QString();
+    };
+    const QStringList files{write("a.img", 100), write("b.img", 110), write("c.img", 150)};
+    sel.filesSelected0(files);
+    auto *field = sel.findChild<QLineEdit *>("FilePath");
+    QCOMPARE(field->text(), files.first() + " (3 files)");
+    QCOMPARE(sel.files(), files);
+    QVERIFY(sel.heldImage());
+    std::vector<double> row(4);
+    sel.heldImage()->readRow(1, row.data());
+    QCOMPARE(row[3], 120.0);
+    QVERIFY(field->styleSheet().contains("211, 255, 241"));
+
+    sel.filesSelected0({files[1]});
+    QCOMPARE(field->text(), files[1]);
+    QCOMPARE(sel.files(), QStringList{files[1]});
+    sel.heldImage()->readRow(0, row.data());
+    QCOMPARE(row[0], 110.0);
+}

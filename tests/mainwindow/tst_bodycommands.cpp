@@ -12,19 +12,26 @@
 #include "imagedata/imgdatas.h"
 #include "recon/calccontroller.h"
 #include "recon/ctcalc.h"
+#include "recon/ctdisp.h"
 #include "recon/ctcalc2ui.h"
+#include "recon/corpreviewwindow.h"
 #include "recon/procctrl.h"
+#include "recon/sinogram.h"
 #include "recon/rampfilter.h"
 #include "tests/generatedset.h"
 #include "tests/headless.h"
 #include "tests/truthslice.h"
 #include "tests/widgettest.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -63,6 +70,9 @@ private slots:
     void radioButtons();
     void filterKeyword_data();
     void filterKeyword();
+    void ringKeyword_data();
+    void ringKeyword();
+    void corPreview();
     void unknownLinesCompleteAtOnce();
     void loadingCompletesWhenLoaded();
     void calcExecFromConfiguration();
@@ -231,6 +241,118 @@ void TestWindowCommands::filterKeyword()
     QCOMPARE(proc->filterWindow(), window);
     run(body, "calc_exec");
     QTRY_COMPARE(body.calcController()->conds().filterWindow, window);
+}
+
+void TestWindowCommands::ringKeyword_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<double>("strength");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("sorting, default") << "ct_ring_removal sorting" << int(RingMethod::Sorting)
+                                      << 11.0 << "";
+    QTest::newRow("any case, strength") << "CT_RING_REMOVAL Wavelet-FFT 3.5"
+                                        << int(RingMethod::WaveletFft) << 3.5 << "";
+    QTest::newRow("none") << "ct_ring_removal NONE 4" << int(RingMethod::None) << 0.0 << "";
+    QTest::newRow("no number") << "ct_ring_removal sorting abc" << int(RingMethod::Sorting)
+                               << 11.0 << "";
+    const QString refused = "ct_ring_removal: unknown method \"%1\" (one of none, sorting, "
+                            "wavelet-fft); ring removal stays wavelet-fft";
+    QTest::newRow("unknown") << "ct_ring_removal median 5" << int(RingMethod::WaveletFft) << 7.0
+                             << refused.arg("median");
+    QTest::newRow("missing") << "ct_ring_removal" << int(RingMethod::WaveletFft) << 7.0
+                             << refused.arg("");
+}
+
+// The choice shows on the panel and reaches the run's conditions.
+void TestWindowCommands::ringKeyword()
+{
+    QFETCH(QString, line);
+    QFETCH(int, method);
+    QFETCH(double, strength);
+    QFETCH(QString, message);
+    Body body(nullptr, 1);
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    proc->setRingRemoval({RingMethod::WaveletFft, 7});
+    if (!message.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+    run(body, line);
+    QCOMPARE(int(proc->ringRemoval().method), method);
+    QCOMPARE(proc->ringRemoval().strength, strength);
+    QCOMPARE(child<QComboBox>(*proc, "Rings")->currentData().toString(),
+             ringMethodName(RingMethod(method)));
+    run(body, "calc_exec");
+    QTRY_COMPARE(int(body.calcController()->conds().ringRemoval.method), method);
+    QCOMPARE(body.calcController()->conds().ringRemoval.strength, strength);
+}
+
+// "Preview" on a set with a known axis: the strip is made on the engines,
+// its best slice is at the axis, a click takes a slice's CoR, "Calc" stops
+// a strip under way.
+void TestWindowCommands::corPreview()
+{
+    CtGenOptions o;
+    o.outDir = m_dir.filePath("preview");
+    o.width = 160;
+    o.height = 4;
+    o.projections = 180;
+    o.corOffset = 0.5;
+    o.pixelType = 4;
+    o.threads = 2;
+    QVERIFY(generateCtData(o, nullptr));
+    Body body(nullptr, 2);
+    QSignalSpy loaded(&body, &Body::finishedLoadingCTFiles);
+    run(body, QStringLiteral("images_load %1 sample-*.img").arg(o.outDir));
+    QTRY_COMPARE(loaded.count(), 1);
+    run(body, "i0_load " + QDir(o.outDir).filePath("I0-7_112keV-0001.img"));
+    run(body, "bg_load " + QDir(o.outDir).filePath("BG-0001.img"));
+    run(body, "ct_rot_ax_is_v 1");
+    run(body, "ct_proc_slice 2");
+    run(body, "ct_cor 81");
+    run(body, "ct_dataset_range 180");
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    QCOMPARE(proc->cor(), 81.0);
+
+    Sinogram *sino = body.sinogram();
+    child<QLineEdit>(*sino, "PreviewK")->setText("5");
+    child<QLineEdit>(*sino, "PreviewStep")->setText("0.5");
+    child<QPushButton>(*sino, "Preview")->click();
+    QVERIFY(body.calcController()->isCalculating());
+    CorPreviewWindow *w = body.corPreviewWindow();
+    QVERIFY(w);
+    QTRY_VERIFY_WITH_TIMEOUT(!body.calcController()->isCalculating(), 60000);
+    const CorPreview &p = w->preview();
+    QCOMPARE(p.count(), 11);
+    QCOMPARE(p.done(), 11);
+    QCOMPARE(p.cors().front(), 78.5);
+    QCOMPARE(p.cors()[size_t(p.bestIndex())], axisPosition(o));
+    // Nothing of a preview is listed as a run's result.
+    QCOMPARE(body.ctDisp()->getQImages().size(), 0);
+
+    CorStrip *strip = w->strip();
+    strip->resize(1100, 260);
+    strip->fit();
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tileRect(3).center());
+    QCOMPARE(proc->cor(), p.cors()[3]);
+    // A drag pans without choosing; a right click fits the strip again.
+    const double before = proc->cor();
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(400, 50));
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 50), strip->mapToGlobal(QPointF(300, 50)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &move);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(300, 50));
+    QCOMPARE(strip->offset(), 100.0);
+    QCOMPARE(proc->cor(), before);
+    QTest::mouseClick(strip, Qt::RightButton, {}, QPoint(300, 50));
+    QCOMPARE(strip->offset(), 0.0);
+
+    // Stopped by "Calc" like any run.
+    child<QPushButton>(*sino, "Preview")->click();
+    QVERIFY(body.calcController()->isCalculating());
+    child<QPushButton>(body, "CalcCT")->click();
+    QVERIFY(!body.calcController()->isCalculating());
+    QTest::qWait(200);
+    QVERIFY(w->preview().done() < w->preview().count());
 }
 
 void TestWindowCommands::unknownLinesCompleteAtOnce()

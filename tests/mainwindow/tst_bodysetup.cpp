@@ -3,7 +3,10 @@
 #include "automation/setuptext.h"
 #include "common/configstore.h"
 #include "dataselect/selectafile.h"
+#include "dataselect/selectaimgfile.h"
 #include "dataselect/selectdatadir.h"
+#include "imagedata/imgdata.h"
+#include "imagedata/itexwriter.h"
 #include "recon/procctrl.h"
 #include "tests/generatedset.h"
 #include "tests/filesizelimit.h"
@@ -94,6 +97,16 @@ void TestSetupFile::roundTrip()
         proc->setRecordedCoR1(10, 99.5);
         proc->setRecordedCoR2(80, 103.75);
         proc->setFilterWindow(FilterWindow::Hamming);
+        proc->setRingRemoval({RingMethod::WaveletFft, 3.5});
+        // Two dark frames, averaged; their paths hold a blank.
+        QVERIFY(QDir(m_dir.path()).mkpath("dark frames"));
+        QStringList darks;
+        for (int k = 0; k < 2; ++k) {
+            std::vector<double> px(12, 100.0 + 20 * k);
+            darks << m_dir.filePath(QStringLiteral("dark frames/bg-%1.img").arg(k));
+            QVERIFY(writeItexImage(darks.last(), 4, 3, 4, px.data()));
+        }
+        child<SelectAImgFile>(a, "BGImgSel")->filesSelected0(darks);
         child<QRadioButton>(*proc, "RotAxV")->click();
         child<QCheckBox>(a, "ShowCalcRes")->setChecked(false);
         child<QCheckBox>(a, "FixColorScale")->setChecked(true);
@@ -126,6 +139,10 @@ void TestSetupFile::roundTrip()
     QVERIFY(saved.contains("ct_rot_ax_is_h           0"));
     QVERIFY(saved.contains("ct_recorded_cor_2        80 103.75"));
     QVERIFY(saved.contains("ct_filter                hamming"));
+    QVERIFY(saved.contains("ct_ring_removal          wavelet-fft 3.5"));
+    QVERIFY(saved.contains(QStringLiteral("bg_load                  %1 %2")
+                               .arg(setupText(m_dir.filePath("dark frames/bg-0.img")),
+                                    setupText(m_dir.filePath("dark frames/bg-1.img")))));
     QVERIFY(saved.contains("add_inf_Eng_Dirs         1"));
     QVERIFY(saved.contains("add_inf_KVE_standard     0"));
 
@@ -146,6 +163,14 @@ void TestSetupFile::roundTrip()
     QCOMPARE(proc->recCor2(), 103.75);
     QVERIFY(proc->rotAxIsV());
     QCOMPARE(proc->filterWindow(), FilterWindow::Hamming);
+    QCOMPARE(proc->ringRemoval().method, RingMethod::WaveletFft);
+    QCOMPARE(proc->ringRemoval().strength, 3.5);
+    auto *bgSel = child<SelectAImgFile>(b, "BGImgSel");
+    QCOMPARE(bgSel->files().size(), 2);
+    QVERIFY(bgSel->heldImage());
+    std::vector<double> bgRow(4);
+    bgSel->heldImage()->readRow(2, bgRow.data());
+    QCOMPARE(bgRow[3], 110.0);
     QVERIFY(!child<QCheckBox>(b, "ShowCalcRes")->isChecked());
     QVERIFY(child<QCheckBox>(b, "FixColorScale")->isChecked());
     QCOMPARE(child<QLineEdit>(b, "ColorMin")->text(), QString("-0.25"));

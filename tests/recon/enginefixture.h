@@ -22,8 +22,11 @@ inline constexpr double kPi = 3.141592653589793;
 // view with air around it, as on a beamline.
 struct Phantom
 {
-    Phantom(int nu, int projections, int range, double corOffset)
+    Phantom(int nu, int projections, int range, double corOffset, int badColumns = 0,
+            double gainError = 0.03)
     {
+        o.badColumns = badColumns;
+        o.gainError = gainError;
         o.outDir = dir.path();
         o.width = nu;
         o.height = 4;

@@ -15,6 +15,15 @@
 
 Q_DECLARE_METATYPE(FilterWindow)
 
+namespace {
+// Chooses item `index` of a combo box as the user does.
+void choose(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+} // namespace
+
 class TestProcCtrl : public QObject
 {
     Q_OBJECT
@@ -44,6 +53,7 @@ private slots:
     void fillCalcConds_data();
     void fillCalcConds();
     void maxThreads();
+    void ringRemoval();
 };
 
 void TestProcCtrl::initialState()
@@ -66,6 +76,9 @@ void TestProcCtrl::initialState()
     QCOMPARE(child<QLabel>(p, "MaxThreads")->text(), QString("/32"));
     QCOMPARE(p.filterWindow(), FilterWindow::Ramp);
     QCOMPARE(child<QComboBox>(p, "RampWindow")->count(), 6);
+    QCOMPARE(p.ringRemoval().method, RingMethod::None);
+    QCOMPARE(child<QComboBox>(p, "Rings")->count(), 3);
+    QVERIFY(!child<QLineEdit>(p, "RingStrength")->isEnabled());
     QCOMPARE(child<QLineEdit>(p, "Cor")->styleSheet(),
              QString("background-color: rgb(255, 255, 255);"));
 }
@@ -301,6 +314,44 @@ void TestProcCtrl::maxThreads()
     QCOMPARE(child<QLabel>(p, "MaxThreads")->text(), QString("/4"));
     p.setThreads(9);
     QCOMPARE(p.threads(), 4);
+}
+
+// Choosing a method shows its default strength; a typed strength counts; a
+// strength that is no positive number falls back to the default; each
+// change is announced once and reaches the run's conditions.
+void TestProcCtrl::ringRemoval()
+{
+    ProcCtrl p;
+    QSignalSpy changed(&p, &ProcCtrl::ringRemovalUpdated);
+    auto *box = child<QComboBox>(p, "Rings");
+    auto *strength = child<QLineEdit>(p, "RingStrength");
+    choose(box, box->findData("sorting"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(strength->text(), QString("11"));
+    QVERIFY(strength->isEnabled());
+    type(p, "RingStrength", "21");
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(p.ringRemoval().strength, 21.0);
+    type(p, "RingStrength", "21");
+    QCOMPARE(changed.count(), 2);
+    type(p, "RingStrength", "-3");
+    QCOMPARE(p.ringRemoval().strength, 11.0);
+    QCOMPARE(strength->text(), QString("11"));
+    choose(box, box->findData("wavelet-fft"));
+    QCOMPARE(p.ringRemoval().method, RingMethod::WaveletFft);
+    QCOMPARE(strength->text(), QString("2"));
+    CalcConds c;
+    p.fillCalcConds(c, false, true);
+    QCOMPARE(c.ringRemoval.method, RingMethod::WaveletFft);
+    QCOMPARE(c.ringRemoval.strength, 2.0);
+    const int before = changed.count();
+    p.setRingRemoval({RingMethod::WaveletFft, 2});
+    QCOMPARE(changed.count(), before);
+    p.setRingRemoval({RingMethod::None, 5});
+    QCOMPARE(changed.count(), before + 1);
+    QCOMPARE(p.ringRemoval().strength, 0.0);
+    QVERIFY(strength->text().isEmpty());
+    QCOMPARE(box->currentData().toString(), QString("none"));
 }
 
 QTEST_MAIN(TestProcCtrl)

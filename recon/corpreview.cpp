@@ -1,0 +1,151 @@
+#include "recon/corpreview.h"
+
+#include "recon/sinogramgen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+// Two passes of the 5-tap binomial: a Gaussian of 1.4 pixels.
+constexpr int kBlurPasses = 2;
+} // namespace
+
+std::vector<double> CorPreview::cors(double cor, int k, double step)
+{
+    std::vector<double> out;
+    if (k < 0 || !(step > 0) || !std::isfinite(step) || !std::isfinite(cor))
+        return out;
+    k = std::min(k, kMaxHalf);
+    for (int i = -k; i <= k; ++i)
+        out.push_back(cor + i * step);
+    return out;
+}
+
+void CorPreview::start(double cor, int k, double step, int lineLength)
+{
+    m_cors.clear();
+    m_sizes.clear();
+    int smallest = std::numeric_limits<int>::max();
+    for (double c : cors(cor, k, step)) {
+        const SinogramGeometry g = sinogramGeometry(c, lineLength);
+        const int n = g.width / 2 * 2;
+        if (!g.valid || n < 2)
+            continue;
+        m_cors.push_back(c);
+        m_sizes.push_back(n);
+        smallest = std::min(smallest, n);
+    }
+    m_results.assign(m_cors.size(), nullptr);
+    m_figures.assign(m_cors.size(), std::numeric_limits<double>::quiet_NaN());
+    // In from the smallest slice's circle by its rim and the blur's reach,
+    // so that the blur never meets the border.
+    m_radius = m_cors.empty() ? 0 : std::max(0.0, smallest / 2.0 - 6);
+}
+
+int CorPreview::indexOf(double cor) const
+{
+    for (size_t i = 0; i < m_cors.size(); ++i)
+        if (m_cors[i] == cor)
+            return int(i);
+    return -1;
+}
+
+int CorPreview::size(int i) const
+{
+    return i >= 0 && i < count() ? m_sizes[size_t(i)] : 0;
+}
+
+bool CorPreview::setResult(int i, std::shared_ptr<const std::vector<double>> result, int n)
+{
+    if (i < 0 || i >= count() || !result || n != m_sizes[size_t(i)]
+        || result->size() != size_t(n) * size_t(n))
+        return false;
+    m_figures[size_t(i)] = sliceVariation(result->data(), n, m_radius);
+    m_results[size_t(i)] = std::move(result);
+    return true;
+}
+
+bool CorPreview::hasResult(int i) const
+{
+    return i >= 0 && i < count() && m_results[size_t(i)] != nullptr;
+}
+
+const std::vector<double> *CorPreview::result(int i) const
+{
+    return hasResult(i) ? m_results[size_t(i)].get() : nullptr;
+}
+
+double CorPreview::figure(int i) const
+{
+    return i >= 0 && i < count() ? m_figures[size_t(i)]
+                                 : std::numeric_limits<double>::quiet_NaN();
+}
+
+int CorPreview::done() const
+{
+    return int(std::count_if(m_results.begin(), m_results.end(),
+                             [](const auto &r) { return r != nullptr; }));
+}
+
+int CorPreview::bestIndex() const
+{
+    int best = -1;
+    const double middle = (count() - 1) / 2.0;
+    for (int i = 0; i < count(); ++i) {
+        const double f = m_figures[size_t(i)];
+        if (!hasResult(i) || !std::isfinite(f))
+            continue;
+        if (best < 0 || f < m_figures[size_t(best)]
+            || (f == m_figures[size_t(best)] && std::abs(i - middle) < std::abs(best - middle)))
+            best = i;
+    }
+    return best;
+}
+
+double sliceVariation(const double *v, int n, double radius)
+{
+    if (!v || n < 3 || !(radius > 0))
+        return 0;
+    // A CoR between two pixels resamples the sinogram halfway between
+    // them, which smooths its finest detail; blurred alike, slices at whole
+    // and half pixels compare by what the CoR does, not by that smoothing.
+    std::vector<double> a(v, v + size_t(n) * size_t(n)), b(a.size());
+    const auto blur = [n](const std::vector<double> &in, std::vector<double> &out, bool along) {
+        static const double k[5] = {1 / 16.0, 4 / 16.0, 6 / 16.0, 4 / 16.0, 1 / 16.0};
+        for (int z = 0; z < n; ++z)
+            for (int x = 0; x < n; ++x) {
+                double s = 0;
+                for (int d = -2; d <= 2; ++d) {
+                    const int xx = along ? std::clamp(x + d, 0, n - 1) : x;
+                    const int zz = along ? z : std::clamp(z + d, 0, n - 1);
+                    s += k[d + 2] * in[size_t(zz) * size_t(n) + size_t(xx)];
+                }
+                out[size_t(z) * size_t(n) + size_t(x)] = s;
+            }
+    };
+    for (int pass = 0; pass < kBlurPasses; ++pass) {
+        blur(a, b, true);
+        blur(b, a, false);
+    }
+    const double c = n / 2.0;
+    const double r2 = radius * radius;
+    const auto inside = [&](int x, int z) {
+        const double dx = x - c, dz = z - c;
+        return dx * dx + dz * dz <= r2;
+    };
+    const auto at = [&](int x, int z) { return a[size_t(z) * size_t(n) + size_t(x)]; };
+    double sum = 0;
+    long long count = 0;
+    for (int z = 1; z + 1 < n; ++z) {
+        for (int x = 1; x + 1 < n; ++x) {
+            if (!inside(x - 1, z) || !inside(x + 1, z) || !inside(x, z - 1) || !inside(x, z + 1))
+                continue;
+            const double gx = (at(x + 1, z) - at(x - 1, z)) / 2;
+            const double gz = (at(x, z + 1) - at(x, z - 1)) / 2;
+            sum += std::sqrt(gx * gx + gz * gz);
+            ++count;
+        }
+    }
+    return count > 0 ? sum / double(count) : 0;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "recon/corpreview.h"
+#include "recon/ctcalc2.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+
+// The slices of a CoR preview side by side, the CoR and the figure under
+// each, the best framed. Left click on a slice: its CoR is chosen; drag:
+// pans; wheel: zooms around the pointer; right click: fits the strip to
+// the window again.
+class CorStrip : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CorStrip(QWidget *parent = nullptr);
+
+    void setPreview(const CorPreview *preview);
+    // Pictures of the slices (null where none yet), all on one grey scale.
+    void setPictures(std::vector<QImage> pictures);
+    // The slice under a point of the widget, -1 for none.
+    int sliceAt(const QPoint &p) const;
+    int tileSize() const { return m_tile; }
+    double offset() const { return m_offset; }
+    // Where slice i is drawn, in widget pixels.
+    QRect tileRect(int i) const;
+    void fit();
+
+signals:
+    void sliceClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    int pitch() const { return m_tile + kGap; }
+
+    static constexpr int kGap = 8;
+    static constexpr int kLabelHeight = 36;
+    const CorPreview *m_preview = nullptr;
+    std::vector<QImage> m_pictures;
+    int m_tile = 160;
+    double m_offset = 0; // strip pixels scrolled off the left
+    bool m_fitted = true;
+    bool m_pressed = false;
+    bool m_dragged = false;
+    QPoint m_pressPos, m_lastPos;
+};
+
+class CorPreviewWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CorPreviewWindow(QWidget *parent = nullptr);
+
+    // A new strip around `cor` on a detector line of `lineLength` pixels.
+    void start(double cor, int k, double step, int lineLength);
+    const CorPreview &preview() const { return m_preview; }
+    CorStrip *strip() const { return m_strip; }
+
+signals:
+    void corChosen(double cor);
+
+public slots:
+    void addSlice(double cor, CtResult result, int size);
+    // The run ended, finished or stopped.
+    void runEnded();
+
+private:
+    void renderPictures();
+    void showStatus();
+
+    CorPreview m_preview;
+    CorStrip *m_strip = nullptr;
+    QLabel *m_status = nullptr;
+    bool m_running = false;
+};

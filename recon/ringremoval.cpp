@@ -1,0 +1,307 @@
+#include "recon/ringremoval.h"
+
+#include "recon/fftplans.h"
+#include "recon/parallelfor.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace {
+// NaN sorts last, so a sort and a median never meet an unordered pair.
+inline bool lessNanLast(double a, double b)
+{
+    if (std::isnan(a))
+        return false;
+    return std::isnan(b) || a < b;
+}
+
+// Mirrors an index into 0 .. n-1 (n >= 1, |i| < 2n).
+inline int mirrored(int i, int n)
+{
+    if (i < 0)
+        i = -i;
+    if (i >= n)
+        i = 2 * (n - 1) - i;
+    return std::clamp(i, 0, n - 1);
+}
+
+bool cancelled(const std::atomic<bool> *cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+struct FftwFree
+{
+    void operator()(void *p) const { fftw_free(p); }
+};
+template<class T>
+std::unique_ptr<T, FftwFree> fftwArray(size_t count)
+{
+    return std::unique_ptr<T, FftwFree>(static_cast<T *>(fftw_malloc(sizeof(T) * std::max<size_t>(1, count))));
+}
+
+// One level of a Haar decomposition: the three detail bands, each h x w.
+struct HaarLevel
+{
+    int rows = 0, cols = 0; // size of the approximation this level split
+    int h = 0, w = 0;       // size of each band
+    std::vector<double> horizontal, vertical, diagonal;
+};
+
+constexpr double kInvSqrt2 = 0.70710678118654752440;
+
+// Splits a (rows x cols) into approximation (returned) and details.
+std::vector<double> haarSplit(const std::vector<double> &a, int rows, int cols, HaarLevel &lv)
+{
+    lv.rows = rows;
+    lv.cols = cols;
+    lv.h = (rows + 1) / 2;
+    lv.w = (cols + 1) / 2;
+    const size_t bw = size_t(lv.w);
+    const auto at = [&](int r, int c) {
+        return a[size_t(std::min(r, rows - 1)) * size_t(cols) + size_t(std::min(c, cols - 1))];
+    };
+    std::vector<double> approx(size_t(lv.h) * bw);
+    lv.horizontal.assign(approx.size(), 0.0);
+    lv.vertical.assign(approx.size(), 0.0);
+    lv.diagonal.assign(approx.size(), 0.0);
+    for (int i = 0; i < lv.h; ++i) {
+        for (int j = 0; j < lv.w; ++j) {
+            const double p = at(2 * i, 2 * j), q = at(2 * i, 2 * j + 1);
+            const double r = at(2 * i + 1, 2 * j), s = at(2 * i + 1, 2 * j + 1);
+            // Along the detector first (low l, high d), then along the
+            // projections.
+            const double l0 = (p + q) * kInvSqrt2, d0 = (p - q) * kInvSqrt2;
+            const double l1 = (r + s) * kInvSqrt2, d1 = (r - s) * kInvSqrt2;
+            const size_t k = size_t(i) * bw + size_t(j);
+            approx[k] = (l0 + l1) * kInvSqrt2;
+            lv.horizontal[k] = (l0 - l1) * kInvSqrt2;
+            lv.vertical[k] = (d0 + d1) * kInvSqrt2;
+            lv.diagonal[k] = (d0 - d1) * kInvSqrt2;
+        }
+    }
+    return approx;
+}
+
+// The inverse of haarSplit, cropped to the level's rows x cols.
+std::vector<double> haarJoin(const std::vector<double> &approx, const HaarLevel &lv)
+{
+    std::vector<double> a(size_t(lv.rows) * size_t(lv.cols));
+    const size_t bw = size_t(lv.w);
+    const auto put = [&](int r, int c, double v) {
+        if (r < lv.rows && c < lv.cols)
+            a[size_t(r) * size_t(lv.cols) + size_t(c)] = v;
+    };
+    for (int i = 0; i < lv.h; ++i) {
+        for (int j = 0; j < lv.w; ++j) {
+            const size_t k = size_t(i) * bw + size_t(j);
+            const double l0 = (approx[k] + lv.horizontal[k]) * kInvSqrt2;
+            const double l1 = (approx[k] - lv.horizontal[k]) * kInvSqrt2;
+            const double d0 = (lv.vertical[k] + lv.diagonal[k]) * kInvSqrt2;
+            const double d1 = (lv.vertical[k] - lv.diagonal[k]) * kInvSqrt2;
+            put(2 * i, 2 * j, (l0 + d0) * kInvSqrt2);
+            put(2 * i, 2 * j + 1, (l0 - d0) * kInvSqrt2);
+            put(2 * i + 1, 2 * j, (l1 + d1) * kInvSqrt2);
+            put(2 * i + 1, 2 * j + 1, (l1 - d1) * kInvSqrt2);
+        }
+    }
+    return a;
+}
+
+// Damps what varies slowly along the projections in every column of a band.
+void dampColumns(std::vector<double> &band, int h, int w, double sigma, int threads,
+                 const std::atomic<bool> *cancel)
+{
+    if (h < 2 || w < 1)
+        return;
+    const fftw_plan r2c = cachedPlan(PlanKind::R2c, h);
+    const fftw_plan c2r = cachedPlan(PlanKind::C2r, h);
+    if (!r2c || !c2r)
+        return;
+    const int bins = h / 2 + 1;
+    std::vector<double> gain(static_cast<size_t>(bins));
+    for (int k = 0; k < bins; ++k)
+        gain[size_t(k)] = (1.0 - std::exp(-double(k) * k / (2 * sigma * sigma))) / h;
+    constexpr int kBlock = 16;
+    const int blocks = (w + kBlock - 1) / kBlock;
+    parallelFor(blocks, threads, [&](int block) {
+        auto line = fftwArray<double>(size_t(h));
+        auto spectrum = fftwArray<fftw_complex>(size_t(bins));
+        if (!line || !spectrum)
+            return;
+        const int end = std::min(w, (block + 1) * kBlock);
+        for (int j = block * kBlock; j < end; ++j) {
+            if (cancelled(cancel))
+                return;
+            for (int i = 0; i < h; ++i)
+                line.get()[i] = band[size_t(i) * size_t(w) + size_t(j)];
+            fftw_execute_dft_r2c(r2c, line.get(), spectrum.get());
+            for (int k = 0; k < bins; ++k) {
+                spectrum.get()[k][0] *= gain[size_t(k)];
+                spectrum.get()[k][1] *= gain[size_t(k)];
+            }
+            fftw_execute_dft_c2r(c2r, spectrum.get(), line.get());
+            for (int i = 0; i < h; ++i)
+                band[size_t(i) * size_t(w) + size_t(j)] = line.get()[i];
+        }
+    });
+}
+} // namespace
+
+QString ringMethodName(RingMethod m)
+{
+    switch (m) {
+    case RingMethod::None:
+        return QStringLiteral("none");
+    case RingMethod::Sorting:
+        return QStringLiteral("sorting");
+    case RingMethod::WaveletFft:
+        return QStringLiteral("wavelet-fft");
+    }
+    return QString();
+}
+
+RingMethod ringMethodFromName(const QString &name, bool *ok)
+{
+    const QString n = name.trimmed();
+    for (const RingMethod m : kRingMethods) {
+        if (n.compare(ringMethodName(m), Qt::CaseInsensitive) == 0) {
+            if (ok)
+                *ok = true;
+            return m;
+        }
+    }
+    if (ok)
+        *ok = false;
+    return RingMethod::None;
+}
+
+double defaultRingStrength(RingMethod m)
+{
+    switch (m) {
+    case RingMethod::None:
+        return 0;
+    case RingMethod::Sorting:
+        return 11;
+    case RingMethod::WaveletFft:
+        return 2;
+    }
+    return 0;
+}
+
+void removeStripesSorting(double *sgm, int width, int rows, int window, int threads,
+                          const std::atomic<bool> *cancel)
+{
+    if (!sgm || width < 3 || rows < 1)
+        return;
+    window = std::max(3, window | 1);
+    // A window wider than the row would mirror past both ends.
+    const int half = std::min(window / 2, width - 1);
+    const size_t w = size_t(width), n = size_t(rows);
+    std::vector<double> sorted(w * n);
+    std::vector<int> order(w * n);
+
+    constexpr int kBlock = 32;
+    const int blocks = (width + kBlock - 1) / kBlock;
+    parallelFor(blocks, threads, [&](int block) {
+        std::vector<double> column(n);
+        std::vector<int> idx(n);
+        const int end = std::min(width, (block + 1) * kBlock);
+        for (int j = block * kBlock; j < end; ++j) {
+            if (cancelled(cancel))
+                return;
+            for (size_t r = 0; r < n; ++r)
+                column[r] = sgm[r * w + size_t(j)];
+            std::iota(idx.begin(), idx.end(), 0);
+            // Ties keep their row order: the result does not depend on the
+            // sort's whims.
+            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
+                return lessNanLast(column[size_t(a)], column[size_t(b)]);
+            });
+            for (size_t r = 0; r < n; ++r) {
+                sorted[r * w + size_t(j)] = column[size_t(idx[r])];
+                order[r * w + size_t(j)] = idx[r];
+            }
+        }
+    });
+    if (cancelled(cancel))
+        return;
+
+    const int rowBlocks = (rows + kBlock - 1) / kBlock;
+    parallelFor(rowBlocks, threads, [&](int block) {
+        std::vector<double> win(size_t(2 * half + 1)), out(w);
+        const int end = std::min(rows, (block + 1) * kBlock);
+        for (int r = block * kBlock; r < end; ++r) {
+            if (cancelled(cancel))
+                return;
+            const double *row = sorted.data() + size_t(r) * w;
+            for (int j = 0; j < width; ++j) {
+                for (int d = -half; d <= half; ++d)
+                    win[size_t(d + half)] = row[mirrored(j + d, width)];
+                const auto mid = win.begin() + half;
+                std::nth_element(win.begin(), mid, win.end(), lessNanLast);
+                out[size_t(j)] = *mid;
+            }
+            const int *rowOrder = order.data() + size_t(r) * w;
+            for (size_t j = 0; j < w; ++j)
+                sgm[size_t(rowOrder[j]) * w + j] = out[j];
+        }
+    });
+}
+
+int waveletLevels(int width, int rows)
+{
+    int levels = 0;
+    for (int side = std::min(width, rows); side >= 4 && levels < kWaveletLevels;
+         side = (side + 1) / 2)
+        ++levels;
+    return levels;
+}
+
+void removeStripesWaveletFft(double *sgm, int width, int rows, double sigma, int levels,
+                             int threads, const std::atomic<bool> *cancel)
+{
+    if (!sgm || width < 2 || rows < 2 || levels < 1 || !(sigma > 0) || !std::isfinite(sigma))
+        return;
+    const size_t total = size_t(width) * size_t(rows);
+    std::vector<double> approx(sgm, sgm + total);
+    std::vector<HaarLevel> pyramid;
+    int r = rows, c = width;
+    for (int l = 0; l < levels && r >= 2 && c >= 2; ++l) {
+        HaarLevel lv;
+        approx = haarSplit(approx, r, c, lv);
+        dampColumns(lv.vertical, lv.h, lv.w, sigma, threads, cancel);
+        if (cancelled(cancel))
+            return;
+        r = lv.h;
+        c = lv.w;
+        pyramid.push_back(std::move(lv));
+    }
+    for (auto it = pyramid.rbegin(); it != pyramid.rend(); ++it)
+        approx = haarJoin(approx, *it);
+    std::copy(approx.begin(), approx.end(), sgm);
+}
+
+void removeRings(double *sgm, int width, int rows, const RingRemoval &rr, int threads,
+                 const std::atomic<bool> *cancel)
+{
+    const double s = rr.strength > 0 && std::isfinite(rr.strength)
+                         ? rr.strength
+                         : defaultRingStrength(rr.method);
+    switch (rr.method) {
+    case RingMethod::None:
+        return;
+    case RingMethod::Sorting:
+        removeStripesSorting(sgm, width, rows, int(std::clamp(std::round(s), 3.0, 100001.0)),
+                             threads, cancel);
+        return;
+    case RingMethod::WaveletFft:
+        removeStripesWaveletFft(sgm, width, rows, s, waveletLevels(width, rows), threads, cancel);
+        return;
+    }
+}

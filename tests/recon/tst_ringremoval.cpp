@@ -1,0 +1,359 @@
+#include "recon/ringremoval.h"
+
+#include "enginefixture.h"
+#include "recon/corpreview.h"
+#include "recon/ctfbp.h"
+#include "recon/sinogramblocks.h"
+#include "recon/sinogramgen.h"
+#include "tests/ringfigure.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+Q_DECLARE_METATYPE(RingMethod)
+
+namespace {
+constexpr int kWidth = 255;
+constexpr int kRows = 360;
+
+// Absorbance of three discs over half a turn, by their chord lengths; none
+// is centred on the axis (such a disc is constant along the projections,
+// as a stripe is).
+std::vector<double> discSinogram()
+{
+    struct Disc
+    {
+        double x, z, r, mu;
+    };
+    const Disc discs[] = {{20, 15, 80, 0.004}, {45, -10, 30, 0.012}, {-40, 30, 15, 0.02}};
+    std::vector<double> s(size_t(kWidth) * kRows, 0.0);
+    const double c = (kWidth - 1) / 2.0;
+    for (int r = 0; r < kRows; ++r) {
+        const double th = r * kPi / kRows;
+        for (int j = 0; j < kWidth; ++j)
+            for (const Disc &d : discs) {
+                const double off = j - c - (d.x * std::cos(th) - d.z * std::sin(th));
+                if (std::abs(off) < d.r)
+                    s[size_t(r) * kWidth + j] += 2 * d.mu * std::sqrt(d.r * d.r - off * off);
+            }
+    }
+    return s;
+}
+
+struct Stripe
+{
+    int column;
+    double offset;
+};
+const Stripe kStripes[] = {{40, 0.04}, {100, -0.03}, {127, 0.05}, {128, 0.03}, {200, -0.04}};
+
+// Mean over the rows of a - b, per column.
+std::vector<double> columnMeans(const std::vector<double> &a, const std::vector<double> &b)
+{
+    std::vector<double> m(kWidth, 0.0);
+    for (int r = 0; r < kRows; ++r)
+        for (int j = 0; j < kWidth; ++j)
+            m[size_t(j)] += (a[size_t(r) * kWidth + j] - b[size_t(r) * kWidth + j]) / kRows;
+    return m;
+}
+
+double rms(const std::vector<double> &a)
+{
+    double s = 0;
+    for (double v : a)
+        s += v * v;
+    return std::sqrt(s / a.size());
+}
+} // namespace
+
+class TestRingRemoval : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<RingMethod>("method");
+        QTest::newRow("none") << "none" << true << RingMethod::None;
+        QTest::newRow("any case") << "Sorting" << true << RingMethod::Sorting;
+        QTest::newRow("blanks") << "  WAVELET-FFT " << true << RingMethod::WaveletFft;
+        QTest::newRow("unknown") << "median" << false << RingMethod::None;
+        QTest::newRow("empty") << "" << false << RingMethod::None;
+    }
+    void names()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, known);
+        QFETCH(RingMethod, method);
+        bool ok = !known;
+        QCOMPARE(ringMethodFromName(name, &ok), method);
+        QCOMPARE(ok, known);
+        if (known)
+            QCOMPARE(ringMethodFromName(ringMethodName(method), nullptr), method);
+    }
+
+    // Each filter with the part of a stripe it may leave in its column. The
+    // wavelet filter is linear and takes all of a stripe out of the details
+    // it damps: L Haar levels leave exactly 2^-L of a one-pixel stripe in
+    // the approximation, spread over 2^L columns. The sorting filter leaves
+    // what the median of the neighbouring sorted columns does not match.
+    void filters_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<double>("leftOfStripe");
+        QTest::addColumn<double>("cleanChange");
+        QTest::newRow("sorting, default") << 0 << 1 << -0.45 << 0.015;
+        QTest::newRow("sorting, default, 3 threads") << 0 << 3 << -0.45 << 0.015;
+        QTest::newRow("sorting, window 5") << 1 << 2 << -0.45 << 0.01;
+        QTest::newRow("wavelet-fft, default") << 2 << 1 << 0.5 << 0.02;
+        QTest::newRow("wavelet-fft, default, 2 threads") << 2 << 2 << 0.5 << 0.02;
+        QTest::newRow("wavelet-fft, 3 levels") << 3 << 2 << 0.125 << 0.08;
+    }
+    static void apply(int filter, std::vector<double> &s, int threads)
+    {
+        switch (filter) {
+        case 0:
+            removeRings(s.data(), kWidth, kRows, {RingMethod::Sorting, 0}, threads);
+            break;
+        case 1:
+            removeStripesSorting(s.data(), kWidth, kRows, 5, threads);
+            break;
+        case 2:
+            removeRings(s.data(), kWidth, kRows, {RingMethod::WaveletFft, 0}, threads);
+            break;
+        default:
+            removeStripesWaveletFft(s.data(), kWidth, kRows, 2.0, 3, threads);
+            break;
+        }
+    }
+
+    // The stripes go, the rest stays: against the exact stripe-free
+    // sinogram.
+    void removesStripes_data() { filters_data(); }
+    void removesStripes()
+    {
+        QFETCH(int, filter);
+        QFETCH(int, threads);
+        QFETCH(double, leftOfStripe);
+        const std::vector<double> clean = discSinogram();
+        std::vector<double> striped = clean;
+        for (int r = 0; r < kRows; ++r)
+            for (const Stripe &s : kStripes)
+                striped[size_t(r) * kWidth + s.column] += s.offset;
+        QVERIFY(std::abs(columnMeans(striped, clean)[40] - 0.04) < 1e-12);
+
+        apply(filter, striped, threads);
+        // What the filter does to the sample alone is bounded below; here
+        // the stripes' part is what is left beyond the filtered clean one.
+        std::vector<double> cleanFiltered = clean;
+        apply(filter, cleanFiltered, threads);
+        const std::vector<double> left = columnMeans(striped, cleanFiltered);
+        for (const Stripe &s : kStripes) {
+            const double part = left[size_t(s.column)] / s.offset;
+            QVERIFY2(leftOfStripe < 0 ? std::abs(part) < -leftOfStripe
+                                      : std::abs(part - leftOfStripe) < 1e-9,
+                     qPrintable(QStringLiteral("column %1 keeps %2 of its stripe")
+                                    .arg(s.column)
+                                    .arg(part)));
+        }
+        // Nor does any other column stand out more than the stripe's rest.
+        const double most = std::abs(leftOfStripe) * 0.05;
+        for (int j = 0; j < kWidth; ++j)
+            QVERIFY2(std::abs(left[size_t(j)]) <= most + 1e-9,
+                     qPrintable(QStringLiteral("column %1 off by %2").arg(j).arg(left[size_t(j)])));
+    }
+
+    void leavesCleanSinogram_data() { filters_data(); }
+    void leavesCleanSinogram()
+    {
+        QFETCH(int, filter);
+        QFETCH(int, threads);
+        QFETCH(double, cleanChange);
+        const std::vector<double> clean = discSinogram();
+        std::vector<double> filtered = clean;
+        apply(filter, filtered, threads);
+        std::vector<double> diff(clean.size());
+        for (size_t i = 0; i < clean.size(); ++i)
+            diff[i] = filtered[i] - clean[i];
+        QVERIFY2(rms(diff) < cleanChange * rms(clean),
+                 qPrintable(QString::number(rms(diff) / rms(clean))));
+    }
+
+    void noneTouchesNothing()
+    {
+        std::vector<double> s = discSinogram();
+        s[5] = NAN;
+        const std::vector<double> before = s;
+        removeRings(s.data(), kWidth, kRows, {RingMethod::None, 7});
+        QVERIFY(std::memcmp(s.data(), before.data(), s.size() * sizeof(double)) == 0);
+    }
+
+    // Tiny, odd and NaN-holding sinograms end without harm.
+    void degenerate_data()
+    {
+        QTest::addColumn<RingMethod>("method");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("sorting") << RingMethod::Sorting << 1;
+        QTest::newRow("sorting, 3 threads") << RingMethod::Sorting << 3;
+        QTest::newRow("wavelet-fft") << RingMethod::WaveletFft << 2;
+    }
+    void degenerate()
+    {
+        QFETCH(RingMethod, method);
+        QFETCH(int, threads);
+        for (const auto &[w, h] : {std::pair{1, 1}, {2, 1}, {1, 5}, {3, 2}, {5, 3}, {7, 17}, {33, 1}}) {
+            std::vector<double> s(size_t(w) * h, 1.0);
+            s[0] = NAN;
+            removeRings(s.data(), w, h, {method, 1000}, threads);
+            for (size_t i = 1; i < s.size(); ++i)
+                QVERIFY(std::isfinite(s[i]) || std::isnan(s[i]));
+        }
+        removeRings(nullptr, 10, 10, {method, 0}, threads);
+    }
+
+    // Reconstructions with and without the filter, against the true slice
+    // of a generated set whose projections carry gain errors the I0 image
+    // does not.
+    void reconstructsWithoutRings_data()
+    {
+        QTest::addColumn<RingMethod>("method");
+        QTest::newRow("sorting") << RingMethod::Sorting;
+        QTest::newRow("wavelet-fft") << RingMethod::WaveletFft;
+    }
+    void reconstructsWithoutRings()
+    {
+        QFETCH(RingMethod, method);
+        Phantom p(160, 180, 180, 0.5, 6, 0.04);
+        QVERIFY(p.ok);
+        const double cor = p.axis();
+        QList<double> truth;
+        const int n = p.phantom.trueSlice(p.slice, p.o.width, p.o.height, cor, 7112.0, truth);
+        const auto slice = [&](RingMethod m) {
+            CalcConds c;
+            c.rotAxIsV = true;
+            c.dataSetImages = 180;
+            c.ringRemoval = {m, 0};
+            HSgm h;
+            CtFbp fbp;
+            fbp.setup(2, 180);
+            CalcRegion region;
+            return reconstructSlice(p.set, c, SliceRequest{true, cor, p.slice}, h, fbp, region, 2)
+                       ? fbp.result
+                       : std::vector<double>{};
+        };
+        const std::vector<double> none = slice(RingMethod::None);
+        const std::vector<double> filtered = slice(method);
+        QCOMPARE(int(none.size()), n * n);
+        QCOMPARE(int(filtered.size()), n * n);
+        const double ringsBefore = ringFigure(none, n, truth);
+        const double ringsAfter = ringFigure(filtered, n, truth);
+        QVERIFY2(ringsAfter < 0.6 * ringsBefore,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(ringsBefore).arg(ringsAfter)));
+        QVERIFY(truthRmse(filtered, n, truth) < truthRmse(none, n, truth));
+    }
+
+    // "none" is the reconstruction as it always was: generator, filter and
+    // back-projection by hand give the same bits.
+    void noneIsTheFormerPath()
+    {
+        Phantom p(96, 90, 180, 0.0, 4, 0.03);
+        QVERIFY(p.ok);
+        CalcConds c;
+        c.rotAxIsV = true;
+        c.dataSetImages = 90;
+        HSgm h;
+        CtFbp fbp;
+        fbp.setup(2, 90);
+        CalcRegion region;
+        QVERIFY(reconstructSlice(p.set, c, SliceRequest{true, p.axis(), p.slice}, h, fbp, region, 1));
+
+        HSgm h2;
+        QVERIFY(generateSinogram(h2, p.set, true, p.axis(), p.slice, PartialDataSet{}));
+        const int n = h2.width / 2 * 2;
+        CtFbp ref;
+        ref.setup(n, 90);
+        ref.clearResult(n);
+        std::vector<const double *> rows;
+        for (int i = 0; i < h2.height; ++i)
+            rows.push_back(h2.sgmRow(i));
+        ref.forwardAndFilterAll(rows.data(), h2.height, 1);
+        const RowAngles a = rowAngles(c, 90);
+        ref.backProjectAll(h2.height, 0, n, 0, n, a.theta0, a.dTheta, 1);
+        QCOMPARE(fbp.result.size(), ref.result.size());
+        QVERIFY(std::memcmp(fbp.result.data(), ref.result.data(),
+                            ref.result.size() * sizeof(double)) == 0);
+        QVERIFY(std::memcmp(h.sgm.data(), h2.sgm.data(), h2.sgm.size() * sizeof(double)) == 0);
+    }
+
+    // A range's block sinograms get the same filter as a slice's own.
+    void blocksAreFilteredAlike()
+    {
+        // Horizontal axis: slices are image columns.
+        QTemporaryDir dir;
+        CtGenOptions o;
+        o.outDir = dir.path();
+        o.width = 6;
+        o.height = 80;
+        o.projections = 60;
+        o.axisVertical = false;
+        o.badColumns = 3;
+        o.pixelType = 4;
+        o.threads = 1;
+        QVERIFY(generateCtData(o, nullptr));
+        ImgDatas set;
+        for (int k = 0; k < o.projections; ++k)
+            QVERIFY(set.add(QDir(o.outDir).filePath(projectionFileName(o, 7.112, k)), 0));
+        CalcConds c;
+        c.dataSetImages = o.projections;
+        c.ringRemoval = {RingMethod::Sorting, 5};
+        const double cor = axisPosition(o);
+        SinogramBlocks blocks;
+        blocks.plan(&set, cor, PartialDataSet{}, {1, 2, 3});
+        for (int slice : {2, 3}) {
+            HSgm hb, hs;
+            CtFbp fb, fs;
+            fb.setup(2, o.projections);
+            fs.setup(2, o.projections);
+            CalcRegion rb, rs;
+            QVERIFY(reconstructSlice(set, c, SliceRequest{false, cor, slice, &blocks}, hb, fb, rb, 1));
+            QVERIFY(reconstructSlice(set, c, SliceRequest{false, cor, slice}, hs, fs, rs, 1));
+            QVERIFY(std::memcmp(fb.result.data(), fs.result.data(),
+                                fs.result.size() * sizeof(double)) == 0);
+        }
+        QCOMPARE(blocks.blocksBuilt(), 1);
+    }
+
+    // The generator's bad columns: as many as asked, the same for the same
+    // seed, another set for another seed, inside the middle of the line.
+    void generatorGains()
+    {
+        CtGenOptions o;
+        o.width = 300;
+        o.badColumns = 7;
+        o.gainError = 0.05;
+        const QList<double> g = detectorGains(o);
+        QCOMPARE(g.size(), 300);
+        QList<int> bad;
+        for (int u = 0; u < g.size(); ++u)
+            if (g[u] != 1.0) {
+                bad << u;
+                QVERIFY(std::abs(std::abs(g[u] - 1) - 0.05) < 1e-12);
+                QVERIFY(u >= 45 && u < 255);
+            }
+        QCOMPARE(bad.size(), 7);
+        QCOMPARE(detectorGains(o), g);
+        o.seed = 2;
+        QVERIFY(detectorGains(o) != g);
+        o.badColumns = 0;
+        QCOMPARE(detectorGains(o), QList<double>(300, 1.0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRingRemoval)
+#include "tst_ringremoval.moc"

@@ -1,0 +1,89 @@
+#pragma once
+
+// How strongly a reconstructed slice shows rings: the residual against the
+// true slice, averaged over rings of one pixel width about the axis, where
+// the truth is uniform over 3 x 3 pixels; the figure is the standard
+// deviation of that radial profile about its moving average over 11 rings.
+// A ring is a step of the profile one or two pixels wide, so it stands out
+// of the moving average; a smooth error does not.
+#include <QList>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+inline double ringFigure(const std::vector<double> &result, int n, const QList<double> &truth)
+{
+    if (n < 8 || result.size() != size_t(n) * n || truth.size() != qsizetype(n) * n)
+        return -1;
+    const double l = n / 2.0;
+    const int bins = int(l);
+    std::vector<double> sum(size_t(bins), 0.0);
+    std::vector<int> count(size_t(bins), 0);
+    const auto t = [&](int x, int z) { return truth[qsizetype(z) * n + x]; };
+    for (int z = 1; z + 1 < n; ++z)
+        for (int x = 1; x + 1 < n; ++x) {
+            const double r = std::hypot(x - l, z - l);
+            if (r >= l - 2)
+                continue;
+            bool uniform = true;
+            for (int dz = -1; dz <= 1 && uniform; ++dz)
+                for (int dx = -1; dx <= 1 && uniform; ++dx)
+                    uniform = t(x + dx, z + dz) == t(x, z);
+            if (!uniform)
+                continue;
+            const int b = int(r);
+            sum[size_t(b)] += result[size_t(z) * n + x] / 2 - t(x, z);
+            ++count[size_t(b)];
+        }
+    std::vector<double> profile(size_t(bins), NAN);
+    for (int b = 0; b < bins; ++b)
+        if (count[size_t(b)] >= 8)
+            profile[size_t(b)] = sum[size_t(b)] / count[size_t(b)];
+    double dev2 = 0;
+    int used = 0;
+    for (int b = 0; b < bins; ++b) {
+        if (std::isnan(profile[size_t(b)]))
+            continue;
+        double s = 0;
+        int c = 0;
+        for (int d = -5; d <= 5; ++d) {
+            const int k = b + d;
+            if (k >= 0 && k < bins && !std::isnan(profile[size_t(k)])) {
+                s += profile[size_t(k)];
+                ++c;
+            }
+        }
+        const double e = profile[size_t(b)] - s / c;
+        dev2 += e * e;
+        ++used;
+    }
+    return used > 0 ? std::sqrt(dev2 / used) : -1;
+}
+
+// Root mean square of result / 2 - truth inside the circle where the truth
+// is uniform over 3 x 3 pixels.
+inline double truthRmse(const std::vector<double> &result, int n, const QList<double> &truth)
+{
+    if (result.size() != size_t(n) * n || truth.size() != qsizetype(n) * n)
+        return -1;
+    const double l = n / 2.0;
+    const auto t = [&](int x, int z) { return truth[qsizetype(z) * n + x]; };
+    double err = 0;
+    long long c = 0;
+    for (int z = 1; z + 1 < n; ++z)
+        for (int x = 1; x + 1 < n; ++x) {
+            if (std::hypot(x - l, z - l) >= l - 2)
+                continue;
+            bool uniform = true;
+            for (int dz = -1; dz <= 1 && uniform; ++dz)
+                for (int dx = -1; dx <= 1 && uniform; ++dx)
+                    uniform = t(x + dx, z + dz) == t(x, z);
+            if (!uniform)
+                continue;
+            const double d = result[size_t(z) * n + x] / 2 - t(x, z);
+            err += d * d;
+            ++c;
+        }
+    return c > 0 ? std::sqrt(err / double(c)) : -1;
+}
