@@ -56,13 +56,14 @@ void SelectAImgFile::loadImage(const QString &fname)
 {
     if (refuseChange(fname))
         return;
-    ImgData *img = createImgData(fileType(fname));
+    const int kind = fileType(fname);
+    ImgData *img = createImgData(kind);
     if (!img) {
         setStat(false);
         return;
     }
     img->filePath = fname;
-    if (!img->open(0)) {
+    if (!img->open(kind == kHdf5FileType ? m_hdf5Frame : 0)) {
         setStat(false);
         delete img;
         return;

@@ -27,6 +27,9 @@ public:
     // While this set is held by a run, the image is neither replaced nor
     // dropped: engines read it.
     void setGuard(const ImgDatas *set) { m_guard = set; }
+    // The frame taken from an HDF5 file: the average of its flats for the
+    // I0 selector, of its darks for the BG one.
+    void setHdf5Frame(int frame) { m_hdf5Frame = frame; }
 
 private slots:
     void noticedNewPos(double x, double y);
@@ -46,4 +49,5 @@ private:
     const ImgDatas *m_guard = nullptr;
     QPointer<ImgDispWPV> m_disp;
     double m_initialExpTime = 0;
+    int m_hdf5Frame = 0;
 };

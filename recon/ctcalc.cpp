@@ -89,7 +89,7 @@ void CtCalc::startCt()
         emit calcFinished();
         return;
     }
-    m_angles = rowAngles(*conds, set->count());
+    m_angles = rowAngles(*conds, *set);
     if (!crSet)
         setCR(0, 0, n, n);
     m_fbp.clearResult(n);
@@ -140,8 +140,11 @@ void CtCalc::calcAll()
             m_fbp.filter(i);
         // One thread: this panel computes in the GUI thread alone.
         const Region r = calcRegionFields();
-        m_fbp.backProjectAll(m_rows, r.x0, r.x1, r.z0, r.z1, m_angles.theta0, m_angles.dTheta,
-                             1);
+        if (m_angles.theta.empty())
+            m_fbp.backProjectAll(m_rows, r.x0, r.x1, r.z0, r.z1, m_angles.theta0, m_angles.dTheta,
+                                 1);
+        else if (int(m_angles.theta.size()) >= m_rows)
+            m_fbp.backProjectAll(m_rows, r.x0, r.x1, r.z0, r.z1, m_angles.theta.data(), 1);
         genResImage();
     }
     endCt();
@@ -156,7 +159,10 @@ void CtCalc::calcOne(int iz)
     // Read for every row: a region typed during the run counts from the next
     // projection on.
     const Region r = calcRegionFields();
-    m_fbp.backProject(iz, r.x0, r.x1, r.z0, r.z1, m_angles.theta0, m_angles.dTheta);
+    if (m_angles.theta.empty())
+        m_fbp.backProject(iz, r.x0, r.x1, r.z0, r.z1, m_angles.theta0, m_angles.dTheta);
+    else if (iz < int(m_angles.theta.size()))
+        m_fbp.backProjectAt(iz, r.x0, r.x1, r.z0, r.z1, m_angles.theta[size_t(iz)]);
     genResImage();
     showEndTime();
     emit finishedCalcOne();

@@ -36,6 +36,24 @@ RowAngles rowAngles(const CalcConds &conds, int images)
     return a;
 }
 
+RowAngles rowAngles(const CalcConds &conds, const ImgDatas &set)
+{
+    RowAngles a = rowAngles(conds, set.count());
+    const std::vector<double> deg = set.projectionAngles();
+    const int images = int(deg.size());
+    if (images < 2)
+        return a;
+    const SinogramRows rows = sinogramRows(partialOf(conds), images);
+    const double turn = (deg.back() - deg.front()) / double(images - 1) * double(images);
+    a.theta.resize(size_t(std::max(rows.count, 0)));
+    for (int r = 0; r < rows.count; ++r) {
+        const qint64 i = qint64(rows.start) + r;
+        const double d = deg[size_t(i % images)] + double(i / images) * turn + conds.angleOrigin;
+        a.theta[size_t(r)] = d / 180 * kPi;
+    }
+    return a;
+}
+
 int threadsPerSlice(const CalcConds &conds)
 {
     const int limit = std::max(1, conds.threads);
@@ -91,12 +109,16 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
     fbp.clearResult(n);
     if (!region.set)
         region = CalcRegion{0, 0, double(n), double(n), true};
-    const RowAngles a = rowAngles(conds, set.count());
+    const RowAngles a = rowAngles(conds, set);
     std::vector<const double *> sgmRows(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i)
         sgmRows[size_t(i)] = hSgm.sgmRow(i);
     fbp.forwardAndFilterAll(sgmRows.data(), rows, threads, cancel);
-    fbp.backProjectAll(rows, region.x0, region.x1, region.z0, region.z1, a.theta0, a.dTheta,
-                       threads, cancel);
+    if (a.theta.empty())
+        fbp.backProjectAll(rows, region.x0, region.x1, region.z0, region.z1, a.theta0, a.dTheta,
+                           threads, cancel);
+    else if (int(a.theta.size()) >= rows)
+        fbp.backProjectAll(rows, region.x0, region.x1, region.z0, region.z1, a.theta.data(),
+                           threads, cancel);
     return !cancelled();
 }

@@ -65,7 +65,16 @@ struct RowAngles
 {
     double theta0 = 0;
     double dTheta = 0;
+    // Each row's own angle, in radians, when the images carry theirs; the
+    // even spread above is used when empty.
+    std::vector<double> theta;
+    double at(int r) const { return theta.empty() ? dTheta * r + theta0 : theta[size_t(r)]; }
 };
 RowAngles rowAngles(const CalcConds &conds, int images);
+// The same for the set: the images' own angles (ImgDatas::projectionAngles)
+// plus the angle origin when every image has one, a row past the last image
+// adding the turn the angles cover (their count x their mean step); the
+// even spread otherwise.
+RowAngles rowAngles(const CalcConds &conds, const ImgDatas &set);
 
 Q_DECLARE_METATYPE(CalcRegion)

@@ -83,6 +83,8 @@ int main(int argc, char *argv[])
     const auto edge = opt("edge", "Absorption edge in keV: marked parts absorb twice as much from there (default 7.112).", "keV", "7.112");
     const auto truth = opt("truth", "Comma-separated slice numbers whose true slice is written.", "list");
     const auto binary = opt("truth-binary", "Write true slices as binary doubles instead of text.");
+    const auto stack = opt("tiff-stack", "Also write each energy's projections as one multi-page TIFF, <name>-<energy>-stack.tif (pixel type 2 only).");
+    const auto h5 = opt("hdf5", "Also write each energy's projections as an HDF5 Data Exchange file, <name>-<energy>.h5: /exchange/data, data_white (the I0 file), data_dark (BG), theta in degrees (pixel type 2 only).");
     const auto threads = opt("threads", "Worker threads (default: all hardware threads).", "n", "0");
     p.process(app);
 
@@ -128,6 +130,8 @@ int main(int argc, char *argv[])
     ok = ok && good;
     o.truthBinary = p.isSet(binary);
     o.threads = toInt(threads);
+    o.tiffStack = p.isSet(stack);
+    o.hdf5 = p.isSet(h5);
     if (!ok) {
         err << "An option value is not a number.\n";
         return 2;

@@ -743,7 +743,7 @@ void TestBody::newSelectionKeepsSetUntilAFileLoads_data()
     f.close();
     const QString unknown =
         "Unknown file type : " + text
-        + " (expected an ITEX image (.img, .his) or a TIFF image (.tif, .tiff))";
+        + " (expected an ITEX image (.img, .his), a TIFF image (.tif, .tiff) or an HDF5 file (.h5))";
     const QString missing = m_dir.filePath("gone.img");
     const QString gone = "Unknown file type : " + missing + " (no such file)";
     const QStringList other = makeSet("keepOther", 64, 48, 2);
