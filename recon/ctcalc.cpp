@@ -134,8 +134,9 @@ void CtCalc::calcAll()
         return;
     m_allPending = false;
     if (hasResult()) {
+        std::vector<double> buffer;
         for (int i = 0; i < m_rows; ++i)
-            m_fbp.forward(m_hSgm.sgmRow(i), i);
+            m_fbp.forward(m_angles.weighted(i, m_hSgm.sgmRow(i), m_hSgm.width, buffer), i);
         for (int i = 0; i < m_rows; ++i)
             m_fbp.filter(i);
         // One thread: this panel computes in the GUI thread alone.
@@ -154,7 +155,8 @@ void CtCalc::calcOne(int iz)
 {
     if (!running || iz < 0 || iz >= m_rows || !hasResult())
         return;
-    m_fbp.forward(m_hSgm.sgmRow(iz), iz);
+    std::vector<double> buffer;
+    m_fbp.forward(m_angles.weighted(iz, m_hSgm.sgmRow(iz), m_hSgm.width, buffer), iz);
     m_fbp.filter(iz);
     // Read for every row: a region typed during the run counts from the next
     // projection on.

@@ -10,6 +10,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -36,6 +37,44 @@ RowAngles rowAngles(const CalcConds &conds, int images)
     return a;
 }
 
+const double *RowAngles::weighted(int r, const double *row, int n,
+                                 std::vector<double> &buffer) const
+{
+    if (weight.empty() || r < 0 || size_t(r) >= weight.size())
+        return row;
+    buffer.assign(row, row + n);
+    for (double &v : buffer)
+        v *= weight[size_t(r)];
+    return buffer.data();
+}
+
+std::vector<double> angleWeights(const std::vector<double> &theta)
+{
+    const size_t n = theta.size();
+    if (n < 3)
+        return {};
+    // Each angle's place in the half turn, sorted, its neighbours on either
+    // side (around the turn) giving its share.
+    std::vector<std::pair<double, size_t>> folded(n);
+    for (size_t i = 0; i < n; ++i)
+        folded[i] = {theta[i] - std::floor(theta[i] / kPi) * kPi, i};
+    std::sort(folded.begin(), folded.end());
+    const double mean = kPi / double(n);
+    std::vector<double> w(n);
+    bool even = true;
+    for (size_t k = 0; k < n; ++k) {
+        const double prev = k > 0 ? folded[k].first - folded[k - 1].first
+                                  : folded[0].first + kPi - folded[n - 1].first;
+        const double next = k + 1 < n ? folded[k + 1].first - folded[k].first
+                                      : folded[0].first + kPi - folded[k].first;
+        w[folded[k].second] = (prev + next) / 2 / mean;
+        even = even && std::abs(prev - mean) <= mean * 1e-2;
+    }
+    if (even)
+        return {};
+    return w;
+}
+
 RowAngles rowAngles(const CalcConds &conds, const ImgDatas &set)
 {
     RowAngles a = rowAngles(conds, set.count());
@@ -51,6 +90,7 @@ RowAngles rowAngles(const CalcConds &conds, const ImgDatas &set)
         const double d = deg[size_t(i % images)] + double(i / images) * turn + conds.angleOrigin;
         a.theta[size_t(r)] = d / 180 * kPi;
     }
+    a.weight = angleWeights(a.theta);
     return a;
 }
 
@@ -111,8 +151,10 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
         region = CalcRegion{0, 0, double(n), double(n), true};
     const RowAngles a = rowAngles(conds, set);
     std::vector<const double *> sgmRows(static_cast<size_t>(rows));
+    std::vector<std::vector<double>> weightedRows(a.weight.empty() ? 0 : size_t(rows));
     for (int i = 0; i < rows; ++i)
-        sgmRows[size_t(i)] = hSgm.sgmRow(i);
+        sgmRows[size_t(i)] = a.weight.empty() ? hSgm.sgmRow(i)
+                                              : a.weighted(i, hSgm.sgmRow(i), w, weightedRows[size_t(i)]);
     fbp.forwardAndFilterAll(sgmRows.data(), rows, threads, cancel);
     if (a.theta.empty())
         fbp.backProjectAll(rows, region.x0, region.x1, region.z0, region.z1, a.theta0, a.dTheta,

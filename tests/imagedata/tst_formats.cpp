@@ -50,7 +50,7 @@ struct DxFixture
     std::function<double(int f, int x, int y)> white = [](int f, int x, int y) {
         return 1000 + x + 2 * y + (f % 2 ? -1 : 1) * (f + 1);
     };
-    std::function<double(int f, int x, int y)> dark = [](int f, int x, int y) {
+    std::function<double(int f, int x, int)> dark = [](int f, int x, int) {
         return 50 + x + (f % 2 ? -3 : 3);
     };
 };
@@ -326,6 +326,7 @@ void TestFormats::hdf5Projections()
     QFETCH(int, type);
     QFETCH(bool, chunked);
     DxFixture f;
+    f.chunked = chunked;
     f.type = std::vector<hid_t>{H5T_STD_U16LE, H5T_IEEE_F32BE, H5T_STD_I32LE, H5T_STD_U8LE}[size_t(type)];
     if (type == 1)
         f.data = [](int k, int x, int y) { return 0.25 * k - 0.5 * y + x; };
@@ -439,14 +440,15 @@ void TestFormats::unevenThetaUsedAndReported()
     const int nu = 65, nv = 3, n = 48;
     const double c = (nu - 1) / 2.0;
     CtPhantom ph;
-    ph.parts = {Ellipsoid{0, 0, 0, 20, 5, 20, 0, 0.05, 0}, Ellipsoid{8, 0, -4, 5, 5, 7, 0.3, 0.1, 0}};
+    // Parts off the axis and far from round, so that angles matter.
+    ph.parts = {Ellipsoid{0, 0, 0, 25, 5, 16, 0.2, 0.03, 0}, Ellipsoid{12, 0, 6, 4, 5, 9, 0.4, 0.2, 0},
+                Ellipsoid{-11, 0, -8, 7, 5, 3, 0, 0.15, 0}};
     DxFixture f;
     f.projections = n;
     f.width = nu;
     f.height = nv;
-    const double step = 180.0 / n;
     for (int k = 0; k < n; ++k)
-        f.theta.push_back(k * step + (k % 3 == 1 ? 0.45 * step : 0.0));
+        f.theta.push_back(180.0 * std::pow(double(k) / n, 1.6));
     std::vector<std::vector<double>> proj(size_t(n), std::vector<double>(size_t(nu) * nv));
     for (int k = 0; k < n; ++k)
         ph.project(f.theta[size_t(k)] / 180 * kPi, nu, nv, c, 0, proj[size_t(k)].data());
@@ -533,7 +535,9 @@ void TestFormats::unevenThetaUsedAndReported()
             QVERIFY(std::abs(a.theta[size_t(k)] - (double(float(f.theta[size_t(k)])) + 5) / 180 * kPi) < 1e-15);
     }
     const double withAngles = error(uneven), evenSpread = error(plain);
-    QVERIFY2(withAngles < 0.5 * evenSpread,
+    // Unweighted, the crowded small angles would outweigh the sparse large
+    // ones (about 0.38 here); each row counts for the angle it stands for.
+    QVERIFY2(withAngles < 0.2 && withAngles < 0.25 * evenSpread,
              qPrintable(QStringLiteral("%1 %2").arg(withAngles).arg(evenSpread)));
 }
 
