@@ -27,7 +27,10 @@ const char *kGeometry =
     "With --meta NAME: NAME.txt (a header line starting with F, then per energy\n"
     "\"k energy_keV frames\", k from 1), energy k's projections in NAME_<k>.his and\n"
     "its I0 in NAME_<k>_I0.his, k padded to ceil(log10(number of energies))\n"
-    "digits; BG-0001.img as always.";
+    "digits; BG-0001.img as always.\n"
+    "With --tiff-stack and --hdf5 each energy's projections are also written as\n"
+    "<name>-<energy>-stack.tif (one page per projection) and <name>-<energy>.h5\n"
+    "(/exchange/data, data_white = the I0 file, data_dark = BG, theta in degrees).";
 
 QList<double> numberList(const QString &text, bool *ok, QStringList *written = nullptr)
 {

@@ -55,6 +55,8 @@ with tempfile.TemporaryDirectory() as work:
     with open(batch, "w") as b:
         b.write(f"images_load {data} *.h5\n"
                 "calc_ct2 1\n"
+                "ct_rot_ax_is_v 1\n"
+                f"ct_cor {(width - 1) / 2}\n"
                 f"ct_proc_slice {slice_no}\n"
                 "auto_save_data 1\n"
                 f"auto_save_data_path {out}\n"
@@ -88,8 +90,10 @@ with tempfile.TemporaryDirectory() as work:
               "TIFF slice holds the data file's values")
         truth = np.loadtxt(os.path.join(data, f"truth-7_112keV-{slice_no:05d}.txt"), comments="#")
         n = truth.shape[0]
-        if page.shape == truth.shape:
-            flat = np.zeros_like(truth, dtype=bool)
+        # The region starts at the result's origin and may reach past it.
+        if x0 == 0 and z0 == 0 and page.shape[0] >= n and page.shape[1] >= n:
+            page = page[:n, :n]
+            flat = np.zeros(truth.shape, dtype=bool)
             inner = truth[1:-1, 1:-1]
             same = np.ones_like(inner, dtype=bool)
             for dz in (-1, 0, 1):
@@ -101,7 +105,7 @@ with tempfile.TemporaryDirectory() as work:
             err = np.sqrt(np.sum((page[flat] / 2 - truth[flat]) ** 2) / np.sum(truth[flat] ** 2))
             check(err < 0.1, f"TIFF slice / 2 matches the true slice (relative error {err:.4f})")
         else:
-            check(False, f"TIFF slice {page.shape} on the true slice's grid {truth.shape}")
+            check(False, f"TIFF slice {page.shape} from {x0}, {z0} holds the true slice's grid {truth.shape}")
 
 print(f"{len(passes)} passed, {len(failures)} failed")
 sys.exit(1 if failures else 0)
