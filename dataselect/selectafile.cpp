@@ -58,7 +58,8 @@ void SelectAFile::applyMode()
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
         m_dialog->setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         m_dialog->setNameFilters(
-            {tr("Img file (*.img *.his)"), tr("Tiff file (*.tif *.tiff)"), tr("Any file (* *.*)")});
+            {tr("Img file (*.img *.his)"), tr("Tiff file (*.tif *.tiff)"),
+             tr("HDF5 file (*.h5 *.hdf5)"), tr("Any file (* *.*)")});
     }
 }
 

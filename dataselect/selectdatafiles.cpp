@@ -37,7 +37,8 @@ QFileDialog *SelectDataFiles::dialog()
     m_dialog->setFileMode(QFileDialog::ExistingFiles);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_dialog->setNameFilters(
-        {tr("Itex File (*.img *.his)"), tr("Tiff File (*.tif *.tiff)"), tr("Any Files (* *.*)")});
+        {tr("Itex File (*.img *.his)"), tr("Tiff File (*.tif *.tiff)"),
+         tr("HDF5 File (*.h5 *.hdf5)"), tr("Any Files (* *.*)")});
     connect(m_dialog, &QFileDialog::filesSelected, this, &SelectDataFiles::selectFiles);
     return m_dialog;
 }

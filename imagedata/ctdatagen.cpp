@@ -1,7 +1,10 @@
 #include "imagedata/ctdatagen.h"
 
 #include "dataselect/rx4metafile.h"
+#include "imagedata/dxchange.h"
+#include "imagedata/imgdata.h"
 #include "imagedata/itexwriter.h"
+#include "imagedata/tiffwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <cmath>
 #include <mutex>
 #include <random>
@@ -117,7 +121,96 @@ bool writeTruth(const CtGenOptions &o, const CtPhantom &ph, double keV, const QS
     return true;
 }
 
+// Rows of ITEX frames as 16-bit counts, one frame open at a time.
+class FrameRows
+{
+public:
+    bool row(const QString &path, int frame, int y, quint16 *out)
+    {
+        if (!m_img || m_path != path || m_frame != frame) {
+            m_img.reset(createImgData(fileType(path)));
+            if (!m_img)
+                return false;
+            m_img->filePath = path;
+            if (!m_img->open(frame)) {
+                m_img.reset();
+                return false;
+            }
+            m_path = path;
+            m_frame = frame;
+            m_line.resize(size_t(m_img->width));
+        }
+        m_img->readRow(y, m_line.data());
+        for (size_t x = 0; x < m_line.size(); ++x)
+            out[x] = quint16(std::clamp(std::round(m_line[x]), 0.0, 65535.0));
+        return true;
+    }
+
+private:
+    std::unique_ptr<ImgData> m_img;
+    QString m_path;
+    int m_frame = -1;
+    std::vector<double> m_line;
+};
+
+// The projections of one energy again, as a TIFF stack and an HDF5 file.
+bool writeOtherFormats(const CtGenOptions &o, int energyIndex, const QString &dir,
+                       const QString &hisPath, QString *error)
+{
+    const double keV = o.energiesKeV.at(energyIndex);
+    const bool multiFrame = o.multiFrame || !o.metaName.isEmpty();
+    const auto source = [&](int k, int &frame) {
+        frame = multiFrame ? k : 0;
+        return multiFrame ? hisPath : QDir(dir).filePath(projectionFileName(o, keV, k));
+    };
+    bool readable = true;
+    FrameRows rows;
+    const auto projectionRow = [&](int k, int y, quint16 *out) {
+        int frame = 0;
+        const QString path = source(k, frame);
+        readable = rows.row(path, frame, y, out) && readable;
+    };
+    if (o.tiffStack) {
+        const QString path = QDir(dir).filePath(stackFileName(o, keV));
+        if (!writeTiffStackU16(path, o.width, o.height, o.projections, projectionRow, error))
+            return false;
+    }
+    if (o.hdf5) {
+        const QString i0Path = QDir(o.outDir).filePath(
+            o.metaName.isEmpty() ? QStringLiteral("I0-%1-0001.img").arg(energyFieldText(keV))
+                                 : metaI0FileName(o, energyIndex));
+        const QString bgPath = QDir(o.outDir).filePath(QStringLiteral("BG-0001.img"));
+        FrameRows refs;
+        DxWriteSpec spec;
+        spec.projections = o.projections;
+        spec.width = o.width;
+        spec.height = o.height;
+        for (int k = 0; k < o.projections; ++k)
+            spec.thetaDeg.push_back(double(k) * o.rangeDegrees / o.projections);
+        spec.frame = projectionRow;
+        spec.white = [&](int y, quint16 *out) { readable = refs.row(i0Path, 0, y, out) && readable; };
+        spec.dark = [&](int y, quint16 *out) { readable = refs.row(bgPath, 0, y, out) && readable; };
+        if (!writeDataExchange(QDir(dir).filePath(hdf5FileName(o, keV)), spec, error))
+            return false;
+    }
+    if (!readable) {
+        *error = QStringLiteral("Can not read back the projections written to %1").arg(dir);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QString stackFileName(const CtGenOptions &o, double keV)
+{
+    return QStringLiteral("%1-%2-stack.tif").arg(o.name, energyFieldText(keV));
+}
+
+QString hdf5FileName(const CtGenOptions &o, double keV)
+{
+    return QStringLiteral("%1-%2.h5").arg(o.name, energyFieldText(keV));
+}
 
 QString energyFieldText(double keV)
 {
@@ -214,7 +307,7 @@ bool generateCtData(const CtGenOptions &o, QString *error,
     if (o.width < 1 || o.height < 1 || o.width > 65535 || o.height > 65535 || o.projections < 1
         || (o.rangeDegrees != 180 && o.rangeDegrees != 360) || itexBytesPerPixel(o.pixelType) == 0
         || o.energiesKeV.isEmpty() || (o.multiFrame && o.projections > 65535) || o.badColumns < 0
-        || !(std::abs(o.gainError) < 1)) {
+        || !(std::abs(o.gainError) < 1) || ((o.tiffStack || o.hdf5) && o.pixelType != 2)) {
         *error = QStringLiteral("Invalid generator options");
         return false;
     }
@@ -385,6 +478,8 @@ bool generateCtData(const CtGenOptions &o, QString *error,
                 *error = QStringLiteral("Can not write %1").arg(hisPath);
             return false;
         }
+        if ((o.tiffStack || o.hdf5) && !writeOtherFormats(o, j, dir, hisPath, error))
+            return false;
         if (log)
             log(QStringLiteral("%1 projections at %2 keV written to %3")
                     .arg(o.projections)

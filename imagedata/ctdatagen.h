@@ -49,6 +49,11 @@ struct CtGenOptions
     QList<int> truthSlices;
     bool truthBinary = false;
     int threads = 0; // 0: one per hardware thread
+    // Also the same projections per energy as one multi-page TIFF and as an
+    // HDF5 Data Exchange file (the I0 file as its flat, BG as its dark, the
+    // angles in /exchange/theta); 16-bit pixels only.
+    bool tiffStack = false;
+    bool hdf5 = false;
     // Replaces the standard phantom when not empty (centres and semi-axes in
     // pixels, attenuation per pixel at the first energy).
     QList<Ellipsoid> parts;
@@ -68,6 +73,10 @@ QString projectionFileName(const CtGenOptions &o, double keV, int k);
 QString metaFileName(const CtGenOptions &o);
 QString metaImageFileName(const CtGenOptions &o, int energyIndex);
 QString metaI0FileName(const CtGenOptions &o, int energyIndex);
+
+// "<name>-<energy>-stack.tif" and "<name>-<energy>.h5".
+QString stackFileName(const CtGenOptions &o, double keV);
+QString hdf5FileName(const CtGenOptions &o, double keV);
 
 // Beam factor of energy j (0-based): 1 + i0Drift * j.
 double beamFactor(const CtGenOptions &o, int energyIndex);

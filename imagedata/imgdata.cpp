@@ -1,5 +1,7 @@
 #include "imagedata/imgdata.h"
 
+#include "imagedata/dxchange.h"
+
 #include <QDebug>
 #include <QFileInfo>
 
@@ -173,12 +175,15 @@ int fileType(const QString &path, QString *why)
         return 0;
     if (isTiffFile(path))
         return 1;
+    if (isHdf5File(path))
+        return kHdf5FileType;
     // The type alone does not tell a user what is wrong with the file.
     const QFileInfo info(path);
     const QString detail = !info.exists()       ? QStringLiteral("no such file")
                            : !info.isReadable() ? QStringLiteral("not readable")
-                                                : QStringLiteral("expected an ITEX image (.img, .his) "
-                                                                 "or a TIFF image (.tif, .tiff)");
+                                                : QStringLiteral("expected an ITEX image (.img, .his), "
+                                                                 "a TIFF image (.tif, .tiff) or an "
+                                                                 "HDF5 file (.h5)");
     const QString text = QStringLiteral("Unknown file type : %1 (%2)").arg(path, detail);
     qWarning().noquote() << text;
     if (why)
@@ -193,6 +198,8 @@ ImgData *createImgData(int kind)
         img = new ImgDataITEX;
     else if (kind == 1)
         img = new ImgDataTiff;
+    else if (kind == kHdf5FileType)
+        img = new ImgDataH5;
     if (img)
         img->init();
     return img;

@@ -75,6 +75,9 @@ public:
     double maximum = -std::numeric_limits<double>::max();
     bool minMaxValid = false;
     std::vector<double> rowBuffer;
+    // The projection's angle in degrees when its file tells it (HDF5
+    // /exchange/theta), NaN otherwise.
+    double angleDeg = std::numeric_limits<double>::quiet_NaN();
 
 protected:
     // Names one frame of this kind in messages, such as "ITEX frame".
@@ -157,6 +160,10 @@ public:
     static int pageCount(const QString &path);
 
     bool mapped() const { return m_frameMap != nullptr; }
+    bool hasFloatSamples() const
+    {
+        return m_view.kind == PixelKind::F32 || m_view.kind == PixelKind::F64;
+    }
 
 protected:
     QString frameLabel() const override { return QStringLiteral("TIFF page"); }
@@ -168,13 +175,39 @@ private:
     QByteArray m_decoded;
 };
 
+// Projections of an HDF5 file in the Data Exchange layout (dxchange.h):
+// frame k >= 0 is projection k, read through a hyperslab into a buffer of
+// its own sample type; kWhiteFrame and kDarkFrame are the averages of the
+// flats and the darks, as doubles.
+class ImgDataH5 : public ImgData
+{
+public:
+    static constexpr int kWhiteFrame = -1;
+    static constexpr int kDarkFrame = -2;
+
+    ImgDataH5() = default;
+    ~ImgDataH5() override;
+
+    void init() override;
+    bool readProps(const QString &path, int &w, int &h) override;
+    bool openData() override;
+
+protected:
+    QString frameLabel() const override { return QStringLiteral("HDF5 projection"); }
+
+private:
+    QByteArray m_decoded;
+};
+
 // True, after telling so, for a path that exists but is no regular file:
 // opening a FIFO would block for ever, a device would never end.
 bool refusedAsNotRegular(const QString &path);
 bool isItexFile(const QString &path);
 bool isTiffFile(const QString &path);
-// 0 ITEX, 1 TIFF, 2 neither (told, and the message in `why` when given).
+// 0 ITEX, 1 TIFF, 3 HDF5, 2 none of them (told, and the message in `why`
+// when given).
 int fileType(const QString &path, QString *why = nullptr);
+constexpr int kHdf5FileType = 3;
 ImgData *createImgData(int kind);
 
 template<class Level>

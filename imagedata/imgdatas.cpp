@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <cmath>
+
 ImgDatas::ImgDatas(ImgData **i0Slot, ImgData **bgSlot, QObject *parent)
     : QObject(parent), m_i0Slot(i0Slot), m_bgSlot(bgSlot)
 {
@@ -103,6 +105,18 @@ bool ImgDatas::addAsNewSet(QString filePath, int idx)
     height = img->height;
     m_images.append(img);
     return true;
+}
+
+std::vector<double> ImgDatas::projectionAngles() const
+{
+    std::vector<double> deg;
+    deg.reserve(size_t(m_images.size()));
+    for (const ImgData *img : m_images) {
+        if (!std::isfinite(img->angleDeg))
+            return {};
+        deg.push_back(img->angleDeg);
+    }
+    return deg;
 }
 
 ImgData *ImgDatas::usableRef(ImgData **slot, std::atomic<const ImgData *> &reported,

@@ -28,6 +28,9 @@ public:
     void setRefSlots(ImgData **i0Slot, ImgData **bgSlot);
 
     int count() const { return int(m_images.size()); }
+    // Each image's own angle in degrees, in set order, when every image has
+    // one (HDF5 projections with /exchange/theta); empty otherwise.
+    std::vector<double> projectionAngles() const;
     ImgData *image(int i) const { return m_images.at(i); }
 
     // The I0 / BG image to normalise with. A ready image of another size

@@ -1,8 +1,12 @@
 #include "imagedata/imgdata.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 
 #include <tiffio.h>
+
+#include <mutex>
 
 #include <cstdarg>
 #include <cstdio>
@@ -196,6 +200,44 @@ bool decodeTiles(TIFF *tif, int width, int height, int bps, quint32 tileWidth, q
     return lost;
 }
 
+// Where each page's directory starts, for the one stack listed last. Going
+// to page k through the chain of directories reads the k before it, so
+// listing a stack page by page would read its directories N^2 / 2 times.
+struct PageOffsets
+{
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    std::vector<quint64> offsets;
+};
+
+std::mutex g_offsetsLock;
+PageOffsets g_offsets;
+
+// Pages past this are not listed: a directory chain that long is no stack.
+constexpr int kMaxPages = 1 << 20;
+
+std::vector<quint64> readPageOffsets(TIFF *tif)
+{
+    std::vector<quint64> out;
+    do {
+        out.push_back(TIFFCurrentDirOffset(tif));
+    } while (int(out.size()) < kMaxPages && TIFFReadDirectory(tif));
+    return out;
+}
+
+// The cached directory offset of page k of the file, 0 when not known.
+quint64 cachedOffset(const QString &path, int k)
+{
+    const QFileInfo info(path);
+    std::lock_guard<std::mutex> lock(g_offsetsLock);
+    if (g_offsets.path != path || g_offsets.size != info.size()
+        || g_offsets.modified != info.lastModified() || k < 0
+        || size_t(k) >= g_offsets.offsets.size())
+        return 0;
+    return g_offsets.offsets[size_t(k)];
+}
+
 } // namespace
 
 ImgDataTiff::~ImgDataTiff()
@@ -221,8 +263,15 @@ int ImgDataTiff::pageCount(const QString &path)
 {
     if (refusedAsNotRegular(path))
         return 0;
+    const QFileInfo info(path);
     TiffFile f(path);
-    return f.tif ? int(TIFFNumberOfDirectories(f.tif)) : 0;
+    if (!f.tif)
+        return 0;
+    std::vector<quint64> offsets = readPageOffsets(f.tif);
+    const int n = int(offsets.size());
+    std::lock_guard<std::mutex> lock(g_offsetsLock);
+    g_offsets = PageOffsets{path, info.size(), info.lastModified(), std::move(offsets)};
+    return n;
 }
 
 bool ImgDataTiff::readProps(const QString &path, int &w, int &h)
@@ -253,7 +302,11 @@ bool ImgDataTiff::openData()
         qDebug().noquote() << "Can not open TIFF file" << filePath << f.error;
         return false;
     }
-    if (frameIndex < 0 || frameIndex > 65535 || !TIFFSetDirectory(f.tif, tdir_t(frameIndex))) {
+    const quint64 offset = cachedOffset(filePath, frameIndex);
+    const bool atPage = offset ? TIFFSetSubDirectory(f.tif, offset) != 0
+                               : frameIndex >= 0 && frameIndex <= 65535
+                                     && TIFFSetDirectory(f.tif, tdir_t(frameIndex));
+    if (!atPage) {
         qDebug().noquote() << QStringLiteral("TIFF page %1 does not exist").arg(frameIndex)
                            << filePath;
         return false;

@@ -29,17 +29,18 @@ bool ImgDataMean::openData()
     return m_view.kind != PixelKind::None;
 }
 
-MeanImageResult meanImage(const QStringList &files)
+MeanImageResult meanImage(const QStringList &files, int hdf5Frame)
 {
     MeanImageResult r;
     std::unique_ptr<ImgData> first;
     std::vector<double> sum, row;
     for (const QString &path : files) {
-        std::unique_ptr<ImgData> img(createImgData(fileType(path)));
+        const int kind = fileType(path);
+        std::unique_ptr<ImgData> img(createImgData(kind));
         if (!img)
             continue;
         img->filePath = path;
-        if (!img->open(0))
+        if (!img->open(kind == kHdf5FileType ? hdf5Frame : 0))
             continue;
         // Missing pixels would read 0 and make the absorbance infinite.
         if (!img->isComplete()) {

@@ -10,6 +10,7 @@
 #include "display/chcoord.h"
 #include "display/fieldwidth.h"
 #include "display/rawdisp.h"
+#include "imagedata/dxchange.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "mainwindow/messagewindow.h"
@@ -98,7 +99,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     fitFieldWidth(CalcStartT, FieldText::Time);
     fitFieldWidth(CalcEndT, FieldText::Time);
     fitFieldWidth(CalcSpentT, FieldText::Number);
-    for (SelectAFile *s : {SelectImageSaveDir, SelectDataSaveDir}) {
+    for (SelectAFile *s : {SelectImageSaveDir, SelectDataSaveDir, SelectTiffSaveDir}) {
         s->setMode(1);
         s->setNameAndTagVisible(true);
     }
@@ -117,6 +118,8 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_imgDatas->setRefSlots(I0ImgSel->heldImageSlot(), BGImgSel->heldImageSlot());
     I0ImgSel->setGuard(m_imgDatas);
     BGImgSel->setGuard(m_imgDatas);
+    I0ImgSel->setHdf5Frame(ImgDataH5::kWhiteFrame);
+    BGImgSel->setHdf5Frame(ImgDataH5::kDarkFrame);
     m_rawDisp->imgDatas = m_imgDatas;
     // Before the sinogram's own connection, so that the sinogram of the new
     // axis is made for the values that follow it.
@@ -470,6 +473,10 @@ void Body::setupSaveConds()
     c.dataPath = SelectDataSaveDir->path();
     c.dataName = SelectDataSaveDir->name();
     c.dataTag = SelectDataSaveDir->tag();
+    c.saveTiff = AutoSaveTiff->isChecked();
+    c.tiffPath = SelectTiffSaveDir->path();
+    c.tiffName = SelectTiffSaveDir->name();
+    c.tiffTag = SelectTiffSaveDir->tag();
     c.subDirs = SaveInSubFolders->isChecked();
     c.ofEnergy = SubOfEnergy->isChecked();
     c.ofSlice = SubOfSlice->isChecked();
@@ -534,7 +541,18 @@ void Body::loadNextDataFile()
     ++m_loadDone;
     showProgress(tr("Loading images %1 / %2").arg(m_loadDone).arg(m_loadTotal), m_loadDone == 1);
     m_currentFrames = itexFrames(m_currentFile);
-    if (m_currentFrames > 1) {
+    bool multi = m_currentFrames > 1;
+    // A TIFF stack is listed page by page as a ".his" file frame by frame.
+    if (!multi && isTiffFile(m_currentFile)) {
+        const int pages = ImgDataTiff::pageCount(m_currentFile);
+        multi = pages > 1;
+        m_currentFrames = multi ? pages : m_currentFrames;
+    }
+    if (!multi && isHdf5File(m_currentFile)) {
+        m_currentFrames = startHdf5File(m_currentFile);
+        multi = true;
+    }
+    if (multi) {
         emit askLoadNextMultiData(0);
         return;
     }
@@ -558,6 +576,35 @@ void Body::loadNextMultiData(int idx)
     if (addImage(m_currentFile, idx))
         CTFiles->addFileName(QStringLiteral("%1(%2)").arg(m_currentFile).arg(idx));
     emit askLoadNextMultiData(idx + 1);
+}
+
+int Body::startHdf5File(const QString &path)
+{
+    const DxInfo info = probeDataExchange(path);
+    if (!info.ok) {
+        qWarning().noquote() << info.problem;
+        m_refused << info.problem;
+        return 0;
+    }
+    for (const QString &note : dxListingNotes(info, path))
+        qWarning().noquote() << note;
+    // The selectors take the average of the flats and of the darks.
+    if (info.whiteFrames > 0)
+        I0ImgSel->fileSelected0(path);
+    if (info.darkFrames > 0)
+        BGImgSel->fileSelected0(path);
+    // The sinogram's half turn and the CoR guess follow the file's angles;
+    // the back-projection takes each projection's own.
+    if (info.thetaDeg.size() >= 2) {
+        const double range = std::abs(angleSpread(info.thetaDeg).range);
+        if (range > 0) {
+            procCtrl->setDataSetRangeDeg(range);
+            qDebug().noquote() << QStringLiteral("Data set range %1 degrees from the angles of")
+                                      .arg(range, 0, 'g', 8)
+                               << path;
+        }
+    }
+    return info.projections;
 }
 
 bool Body::addImage(const QString &file, int idx)
@@ -796,6 +843,8 @@ void Body::startCalcCt()
         QDir().mkpath(SelectImageSaveDir->path());
     if (AutoSaveData->isChecked())
         QDir().mkpath(SelectDataSaveDir->path());
+    if (AutoSaveTiff->isChecked())
+        QDir().mkpath(SelectTiffSaveDir->path());
     // The slice the previous range stopped at sizes the filters (recorded
     // CoR); fillCalcConds leaves it alone.
     procCtrl->fillCalcConds(m_calc->conds(), SelectCt1->isChecked(), SelectCt2->isChecked());
@@ -887,6 +936,8 @@ QString Body::missingSaveFolders() const
         boxes << QStringLiteral("\"%1\"").arg(AutoSaveData->text());
     if (AutoSaveImage->isChecked() && SelectImageSaveDir->path().trimmed().isEmpty())
         boxes << QStringLiteral("\"%1\"").arg(AutoSaveImage->text());
+    if (AutoSaveTiff->isChecked() && SelectTiffSaveDir->path().trimmed().isEmpty())
+        boxes << QStringLiteral("\"%1\"").arg(AutoSaveTiff->text());
     if (boxes.isEmpty())
         return {};
     return tr("No folder is chosen for %1: the calculation does not start")

@@ -247,6 +247,9 @@ private:
     // Frames of the current file from its header, read once when the file is
     // taken from the queue; above 1 for a multi-frame file.
     int m_currentFrames = 0;
+    // Lists an HDF5 file: its flats and darks into the I0 and BG selectors,
+    // its angles told; the projections it holds, 0 when refused.
+    int startHdf5File(const QString &path);
     QList<double> m_i0Energies;
     bool m_resetRegion = true;
     bool m_resetLastSlice = true;

@@ -169,6 +169,7 @@ void Body::addWindowCommands()
     };
     addSaveDir("auto_save_image", AutoSaveImage, SelectImageSaveDir);
     addSaveDir("auto_save_data", AutoSaveData, SelectDataSaveDir);
+    addSaveDir("auto_save_tiff", AutoSaveTiff, SelectTiffSaveDir);
     t.add("auto_save_in_sub_folders", [this](A a) { SaveInSubFolders->setChecked(argFlag(a, 0)); });
     t.add("auto_save_in_sub_folders_of_slice",
           [this](A a) { SubOfSlice->setChecked(argFlag(a, 0)); });

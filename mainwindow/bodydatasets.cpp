@@ -26,6 +26,7 @@ void Body::setSetTags(const QString &tag)
 {
     SelectImageSaveDir->setTag(tag);
     SelectDataSaveDir->setTag(tag);
+    SelectTiffSaveDir->setTag(tag);
 }
 
 void Body::selectedDir(QString dir, QStringList patterns)

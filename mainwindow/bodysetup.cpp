@@ -151,6 +151,10 @@ void Body::saveSetup(QString fname)
     line("auto_save_data_path", setupText(SelectDataSaveDir->path()));
     line("auto_save_data_name", setupText(SelectDataSaveDir->name()));
     line("auto_save_data_tag", setupText(SelectDataSaveDir->tag()));
+    line("auto_save_tiff", setupFlag(AutoSaveTiff->isChecked()));
+    line("auto_save_tiff_path", setupText(SelectTiffSaveDir->path()));
+    line("auto_save_tiff_name", setupText(SelectTiffSaveDir->name()));
+    line("auto_save_tiff_tag", setupText(SelectTiffSaveDir->tag()));
     line("auto_save_data_upper_limit", setupReal(DataUpperLimit->text().toDouble()));
     line("auto_save_data_lower_limit", setupReal(DataLowerLimit->text().toDouble()));
     line("auto_save_data_offset", setupReal(DataOffset->text().toDouble()));

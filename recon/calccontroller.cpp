@@ -40,6 +40,7 @@ CalcController::CalcController(ImgDatas *set, int engines, QObject *parent)
         connect(engine, &CtCalc2::saveImgWDiscard, m_saver, &DataSaver::saveImgWDiscard);
         connect(this, &CalcController::saveImageSettings, engine, &CtCalc2::setSaveImage);
         connect(this, &CalcController::saveDataSettings, engine, &CtCalc2::setSaveData);
+        connect(this, &CalcController::saveTiffSettings, engine, &CtCalc2::setSaveTiff);
         auto *thread = new QThread;
         engine->moveToThread(thread);
         thread->start(QThread::InheritPriority);
@@ -80,6 +81,7 @@ void CalcController::setSaveConds(const SaveConds &s)
     m_saver->ofSlice = s.ofSlice;
     emit saveImageSettings(s.saveImage, s.imagePath, s.imageName, s.imageTag);
     emit saveDataSettings(s.saveData, s.dataPath, s.dataName, s.dataTag);
+    emit saveTiffSettings(s.saveTiff, s.tiffPath, s.tiffName, s.tiffTag);
 }
 
 int CalcController::busyEngines() const

@@ -25,6 +25,8 @@ struct SaveConds
     QString imagePath, imageName, imageTag;
     bool saveData = false;
     QString dataPath, dataName, dataTag;
+    bool saveTiff = false;
+    QString tiffPath, tiffName, tiffTag;
     bool subDirs = false;
     bool ofEnergy = false;
     bool ofSlice = false;
@@ -133,6 +135,7 @@ signals:
 
     void saveImageSettings(bool f, QString path, QString name, QString tag);
     void saveDataSettings(bool f, QString path, QString name, QString tag);
+    void saveTiffSettings(bool f, QString path, QString name, QString tag);
 
 public slots:
     // An engine reported the end of its slice; the single-engine panel ends

@@ -90,7 +90,7 @@ void CtCalc::startCt()
         emit calcFinished();
         return;
     }
-    m_angles = rowAngles(*conds, set->count());
+    m_angles = rowAngles(*conds, *set);
     if (!crSet)
         setCR(0, 0, n, n);
     m_fbp.clearResult(n);
@@ -135,14 +135,18 @@ void CtCalc::calcAll()
         return;
     m_allPending = false;
     if (hasResult()) {
+        std::vector<double> buffer;
         for (int i = 0; i < m_rows; ++i)
-            m_fbp.forward(m_hSgm.sgmRow(i), i);
+            m_fbp.forward(m_angles.weighted(i, m_hSgm.sgmRow(i), m_hSgm.width, buffer), i);
         for (int i = 0; i < m_rows; ++i)
             m_fbp.filter(i);
         // One thread: this panel computes in the GUI thread alone.
         const Region r = calcRegionFields();
-        m_fbp.backProjectAll(m_rows, r.x0, r.x1, r.z0, r.z1, m_angles.theta0, m_angles.dTheta,
-                             1);
+        if (m_angles.theta.empty())
+            m_fbp.backProjectAll(m_rows, r.x0, r.x1, r.z0, r.z1, m_angles.theta0, m_angles.dTheta,
+                                 1);
+        else if (int(m_angles.theta.size()) >= m_rows)
+            m_fbp.backProjectAll(m_rows, r.x0, r.x1, r.z0, r.z1, m_angles.theta.data(), 1);
         genResImage();
     }
     endCt();
@@ -152,12 +156,16 @@ void CtCalc::calcOne(int iz)
 {
     if (!running || iz < 0 || iz >= m_rows || !hasResult())
         return;
-    m_fbp.forward(m_hSgm.sgmRow(iz), iz);
+    std::vector<double> buffer;
+    m_fbp.forward(m_angles.weighted(iz, m_hSgm.sgmRow(iz), m_hSgm.width, buffer), iz);
     m_fbp.filter(iz);
     // Read for every row: a region typed during the run counts from the next
     // projection on.
     const Region r = calcRegionFields();
-    m_fbp.backProject(iz, r.x0, r.x1, r.z0, r.z1, m_angles.theta0, m_angles.dTheta);
+    if (m_angles.theta.empty())
+        m_fbp.backProject(iz, r.x0, r.x1, r.z0, r.z1, m_angles.theta0, m_angles.dTheta);
+    else if (iz < int(m_angles.theta.size()))
+        m_fbp.backProjectAt(iz, r.x0, r.x1, r.z0, r.z1, m_angles.theta[size_t(iz)]);
     genResImage();
     showEndTime();
     emit finishedCalcOne();

@@ -78,6 +78,8 @@ void CtCalc2::startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool 
             saveImage();
         if (m_saveDat)
             saveData();
+        if (m_saveTif)
+            saveTiff();
         if (m_imgValid)
             emit ctImage(m_slice, m_image.copy());
     }
@@ -164,6 +166,41 @@ void CtCalc2::saveData()
                          .arg(m_region.x1)
                          .arg(m_region.z1);
     emit saveDataWDiscard(rec.release());
+}
+
+void CtCalc2::saveTiff()
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&CtCalc2::saveDataWDiscard)))
+        return;
+    const CalcConds *c = conds();
+    const int resRows = m_fbp.resultRows();
+    auto rec = std::make_unique<SavingData>();
+    rec->path = m_tifPath;
+    rec->name = m_tifName;
+    rec->tag = m_tifTag;
+    rec->number = sliceNumberText(m_slice);
+    rec->suffix = QStringLiteral("tif");
+    rec->bytes = floatTiffSlice(m_fbp.result.data(), resRows, resRows > 0 ? m_fbp.n : 0,
+                                m_region.x0, m_region.z0, m_region.x1, m_region.z1,
+                                c ? c->upperLimit : 10.0, c ? c->lowerLimit : -10.0,
+                                c ? c->offset : 0.0);
+    if (rec->bytes.isEmpty())
+        rec->error = QStringLiteral("TIFF slice %1 not saved: its calculation region %2 %3 %4 %5 "
+                                    "cannot be written")
+                         .arg(rec->number)
+                         .arg(m_region.x0)
+                         .arg(m_region.z0)
+                         .arg(m_region.x1)
+                         .arg(m_region.z1);
+    emit saveDataWDiscard(rec.release());
+}
+
+void CtCalc2::setSaveTiff(bool f, QString path, QString name, QString tag)
+{
+    m_saveTif = f;
+    m_tifPath = path;
+    m_tifName = name;
+    m_tifTag = tag;
 }
 
 void CtCalc2::setSaveImage(bool f, QString path, QString name, QString tag)

@@ -84,8 +84,10 @@ public slots:
     void genResImage();
     void saveImage();
     void saveData();
+    void saveTiff();
     void setSaveImage(bool f, QString path, QString name, QString tag);
     void setSaveData(bool f, QString path, QString name, QString tag);
+    void setSaveTiff(bool f, QString path, QString name, QString tag);
     // Sizes the kernel for a run; `projections` is also the divisor of the
     // inverse transform.
     void setupFFT(int length, int projections);
@@ -123,6 +125,8 @@ private:
     QString m_imgPath, m_imgName, m_imgTag;
     bool m_saveDat = false;
     QString m_datPath, m_datName, m_datTag;
+    bool m_saveTif = false;
+    QString m_tifPath, m_tifName, m_tifTag;
 };
 
 Q_DECLARE_METATYPE(CtResult)

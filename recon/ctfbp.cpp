@@ -323,13 +323,33 @@ void CtFbp::backProjectAll(int rows, double x0, double x1, double z0, double z1,
                            double dTheta, int threads, const std::atomic<bool> *cancel)
 {
     rows = std::min(rows, int(m_filtered.size()));
-    if (rows <= 0 || n <= 0 || result.size() != size_t(n) * size_t(n))
+    if (rows <= 0)
+        return;
+    std::vector<double> theta(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i)
+        theta[size_t(i)] = dTheta * i + theta0;
+    backProjectAll(rows, x0, x1, z0, z1, theta.data(), threads, cancel);
+}
+
+void CtFbp::backProjectAt(int i, double x0, double x1, double z0, double z1, double theta)
+{
+    if (i < 0 || i >= int(m_filtered.size()) || result.size() != size_t(n) * size_t(n))
+        return;
+    referenceBackProject(result, n, m_filtered[size_t(i)].data(), x0, x1, z0, z1, theta);
+    resultValid = true;
+}
+
+void CtFbp::backProjectAll(int rows, double x0, double x1, double z0, double z1,
+                           const double *thetas, int threads, const std::atomic<bool> *cancel)
+{
+    rows = std::min(rows, int(m_filtered.size()));
+    if (rows <= 0 || n <= 0 || result.size() != size_t(n) * size_t(n) || !thetas)
         return;
 
     std::vector<double> co(static_cast<size_t>(rows)), si(static_cast<size_t>(rows));
     std::vector<const double *> filtered(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) {
-        const double theta = dTheta * i + theta0;
+        const double theta = thetas[i];
         co[size_t(i)] = std::cos(theta);
         si[size_t(i)] = std::sin(theta);
         filtered[size_t(i)] = m_filtered[size_t(i)].data();

@@ -68,6 +68,11 @@ public:
     // A set `cancel` flag skips the tiles not yet started.
     void backProjectAll(int rows, double x0, double x1, double z0, double z1, double theta0,
                         double dTheta, int threads, const std::atomic<bool> *cancel = nullptr);
+    // The same with each row's own angle, theta[0 .. rows).
+    void backProjectAll(int rows, double x0, double x1, double z0, double z1, const double *theta,
+                        int threads, const std::atomic<bool> *cancel = nullptr);
+    // backProject of row i at the angle theta.
+    void backProjectAt(int i, double x0, double x1, double z0, double z1, double theta);
     void minMax();
 
     // The back-projection kernel for every CtFbp of the process: Auto picks

@@ -66,7 +66,8 @@ void DataSaver::saveData(SavingData *data)
         report(data->error);
         return;
     }
-    const QString name = fileName(data->name, data->tag, data->number, QStringLiteral("dat"));
+    const QString name = fileName(data->name, data->tag, data->number,
+                                  data->suffix.isEmpty() ? QStringLiteral("dat") : data->suffix);
     for (const QString &d : prepareDirs(data->path, data->tag, data->number)) {
         QString error;
         if (!writeFileAtomically(QDir(d).absoluteFilePath(name), data->bytes, &error))

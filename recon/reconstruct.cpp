@@ -11,6 +11,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -34,6 +35,63 @@ RowAngles rowAngles(const CalcConds &conds, int images)
     // back to image 0 for both.
     const int start = sinogramRows(partialOf(conds), images).start;
     a.theta0 = start * a.dTheta + (conds.angleOrigin / 180 * kPi);
+    return a;
+}
+
+const double *RowAngles::weighted(int r, const double *row, int n,
+                                 std::vector<double> &buffer) const
+{
+    if (weight.empty() || r < 0 || size_t(r) >= weight.size())
+        return row;
+    buffer.assign(row, row + n);
+    for (double &v : buffer)
+        v *= weight[size_t(r)];
+    return buffer.data();
+}
+
+std::vector<double> angleWeights(const std::vector<double> &theta)
+{
+    const size_t n = theta.size();
+    if (n < 3)
+        return {};
+    // Each angle's place in the half turn, sorted, its neighbours on either
+    // side (around the turn) giving its share.
+    std::vector<std::pair<double, size_t>> folded(n);
+    for (size_t i = 0; i < n; ++i)
+        folded[i] = {theta[i] - std::floor(theta[i] / kPi) * kPi, i};
+    std::sort(folded.begin(), folded.end());
+    const double mean = kPi / double(n);
+    std::vector<double> w(n);
+    bool even = true;
+    for (size_t k = 0; k < n; ++k) {
+        const double prev = k > 0 ? folded[k].first - folded[k - 1].first
+                                  : folded[0].first + kPi - folded[n - 1].first;
+        const double next = k + 1 < n ? folded[k + 1].first - folded[k].first
+                                      : folded[0].first + kPi - folded[k].first;
+        w[folded[k].second] = (prev + next) / 2 / mean;
+        even = even && std::abs(prev - mean) <= mean * 1e-2;
+    }
+    if (even)
+        return {};
+    return w;
+}
+
+RowAngles rowAngles(const CalcConds &conds, const ImgDatas &set)
+{
+    RowAngles a = rowAngles(conds, set.count());
+    const std::vector<double> deg = set.projectionAngles();
+    const int images = int(deg.size());
+    if (images < 2)
+        return a;
+    const SinogramRows rows = sinogramRows(partialOf(conds), images);
+    const double turn = (deg.back() - deg.front()) / double(images - 1) * double(images);
+    a.theta.resize(size_t(std::max(rows.count, 0)));
+    for (int r = 0; r < rows.count; ++r) {
+        const qint64 i = qint64(rows.start) + r;
+        const double d = deg[size_t(i % images)] + double(i / images) * turn + conds.angleOrigin;
+        a.theta[size_t(r)] = d / 180 * kPi;
+    }
+    a.weight = angleWeights(a.theta);
     return a;
 }
 
@@ -96,12 +154,18 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
     fbp.clearResult(n);
     if (!region.set)
         region = CalcRegion{0, 0, double(n), double(n), true};
-    const RowAngles a = rowAngles(conds, set.count());
+    const RowAngles a = rowAngles(conds, set);
     std::vector<const double *> sgmRows(static_cast<size_t>(rows));
+    std::vector<std::vector<double>> weightedRows(a.weight.empty() ? 0 : size_t(rows));
     for (int i = 0; i < rows; ++i)
-        sgmRows[size_t(i)] = hSgm.sgmRow(i);
+        sgmRows[size_t(i)] = a.weight.empty() ? hSgm.sgmRow(i)
+                                              : a.weighted(i, hSgm.sgmRow(i), w, weightedRows[size_t(i)]);
     fbp.forwardAndFilterAll(sgmRows.data(), rows, threads, cancel);
-    fbp.backProjectAll(rows, region.x0, region.x1, region.z0, region.z1, a.theta0, a.dTheta,
-                       threads, cancel);
+    if (a.theta.empty())
+        fbp.backProjectAll(rows, region.x0, region.x1, region.z0, region.z1, a.theta0, a.dTheta,
+                           threads, cancel);
+    else if (int(a.theta.size()) >= rows)
+        fbp.backProjectAll(rows, region.x0, region.x1, region.z0, region.z1, a.theta.data(),
+                           threads, cancel);
     return !cancelled();
 }

@@ -66,7 +66,27 @@ struct RowAngles
 {
     double theta0 = 0;
     double dTheta = 0;
+    // Each row's own angle, in radians, when the images carry theirs; the
+    // even spread above is used when empty.
+    std::vector<double> theta;
+    // With angles not evenly spread, each row's share of the half turn it
+    // stands for (the mean of the gaps to its neighbours, modulo pi, over
+    // the mean gap): a row's filtered values are scaled by it so that a
+    // crowd of close angles does not outweigh a sparse stretch. Empty: 1.
+    std::vector<double> weight;
+    double at(int r) const { return theta.empty() ? dTheta * r + theta0 : theta[size_t(r)]; }
+    // Row r of the sinogram, n samples, as the filter is to see it.
+    const double *weighted(int r, const double *row, int n, std::vector<double> &buffer) const;
 };
 RowAngles rowAngles(const CalcConds &conds, int images);
+// The same for the set: the images' own angles (ImgDatas::projectionAngles)
+// plus the angle origin when every image has one, a row past the last image
+// adding the turn the angles cover (their count x their mean step); the
+// even spread otherwise.
+RowAngles rowAngles(const CalcConds &conds, const ImgDatas &set);
+
+// The weights above for angles in radians; empty when they are evenly
+// spread over their turn (a hundredth of a step).
+std::vector<double> angleWeights(const std::vector<double> &theta);
 
 Q_DECLARE_METATYPE(CalcRegion)

@@ -14,6 +14,7 @@ struct SavingData
     QString tag;
     QString number; // slice number, "%05d"
     QByteArray bytes; // the complete file content
+    QString suffix = QStringLiteral("dat"); // "tif" for a float TIFF slice
     // Why no content could be made; the receiver then writes nothing and
     // reports it, so the file counts among those not saved.
     QString error;
@@ -52,3 +53,12 @@ constexpr qint64 kCtDataMaxSide = 65536;
 QByteArray ctDataText(const double *result, int rows, int cols, double x0, double z0, double x1,
                       double z1, double upper, double lower, double offset,
                       qint64 maxLines = kCtDataMaxLines);
+
+// The same region and values as ctDataText, as a one-page little-endian TIFF
+// of 32-bit floats: page pixel (i, j) holds the value of the data file's line
+// for x = first x + i, z = first z + j. The region is named in the page's
+// description ("qoRm2 slice x0 z0 x1 z1", first and last x and z). Empty,
+// after a warning, in the cases ctDataText refuses.
+QByteArray floatTiffSlice(const double *result, int rows, int cols, double x0, double z0,
+                          double x1, double z1, double upper, double lower, double offset,
+                          qint64 maxPixels = kCtDataMaxLines);

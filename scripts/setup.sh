@@ -5,8 +5,8 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  libqt6network6 libqt6svg6 libgl-dev libfftw3-dev libtiff-dev
-  slurm-wlm munge $*"
+  libqt6network6 libqt6svg6 libgl-dev libfftw3-dev libtiff-dev libhdf5-dev
+  python3-tifffile python3-h5py slurm-wlm munge $*"
 
 missing=""
 for p in $PACKAGES; do

@@ -27,7 +27,10 @@ const char *kGeometry =
     "With --meta NAME: NAME.txt (a header line starting with F, then per energy\n"
     "\"k energy_keV frames\", k from 1), energy k's projections in NAME_<k>.his and\n"
     "its I0 in NAME_<k>_I0.his, k padded to ceil(log10(number of energies))\n"
-    "digits; BG-0001.img as always.";
+    "digits; BG-0001.img as always.\n"
+    "With --tiff-stack and --hdf5 each energy's projections are also written as\n"
+    "<name>-<energy>-stack.tif (one page per projection) and <name>-<energy>.h5\n"
+    "(/exchange/data, data_white = the I0 file, data_dark = BG, theta in degrees).";
 
 QList<double> numberList(const QString &text, bool *ok, QStringList *written = nullptr)
 {
@@ -85,6 +88,8 @@ int main(int argc, char *argv[])
     const auto edge = opt("edge", "Absorption edge in keV: marked parts absorb twice as much from there (default 7.112).", "keV", "7.112");
     const auto truth = opt("truth", "Comma-separated slice numbers whose true slice is written.", "list");
     const auto binary = opt("truth-binary", "Write true slices as binary doubles instead of text.");
+    const auto stack = opt("tiff-stack", "Also write each energy's projections as one multi-page TIFF, <name>-<energy>-stack.tif (pixel type 2 only).");
+    const auto h5 = opt("hdf5", "Also write each energy's projections as an HDF5 Data Exchange file, <name>-<energy>.h5: /exchange/data, data_white (the I0 file), data_dark (BG), theta in degrees (pixel type 2 only).");
     const auto threads = opt("threads", "Worker threads (default: all hardware threads).", "n", "0");
     p.process(app);
 
@@ -132,6 +137,8 @@ int main(int argc, char *argv[])
     ok = ok && good;
     o.truthBinary = p.isSet(binary);
     o.threads = toInt(threads);
+    o.tiffStack = p.isSet(stack);
+    o.hdf5 = p.isSet(h5);
     if (!ok) {
         err << "An option value is not a number.\n";
         return 2;

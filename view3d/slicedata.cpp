@@ -1,5 +1,7 @@
 #include "view3d/slicedata.h"
 
+#include "imagedata/imgdata.h"
+
 #include <QByteArrayView>
 #include <QDebug>
 #include <QFile>
@@ -353,7 +355,7 @@ QString SliceData::read(const QString &fname, qint64 budgetBytes)
         outcome = loadCtData(file, budgetBytes, why);
     else if (startsWithMagic(file, "## 240301"))
         outcome = loadMatrix240301(file, budgetBytes, why);
-    else
+    else if ((outcome = loadFloatTiff(fname, budgetBytes, why)) == Outcome::NotThisKind)
         outcome = loadImage(fname, budgetBytes, why);
     switch (outcome) {
     case Outcome::Loaded:
@@ -366,6 +368,38 @@ QString SliceData::read(const QString &fname, qint64 budgetBytes)
     return why.isEmpty() ? QStringLiteral("neither an image nor a \"#QORM-CTImg\" or \"## 240301\" "
                                           "text file")
                          : why;
+}
+
+SliceData::Outcome SliceData::loadFloatTiff(const QString &fname, qint64 budgetBytes,
+                                            QString &why)
+{
+    if (!isTiffFile(fname))
+        return Outcome::NotThisKind;
+    ImgDataTiff page;
+    page.init();
+    page.filePath = fname;
+    int w = 0, h = 0;
+    // Integer pages are pictures for the image readers.
+    if (!page.readProps(fname, w, h) || !page.open(0) || !page.hasFloatSamples())
+        return Outcome::NotThisKind;
+    Grid grid(budgetBytes);
+    if (grid.allocate(page.width, page.height, why) != Grid::Allocated)
+        return Outcome::Refused;
+    std::vector<double> row(size_t(page.width));
+    for (int y = 0; y < page.height; ++y) {
+        page.readRow(y, row.data());
+        for (int x = 0; x < page.width; ++x) {
+            // Not a number reads 0, as in the text slices.
+            const double v = std::isfinite(row[size_t(x)]) ? row[size_t(x)] : 0.0;
+            if (!grid.store(x, y, v)) {
+                why = overBudget(budgetBytes);
+                return Outcome::Refused;
+            }
+        }
+    }
+    grid.moveInto(*this);
+    isImage = false;
+    return Outcome::Loaded;
 }
 
 SliceData::Outcome SliceData::loadImage(const QString &fname, qint64 budgetBytes, QString &why)

@@ -24,8 +24,8 @@ qint64 sliceSetBudget();
 // The one warning for a slice file that is not taken, naming the reason.
 void warnSliceRefused(const QString &fname, const QString &why);
 
-// One slice of a 3D stack, read from a raster image, a CT data text file
-// ("#QORM-CTImg") or a "## 240301" text matrix. A plain record owned by its
+// One slice of a 3D stack, read from a raster image, a float TIFF (first
+// page), a CT data text file ("#QORM-CTImg") or a "## 240301" text matrix. A plain record owned by its
 // SliceDatas; written only while it is being loaded.
 class SliceData
 {
@@ -65,6 +65,9 @@ private:
 
     QString read(const QString &fname, qint64 budgetBytes);
     Outcome loadImage(const QString &fname, qint64 budgetBytes, QString &why);
+    // A TIFF of float samples (the program's own TIFF slices among them):
+    // the true values, not a picture.
+    Outcome loadFloatTiff(const QString &fname, qint64 budgetBytes, QString &why);
     Outcome loadCtData(QFile &file, qint64 budgetBytes, QString &why);
     Outcome loadMatrix240301(QFile &file, qint64 budgetBytes, QString &why);
     void clear();

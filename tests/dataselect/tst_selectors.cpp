@@ -69,7 +69,7 @@ void TestSelectors::dialogsStartInDataRoot()
     QCOMPARE(d.dialog()->fileMode(), QFileDialog::ExistingFiles);
     QCOMPARE(d.dialog()->nameFilters(),
              (QStringList{"Itex File (*.img *.his)", "Tiff File (*.tif *.tiff)",
-                          "Any Files (* *.*)"}));
+                          "HDF5 File (*.h5 *.hdf5)", "Any Files (* *.*)"}));
     QCOMPARE(s.dialog()->fileMode(), QFileDialog::Directory);
     setDataRoot(kBuiltInDataRoot);
 }

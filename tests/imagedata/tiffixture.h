@@ -25,6 +25,8 @@ struct TiffLayout
     int samples = 1;
     int photometric = PHOTOMETRIC_MINISBLACK;
     int pages = 1;
+    bool bigTiff = false;
+    int firstPage = 0; // page p holds the values of page firstPage + p
 };
 
 // The value test pixel (x, y) of page p holds, representable in every format.
@@ -57,11 +59,13 @@ inline void tiffRow(const TiffLayout &s, int y, int p, std::vector<unsigned char
 
 inline bool writeTiff(const QString &path, const TiffLayout &s)
 {
-    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), s.bigEndian ? "wb" : "wl");
+    const char *mode = s.bigTiff ? (s.bigEndian ? "wb8" : "wl8") : (s.bigEndian ? "wb" : "wl");
+    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), mode);
     if (!t)
         return false;
     std::vector<unsigned char> row;
-    for (int p = 0; p < s.pages; ++p) {
+    for (int page = 0; page < s.pages; ++page) {
+        const int p = s.firstPage + page;
         TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);
         TIFFSetField(t, TIFFTAG_IMAGELENGTH, s.height);
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, s.bits);
@@ -76,7 +80,7 @@ inline bool writeTiff(const QString &path, const TiffLayout &s)
         }
         if (s.pages > 1) {
             TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-            TIFFSetField(t, TIFFTAG_PAGENUMBER, p, s.pages);
+            TIFFSetField(t, TIFFTAG_PAGENUMBER, page, s.pages);
         }
         if (s.tile) {
             TIFFSetField(t, TIFFTAG_TILEWIDTH, s.tile);

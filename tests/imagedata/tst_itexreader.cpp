@@ -103,7 +103,7 @@ void TestItexReader::fileType()
     QFETCH(int, type);
     const QString p = writeFile(path("ft.bin"), bytes);
     const QString told = "Unknown file type : " + p
-                         + " (expected an ITEX image (.img, .his) or a TIFF image (.tif, .tiff))";
+                         + " (expected an ITEX image (.img, .his), a TIFF image (.tif, .tiff) or an HDF5 file (.h5))";
     if (type == 2)
         QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
     QString why;

@@ -73,6 +73,7 @@ private slots:
     void otherSizeRefused();
     void newSetOfAnotherSize();
     void lyingFrameCount();
+    void stackAndHdf5Listed();
     void keepConditions();
     void newSelectionWhileLoading();
     void i0Energies();
@@ -550,6 +551,64 @@ void TestBody::lyingFrameCount()
     QVERIFY(turns.count() <= 3);
 }
 
+void TestBody::stackAndHdf5Listed()
+{
+    // The generator's TIFF stack and Data Exchange file of one set: each lists
+    // its frames as "path(k)", one per turn, as the same images as the ITEX
+    // files; the HDF5 file brings its flat and dark as the I0 and BG images.
+    CtGenOptions o;
+    o.outDir = m_dir.filePath("formats");
+    o.width = 32;
+    o.height = 24;
+    o.projections = 4;
+    o.threads = 1;
+    o.tiffStack = o.hdf5 = true;
+    QString error;
+    QVERIFY2(generateCtData(o, &error), qPrintable(error));
+    const QDir d(o.outDir);
+    const double keV = o.energiesKeV.first();
+    const QString stack = d.filePath(stackFileName(o, keV)), h5 = d.filePath(hdf5FileName(o, keV));
+    const auto values = [](const ImgData *img) {
+        std::vector<double> all, row(size_t(img->width));
+        for (int y = 0; y < img->height; ++y) {
+            img->readRow(y, row.data());
+            all.insert(all.end(), row.begin(), row.end());
+        }
+        return all;
+    };
+    const auto fileValues = [&](const QString &path) {
+        std::unique_ptr<ImgData> img(createImgData(fileType(path)));
+        img->filePath = path;
+        return img->open(0) ? values(img.get()) : std::vector<double>();
+    };
+
+    Body body;
+    auto *list = child<SelectDataFiles>(body, "CTFiles");
+    QSignalSpy turns(&body, &Body::askLoadNextMultiData);
+    QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
+    for (const QString &file : {stack, h5}) {
+        turns.clear();
+        list->selectFile(file);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(turns.count(), 5);
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(body.imgDatas()->count(), 4);
+        for (int k = 0; k < 4; ++k) {
+            QCOMPARE(list->fileName(k), QStringLiteral("%1(%2)").arg(file).arg(k));
+            QCOMPARE(values(body.imgDatas()->image(k)),
+                     fileValues(d.filePath(projectionFileName(o, keV, k))));
+        }
+    }
+    QCOMPARE(body.imgDatas()->projectionAngles(), (std::vector<double>{0, 45, 90, 135}));
+    QCOMPARE(child<ProcCtrl>(body, "procCtrl")->dataSetRangeDeg(), 180.0);
+    auto *i0 = child<SelectAImgFile>(body, "I0ImgSel");
+    auto *bg = child<SelectAImgFile>(body, "BGImgSel");
+    QVERIFY(i0->heldImage() && bg->heldImage());
+    QCOMPARE(values(i0->heldImage()),
+             fileValues(d.filePath(QStringLiteral("I0-%1-0001.img").arg(energyFieldText(keV)))));
+    QCOMPARE(values(bg->heldImage()), fileValues(d.filePath("BG-0001.img")));
+}
+
 void TestBody::keepConditions()
 {
     const QStringList files = makeSet("keep", 40, 30, 2);
@@ -743,7 +802,7 @@ void TestBody::newSelectionKeepsSetUntilAFileLoads_data()
     f.close();
     const QString unknown =
         "Unknown file type : " + text
-        + " (expected an ITEX image (.img, .his) or a TIFF image (.tif, .tiff))";
+        + " (expected an ITEX image (.img, .his), a TIFF image (.tif, .tiff) or an HDF5 file (.h5))";
     const QString missing = m_dir.filePath("gone.img");
     const QString gone = "Unknown file type : " + missing + " (no such file)";
     const QStringList other = makeSet("keepOther", 64, 48, 2);

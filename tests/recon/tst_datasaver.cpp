@@ -18,7 +18,7 @@ namespace {
 SavingData *dataRecord(const QString &path, const QString &name, const QString &tag, int slice,
                        const QByteArray &bytes)
 {
-    return new SavingData{path, name, tag, sliceNumberText(slice), bytes, {}};
+    return new SavingData{path, name, tag, sliceNumberText(slice), bytes, QStringLiteral("dat"), {}};
 }
 
 QImage picture()

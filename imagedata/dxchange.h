@@ -1,0 +1,91 @@
+#pragma once
+
+#include "imagedata/pixelview.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// HDF5 files in the Data Exchange layout used at synchrotrons:
+//   /exchange/data        projections, 3-D (projections x rows x columns),
+//                         integers of 8, 16 or 32 bits or 32/64-bit floats
+//   /exchange/data_white  flats (beam without sample), 3-D or 2-D, optional
+//   /exchange/data_dark   darks, 3-D or 2-D, optional
+//   /exchange/theta       one angle in degrees per projection, optional
+// Every size is checked against the image bounds before anything is
+// allocated; pixels are read one frame at a time through hyperslabs.
+
+// Projections one file may claim; a header beyond it is taken as a lie.
+constexpr qint64 kMaxDxProjections = qint64(1) << 20;
+// Flats or darks one file may claim.
+constexpr qint64 kMaxDxReferenceFrames = 65536;
+
+// What the layout check found.
+struct DxInfo
+{
+    bool ok = false;
+    QString problem; // why the file is refused, when not ok
+    int projections = 0;
+    int height = 0;
+    int width = 0;
+    PixelKind kind = PixelKind::None;
+    int whiteFrames = 0; // 0: none usable
+    int darkFrames = 0;
+    // Why a flat or dark dataset present in the file is not used.
+    QString referenceNote;
+    // One angle per projection, in degrees; empty when the file has none
+    // usable (see thetaNote).
+    std::vector<double> thetaDeg;
+    QString thetaNote;
+};
+
+// The first 8 bytes are the HDF5 signature.
+bool isHdf5File(const QString &path);
+
+// Checks the layout and reads the angles; opens the file and closes it again.
+DxInfo probeDataExchange(const QString &path);
+
+// Reads projection `index` into `out` (rows x columns samples of info.kind,
+// little-endian). False with `why` when it cannot be read.
+bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteArray &out,
+                      QString *why);
+
+// The average of the flats (white) or darks, rows x columns doubles.
+bool readDxReferenceAverage(const QString &path, const DxInfo &info, bool white,
+                            std::vector<double> &out, QString *why);
+
+// How evenly angles are spread: the step of an even spread from the first
+// to the last angle, and the largest distance of an angle from it.
+struct AngleSpread
+{
+    bool even = true;
+    double step = 0;  // degrees
+    double worst = 0; // degrees
+    int worstIndex = 0;
+    // The turn the angles cover: count x step.
+    double range = 0;
+};
+AngleSpread angleSpread(const std::vector<double> &deg);
+
+// Writes a Data Exchange file: `projections` frames of rows x columns
+// unsigned 16-bit counts (chunked one frame a chunk, deflated), one white and
+// one dark frame, and the angles when not empty. frame(k, row) gives row
+// `row` of projection k; the white and dark rows come from white(row) and
+// dark(row). Used by the generator.
+struct DxWriteSpec
+{
+    int projections = 0;
+    int height = 0;
+    int width = 0;
+    std::vector<double> thetaDeg;
+    std::function<void(int k, int row, quint16 *out)> frame;
+    std::function<void(int row, quint16 *out)> white;
+    std::function<void(int row, quint16 *out)> dark;
+};
+bool writeDataExchange(const QString &path, const DxWriteSpec &spec, QString *error);
+
+// Lines to tell when a file is listed: flats, darks or angles the file lacks
+// or that are not used, and angles that are not evenly spread, with how far.
+QStringList dxListingNotes(const DxInfo &info, const QString &path);
