@@ -442,7 +442,7 @@
     <message>
         <location filename="../mainwindow/bodypeer.cpp" line="123"/>
         <source>2dSpekla is not reachable at %1:%2 (%3); the link tries again every second</source>
-        <translation>2dSpekla (%1:%2) に接続できません (%3)。1 秒ごとに再接続を試みます</translation>
+        <translation>2dSpekla (%1:%2) に接続できません (%3)。毎秒再接続を試みます</translation>
     </message>
 </context>
 <context>
@@ -968,7 +968,7 @@
     <message>
         <location filename="../recon/procctrl.cpp" line="31"/>
         <source>Unpadded ramp (earlier results)</source>
-        <translation>パディングなしランプ（従来の結果）</translation>
+        <translation>パディングなしランプ (従来の結果)</translation>
     </message>
     <message>
         <location filename="../recon/procctrl.cpp" line="41"/>
@@ -1083,7 +1083,7 @@
     <message>
         <location filename="../forms/selectdatadir.ui" line="21"/>
         <source>Eng. Dirs</source>
-        <translation>エネルギー別ディレクトリ</translation>
+        <translation>エネルギー別</translation>
     </message>
     <message>
         <location filename="../forms/selectdatadir.ui" line="26"/>
