@@ -43,7 +43,7 @@ void XafsBatch::start()
     }
     m_awaiting = Awaiting::Load;
     emit starting();
-    report(QStringLiteral("Data Loading"));
+    report(tr("Data Loading"));
     emit setFirstImageSet();
 }
 
@@ -51,7 +51,7 @@ void XafsBatch::loadedDataSet()
 {
     if (!m_running.load() || m_awaiting != Awaiting::Load) return;
     m_awaiting = Awaiting::Calc;
-    report(QStringLiteral("Calculating"));
+    report(tr("Calculating"));
     emit execCalculation();
 }
 
@@ -59,7 +59,7 @@ void XafsBatch::calcFinished()
 {
     if (!m_running.load() || m_awaiting != Awaiting::Calc) return;
     m_awaiting = Awaiting::Load;
-    report(QStringLiteral("Finished Calc."));
+    report(tr("Finished Calc."));
     emit setNextImageSet();
 }
 
@@ -72,6 +72,6 @@ void XafsBatch::finish()
 {
     m_running.store(false);
     m_awaiting = Awaiting::Nothing;
-    report(QStringLiteral("Finished"));
+    report(tr("Finished"));
     emit finished();
 }

@@ -80,7 +80,8 @@ QStringList fileSetEntryTexts(const QList<CtFileSet *> &sets)
 {
     QStringList texts;
     texts.reserve(sets.size());
-    const QString format = QStringLiteral("%1 : %2 (%3[%4], %5)");
+    //: Entry of the data-set list: number, sample name, energy[unit], number of files
+    const QString format = QObject::tr("%1 : %2 (%3[%4], %5)");
     for (qsizetype i = 0; i < sets.size(); ++i) {
         const CtFileSet *set = sets.at(i);
         const bool repeated = i > 0 && sets.at(i - 1)->name == set->name;
@@ -102,7 +103,9 @@ QStringList subDirEntryTexts(const QStringList &subDirs)
 {
     QStringList texts;
     texts.reserve(subDirs.size());
-    for (qsizetype i = 0; i < subDirs.size(); ++i)
-        texts << QStringLiteral("%1 : %2").arg(QString::number(i + 1), subDirs.at(i));
+    for (qsizetype i = 0; i < subDirs.size(); ++i) {
+        //: Entry of the data-set list: number, energy sub-directory
+        texts << QObject::tr("%1 : %2").arg(QString::number(i + 1), subDirs.at(i));
+    }
     return texts;
 }

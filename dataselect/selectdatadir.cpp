@@ -39,7 +39,7 @@ QFileDialog *SelectDataDir::metaFileDialog()
     m_metaDialog = newFileDialog(this, dataRoot());
     m_metaDialog->setFileMode(QFileDialog::ExistingFile);
     m_metaDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    m_metaDialog->setNameFilter(QStringLiteral("Meta File (* *.*)"));
+    m_metaDialog->setNameFilter(tr("Meta File (* *.*)"));
     connect(m_metaDialog, &QFileDialog::fileSelected, this, &SelectDataDir::rx4MetaFileSelected);
     return m_metaDialog;
 }
@@ -167,7 +167,8 @@ void SelectDataDir::setRx4Meta()
     QStringList texts;
     for (int i = 0; i < m_meta.count(); ++i) {
         const double eV = m_meta.entry(i).energy.toDouble() * 1000;
-        texts << QStringLiteral("%1 : %2 (%3eV), %4")
+        //: Entry of the data-set list: number, image file, energy, I0 file
+        texts << QObject::tr("%1 : %2 (%3eV), %4")
                      .arg(i + 1)
                      .arg(m_meta.hisName(i), QString::number(eV, 'g', 6), m_meta.i0Name(i));
     }

@@ -51,7 +51,7 @@ QString recordedCoRText(int slice, double cor)
 {
     if (slice < 0)
         return QString();
-    return QStringLiteral("%1 at %2")
+    return ProcCtrl::tr("%1 at %2")
         .arg(QString::number(cor, 'g', QLocale::FloatingPointShortest))
         .arg(slice);
 }

@@ -9,22 +9,27 @@
         <translation>QO Rm2</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="104"/>
+        <location filename="../mainwindow/body.cpp" line="136"/>
         <source>Raw Image</source>
         <translation>生画像</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="403"/>
+        <location filename="../forms/body.ui" line="407"/>
         <source>Calc</source>
         <translation>計算</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="488"/>
+        <location filename="../forms/body.ui" line="460"/>
+        <source>0 %</source>
+        <translation>0 %</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="492"/>
         <source>Save Setup</source>
         <translation>設定を保存</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="493"/>
+        <location filename="../forms/body.ui" line="497"/>
         <source>Load Setup</source>
         <translation>設定を読込</translation>
     </message>
@@ -35,13 +40,13 @@
     </message>
     <message>
         <location filename="../forms/body.ui" line="38"/>
-        <location filename="../mainwindow/body.cpp" line="108"/>
+        <location filename="../mainwindow/body.cpp" line="140"/>
         <source>I0 Image</source>
         <translation>I0 画像</translation>
     </message>
     <message>
         <location filename="../forms/body.ui" line="48"/>
-        <location filename="../mainwindow/body.cpp" line="109"/>
+        <location filename="../mainwindow/body.cpp" line="141"/>
         <source>BG Image</source>
         <translation>BG 画像</translation>
     </message>
@@ -81,294 +86,363 @@
         <translation>2DA 連続</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="131"/>
+        <location filename="../forms/body.ui" line="135"/>
         <source>Sequential Exec</source>
         <translation>逐次実行</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="136"/>
+        <location filename="../forms/body.ui" line="140"/>
         <source>Seq. Calc.</source>
         <translation>逐次計算</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="142"/>
+        <location filename="../forms/body.ui" line="146"/>
         <source>From</source>
         <translation>開始</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="153"/>
+        <location filename="../forms/body.ui" line="157"/>
         <source>To</source>
         <translation>終了</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="164"/>
+        <location filename="../forms/body.ui" line="168"/>
         <source>Keep on New Sets</source>
         <translation>新しいセットでも保持</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="183"/>
+        <location filename="../forms/body.ui" line="173"/>
+        <location filename="../forms/body.ui" line="180"/>
+        <location filename="../forms/body.ui" line="380"/>
+        <location filename="../forms/body.ui" line="451"/>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="187"/>
         <source>[s]</source>
         <translation>[秒]</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="188"/>
+        <location filename="../forms/body.ui" line="192"/>
         <source>Progress Msg.</source>
         <translation>進行状況</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="232"/>
+        <location filename="../forms/body.ui" line="236"/>
         <source>Auto Save Img</source>
         <translation>画像を自動保存</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="241"/>
+        <location filename="../forms/body.ui" line="245"/>
         <source>Auto Save Data</source>
         <translation>データを自動保存</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="252"/>
+        <location filename="../forms/body.ui" line="256"/>
         <source>Save in Sub Folders</source>
         <translation>サブフォルダに保存</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="254"/>
+        <location filename="../forms/body.ui" line="258"/>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;When this option is selected but neither &apos;of Energy&apos; nor &apos;of Slice&apos; is selected, it works as if &apos;of Slice&apos; is selected.W&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;このオプションを選び「エネルギー別」も「スライス別」も選ばない場合は、「スライス別」と同じ動作になります。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="259"/>
+        <location filename="../forms/body.ui" line="263"/>
         <source>of Energy</source>
         <translation>エネルギー別</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="264"/>
+        <location filename="../forms/body.ui" line="268"/>
         <source>of Slice</source>
         <translation>スライス別</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="276"/>
+        <location filename="../forms/body.ui" line="280"/>
         <source>Offset</source>
         <translation>オフセット</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="289"/>
+        <location filename="../forms/body.ui" line="285"/>
+        <location filename="../forms/body.ui" line="298"/>
+        <source>10</source>
+        <translation>10</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="293"/>
         <source>Upper Limit</source>
         <translation>上限</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="302"/>
+        <location filename="../forms/body.ui" line="306"/>
         <source>Lower Limit</source>
         <translation>下限</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="338"/>
+        <location filename="../forms/body.ui" line="311"/>
+        <source>-10</source>
+        <translation>-10</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="342"/>
         <source>CT Image</source>
         <translation>CT 画像</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="343"/>
+        <location filename="../forms/body.ui" line="347"/>
         <source>CT1</source>
         <translation>CT1</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="349"/>
-        <location filename="../mainwindow/body.cpp" line="124"/>
+        <location filename="../forms/body.ui" line="353"/>
+        <location filename="../mainwindow/body.cpp" line="157"/>
         <source>CT2</source>
         <translation>CT2</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="354"/>
+        <location filename="../forms/body.ui" line="358"/>
         <source>Show Res.</source>
         <translation>結果表示</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="366"/>
+        <location filename="../forms/body.ui" line="370"/>
         <source>Fix Color Scale</source>
         <translation>カラースケール固定</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="371"/>
+        <location filename="../forms/body.ui" line="375"/>
         <source>Min</source>
         <translation>最小</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="384"/>
+        <location filename="../forms/body.ui" line="388"/>
         <source>Max</source>
         <translation>最大</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="414"/>
+        <location filename="../forms/body.ui" line="393"/>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="418"/>
         <source>Start</source>
         <translation>開始</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="428"/>
+        <location filename="../forms/body.ui" line="423"/>
+        <location filename="../forms/body.ui" line="437"/>
+        <source>--</source>
+        <translation>--</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="432"/>
         <source>End</source>
         <translation>終了</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="442"/>
+        <location filename="../forms/body.ui" line="446"/>
         <source>Spent</source>
         <translation>所要</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="67"/>
+        <location filename="../mainwindow/body.cpp" line="93"/>
         <source>qoRm2 Images</source>
         <translation>qoRm2 画像</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="76"/>
+        <location filename="../mainwindow/body.cpp" line="105"/>
         <source>Sel. I0 File Set</source>
         <translation>I0 ファイル選択</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="104"/>
+        <location filename="../mainwindow/body.cpp" line="136"/>
         <source>Measured Raw Image</source>
         <translation>測定生画像</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="106"/>
+        <location filename="../mainwindow/body.cpp" line="138"/>
         <source>CT Reconstructed Image</source>
         <translation>CT 再構成画像</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="106"/>
+        <location filename="../mainwindow/body.cpp" line="138"/>
         <source>CT Reconstruction</source>
         <translation>CT 再構成</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="110"/>
+        <location filename="../mainwindow/body.cpp" line="142"/>
         <source>CT Images</source>
         <translation>CT 画像</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="110"/>
+        <location filename="../mainwindow/body.cpp" line="142"/>
         <source>CT images</source>
         <translation>CT 画像一覧</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="191"/>
+        <location filename="../mainwindow/body.cpp" line="143"/>
+        <source>3D View</source>
+        <translation>3D 表示</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="143"/>
+        <source>Reconstructed Body View</source>
+        <translation>再構成像の立体表示</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="233"/>
         <source>I0 of Raw Image</source>
         <translation>生画像の I0</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="192"/>
+        <location filename="../mainwindow/body.cpp" line="234"/>
         <source>I0 of I0 Image</source>
         <translation>I0 画像の I0</translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/body.cpp" line="348"/>
+        <location filename="../mainwindow/body.cpp" line="491"/>
         <source>%n result file(s) not saved; last: %1</source>
         <translation>
             <numerusform>%n 個の結果ファイルを保存できません。最後: %1</numerusform>
         </translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="105"/>
+        <location filename="../mainwindow/body.cpp" line="137"/>
         <source>Sinogram</source>
         <translation>サイノグラム</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="105"/>
+        <location filename="../mainwindow/body.cpp" line="137"/>
         <source>Check Sinogram</source>
         <translation>サイノグラム確認</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="122"/>
+        <location filename="../mainwindow/body.cpp" line="155"/>
         <source>CT2 %1</source>
         <translation>CT2 %1</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="122"/>
-        <location filename="../mainwindow/body.cpp" line="124"/>
+        <location filename="../mainwindow/body.cpp" line="155"/>
+        <location filename="../mainwindow/body.cpp" line="157"/>
         <source>CT Calc2 %1</source>
         <translation>CT 計算2 %1</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="525"/>
+        <location filename="../forms/body.ui" line="529"/>
         <source>Messages...</source>
         <translation>メッセージ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="506"/>
+        <location filename="../mainwindow/body.cpp" line="533"/>
         <source>Loading images %1 / %2</source>
         <translation>画像を読込中 %1 / %2</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="523"/>
+        <location filename="../mainwindow/body.cpp" line="550"/>
         <source>Loading images %1 / %2, frame %3 / %4</source>
         <translation>画像を読込中 %1 / %2、フレーム %3 / %4</translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/body.cpp" line="554"/>
+        <location filename="../mainwindow/body.cpp" line="612"/>
+        <location filename="../mainwindow/body.cpp" line="641"/>
         <source>Done: %n image(s) in the set</source>
         <translation>
             <numerusform>完了: データセットの画像 %n 枚</numerusform>
         </translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="654"/>
-        <location filename="../mainwindow/body.cpp" line="697"/>
+        <location filename="../mainwindow/body.cpp" line="823"/>
+        <location filename="../mainwindow/body.cpp" line="890"/>
         <source>Calculating slice %1 of %2</source>
         <translation>スライス計算中 %1 / %2</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="656"/>
+        <location filename="../mainwindow/body.cpp" line="818"/>
+        <location filename="../mainwindow/body.cpp" line="828"/>
         <source>Calculating slice %1</source>
         <translation>スライス %1 を計算中</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="685"/>
+        <location filename="../mainwindow/body.cpp" line="875"/>
         <source>Stopped after %1 s</source>
         <translation>中止 (%1 秒)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="685"/>
+        <location filename="../mainwindow/body.cpp" line="876"/>
         <source>Done in %1 s</source>
         <translation>完了 (%1 秒)</translation>
     </message>
     <message>
+        <location filename="../mainwindow/body.cpp" line="872"/>
+        <location filename="../mainwindow/bodysession.cpp" line="47"/>
         <source>Not calculated</source>
         <translation>計算されませんでした</translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/body.cpp" line="630"/>
+        <location filename="../mainwindow/body.cpp" line="644"/>
         <source>The new selection holds no file; the %n image(s) loaded before stay</source>
         <translation>
             <numerusform>新しい選択にファイルがありません。読込済みの画像 %n 枚はそのまま残ります</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/body.cpp" line="633"/>
+        <location filename="../mainwindow/body.cpp" line="647"/>
         <source>No file of the new selection could be loaded (%1 refused, first: %2); the %n image(s) loaded before stay</source>
         <translation>
             <numerusform>新しく選択したファイルを 1 つも読み込めませんでした (読込不可 %1 件、最初: %2)。読込済みの画像 %n 枚はそのまま残ります</numerusform>
         </translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="646"/>
+        <location filename="../mainwindow/body.cpp" line="660"/>
         <source>No new images were loaded: the calculation does not start</source>
         <translation>新しい画像を読み込めなかったため、計算を開始しません</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="751"/>
+        <location filename="../mainwindow/body.cpp" line="765"/>
         <source>No images are loaded: there is nothing to calculate</source>
         <translation>画像が読み込まれていないため、計算するものがありません</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="821"/>
+        <location filename="../mainwindow/body.cpp" line="846"/>
         <source>No folder is chosen for %1: the calculation does not start</source>
         <translation>%1 の保存先フォルダが選ばれていないため、計算を開始しません</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="822"/>
+        <location filename="../mainwindow/body.cpp" line="847"/>
         <source> and </source>
         <translation>と</translation>
     </message>
     <message>
-        <location filename="../mainwindow/bodysetup.cpp" line="155"/>
+        <location filename="../mainwindow/bodysetup.cpp" line="168"/>
         <source>Setup not saved: %1</source>
         <translation>設定を保存できませんでした: %1</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodypeer.cpp" line="79"/>
+        <source>Loading first Data Set</source>
+        <translation>最初のデータセットを読込中</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodypeer.cpp" line="86"/>
+        <source>Loading next Data Set</source>
+        <translation>次のデータセットを読込中</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodypeer.cpp" line="104"/>
+        <source>The sequential run stops: the calculation of set %1 did not start</source>
+        <translation>逐次計算を中止します: セット %1 の計算を開始できませんでした</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodypeer.cpp" line="120"/>
+        <source>2dSpekla connected (%1:%2)</source>
+        <translation>2dSpekla に接続しました (%1:%2)</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodypeer.cpp" line="123"/>
+        <source>2dSpekla is not reachable at %1:%2 (%3); the link tries again every second</source>
+        <translation>2dSpekla (%1:%2) に接続できません (%3)。毎秒再接続を試みます</translation>
     </message>
 </context>
 <context>
@@ -384,9 +458,19 @@
         <translation>最小</translation>
     </message>
     <message>
+        <location filename="../forms/cbarui.ui" line="73"/>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
         <location filename="../forms/cbarui.ui" line="83"/>
         <source>Max</source>
         <translation>最大</translation>
+    </message>
+    <message>
+        <location filename="../forms/cbarui.ui" line="99"/>
+        <source>1</source>
+        <translation>1</translation>
     </message>
     <message>
         <location filename="../forms/cbarui.ui" line="14"/>
@@ -483,6 +567,56 @@
     </message>
 </context>
 <context>
+    <name>CtView</name>
+    <message>
+        <location filename="../forms/ctview.ui" line="2"/>
+        <source>ctView</source>
+        <translation>CT ビュー</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctview.ui" line="2"/>
+        <source>Img Size in Pix</source>
+        <translation>画像サイズ [px]</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctview.ui" line="2"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The size of screen. Firstly, they should be so small as 256 to work quickly. When the settings, like obserbing direction, position of closs-section, and color range, are decided, it should be set larger as 1024 or so to get high resolution results.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;表示画像のサイズです。最初は 256 程度に小さくして軽快に操作し、観察方向・断面の位置・色の範囲などが決まったら、1024 程度に大きくして高解像度の結果を得てください。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctview.ui" line="2"/>
+        <source>256</source>
+        <translation>256</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctview.ui" line="2"/>
+        <source>Save Image</source>
+        <translation>画像を保存</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctview.ui" line="2"/>
+        <source>Add Slice Set</source>
+        <translation>スライスセット追加</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctview.ui" line="2"/>
+        <source>Link C. Section</source>
+        <translation>断面を連動</translation>
+    </message>
+    <message>
+        <location filename="../view3d/ctview.cpp" line="32"/>
+        <source>Supported File Types are : %1
+ and also SVG.</source>
+        <translation>保存できるファイル形式 : %1
+ および SVG</translation>
+    </message>
+    <message>
+        <location filename="../view3d/ctview.cpp" line="281"/>
+        <source>Any (* *.*)</source>
+        <translation>全てのファイル (* *.*)</translation>
+    </message>
+</context>
+<context>
     <name>DispAWLayout</name>
     <message>
         <location filename="../forms/dispawlayout.ui" line="20"/>
@@ -499,6 +633,11 @@
         <translation>画像の I0</translation>
     </message>
     <message>
+        <location filename="../forms/i0ofimage.ui" line="19"/>
+        <source>1.0</source>
+        <translation>1.0</translation>
+    </message>
+    <message>
         <location filename="../forms/i0ofimage.ui" line="26"/>
         <source>Calc from XAFS file</source>
         <translation>XAFS ファイルから計算</translation>
@@ -508,11 +647,16 @@
         <source>Eng. Ptn in Img F. Name :</source>
         <translation>画像ファイル名のエネルギー形式 :</translation>
     </message>
+    <message>
+        <location filename="../forms/i0ofimage.ui" line="42"/>
+        <source>####_####</source>
+        <translation>####_####</translation>
+    </message>
 </context>
 <context>
     <name>ImgDisp</name>
     <message>
-        <location filename="../display/imgdisp.cpp" line="91"/>
+        <location filename="../display/imgdisp.cpp" line="125"/>
         <source>Not saved: %1</source>
         <translation>保存できません: %1</translation>
     </message>
@@ -531,6 +675,13 @@
         <location filename="../forms/imgdispwpv.ui" line="14"/>
         <source>Image Display with Position and Value</source>
         <translation>位置と値付き画像表示</translation>
+    </message>
+    <message>
+        <location filename="../forms/imgdispwpv.ui" line="72"/>
+        <location filename="../forms/imgdispwpv.ui" line="95"/>
+        <location filename="../forms/imgdispwpv.ui" line="118"/>
+        <source>0</source>
+        <translation>0</translation>
     </message>
     <message>
         <location filename="../forms/imgdispwpv.ui" line="108"/>
@@ -643,129 +794,164 @@
         <translation>スレッド</translation>
     </message>
     <message>
+        <location filename="../forms/procctrl.ui" line="34"/>
+        <source>/32</source>
+        <translation>/32</translation>
+    </message>
+    <message>
         <location filename="../forms/procctrl.ui" line="39"/>
         <source>  Filter</source>
         <translation>  フィルタ</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="49"/>
+        <location filename="../forms/procctrl.ui" line="57"/>
         <source>Rotation : </source>
         <translation>回転 : </translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="54"/>
+        <location filename="../forms/procctrl.ui" line="62"/>
         <source>Center</source>
         <translation>中心</translation>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="67"/>
         <location filename="../forms/procctrl.ui" line="147"/>
+        <source>1000</source>
+        <translation>1000</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="75"/>
+        <location filename="../forms/procctrl.ui" line="155"/>
         <source>[#]</source>
         <translation>[#]</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="72"/>
+        <location filename="../forms/procctrl.ui" line="80"/>
         <source>  Ax</source>
         <translation>  軸</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="77"/>
+        <location filename="../forms/procctrl.ui" line="85"/>
         <source>H</source>
         <translation>横</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="83"/>
+        <location filename="../forms/procctrl.ui" line="91"/>
         <source>V</source>
         <translation>縦</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="98"/>
+        <location filename="../forms/procctrl.ui" line="106"/>
         <source>Record. COR</source>
         <translation>回転中心の記録</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="103"/>
+        <location filename="../forms/procctrl.ui" line="111"/>
         <source>Record</source>
         <translation>記録</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="120"/>
+        <location filename="../forms/procctrl.ui" line="128"/>
         <source>Clear</source>
         <translation>クリア</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="129"/>
+        <location filename="../forms/procctrl.ui" line="137"/>
         <source>Slice : </source>
         <translation>スライス : </translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="134"/>
+        <location filename="../forms/procctrl.ui" line="142"/>
         <source>Current</source>
         <translation>現在</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="152"/>
+        <location filename="../forms/procctrl.ui" line="160"/>
         <source>Auto Exec</source>
         <translation>自動実行</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="157"/>
+        <location filename="../forms/procctrl.ui" line="165"/>
         <source>From</source>
         <translation>開始</translation>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="170"/>
+        <location filename="../forms/procctrl.ui" line="219"/>
+        <location filename="../forms/procctrl.ui" line="270"/>
+        <location filename="../forms/procctrl.ui" line="299"/>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="178"/>
         <source>To</source>
         <translation>終了</translation>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="183"/>
+        <source>2047</source>
+        <translation>2047</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="191"/>
         <source>Step</source>
         <translation>間隔</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="206"/>
+        <location filename="../forms/procctrl.ui" line="196"/>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="214"/>
         <source>Angle Orig : </source>
         <translation>角度原点 : </translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="219"/>
-        <location filename="../forms/procctrl.ui" line="252"/>
+        <location filename="../forms/procctrl.ui" line="227"/>
+        <location filename="../forms/procctrl.ui" line="260"/>
         <source>[deg]</source>
         <translation>[度]</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="234"/>
+        <location filename="../forms/procctrl.ui" line="242"/>
         <source>Data Set :  </source>
         <translation>データセット :  </translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="239"/>
+        <location filename="../forms/procctrl.ui" line="247"/>
         <source>Range</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="257"/>
+        <location filename="../forms/procctrl.ui" line="252"/>
+        <location filename="../forms/procctrl.ui" line="312"/>
+        <source>180</source>
+        <translation>180</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="265"/>
         <source>/</source>
         <translation>/</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="269"/>
+        <location filename="../forms/procctrl.ui" line="277"/>
         <source>Imgs</source>
         <translation>枚</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="274"/>
+        <location filename="../forms/procctrl.ui" line="282"/>
         <source>Partial</source>
         <translation>部分</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="286"/>
+        <location filename="../forms/procctrl.ui" line="294"/>
         <source>Start [#]</source>
         <translation>開始 [#]</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="299"/>
+        <location filename="../forms/procctrl.ui" line="307"/>
         <source>Using Images[#]</source>
         <translation>使用枚数[#]</translation>
     </message>
@@ -782,7 +968,33 @@
     <message>
         <location filename="../recon/procctrl.cpp" line="31"/>
         <source>Unpadded ramp (earlier results)</source>
-        <translation>パディングなしランプ（従来の結果）</translation>
+        <translation>パディングなしランプ (従来の結果)</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="41"/>
+        <source>%1 at %2</source>
+        <translation>%1 (スライス %2)</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <location filename="../dataselect/ctfileset.cpp" line="84"/>
+        <source>%1 : %2 (%3[%4], %5)</source>
+        <extracomment>Entry of the data-set list: number, sample name, energy[unit], number of files</extracomment>
+        <translation>%1 : %2 (%3[%4], %5 ファイル)</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/ctfileset.cpp" line="108"/>
+        <source>%1 : %2</source>
+        <extracomment>Entry of the data-set list: number, energy sub-directory</extracomment>
+        <translation>%1 : %2</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/selectdatadir.cpp" line="171"/>
+        <source>%1 : %2 (%3eV), %4</source>
+        <extracomment>Entry of the data-set list: number, image file, energy, I0 file</extracomment>
+        <translation>%1 : %2 (%3eV), I0: %4</translation>
     </message>
 </context>
 <context>
@@ -817,18 +1029,18 @@
         <translation>クリア</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="29"/>
-        <location filename="../dataselect/selectafile.cpp" line="34"/>
+        <location filename="../dataselect/selectafile.cpp" line="48"/>
+        <location filename="../dataselect/selectafile.cpp" line="53"/>
         <source>Any file (* *.*)</source>
         <translation>全てのファイル (* *.*)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="34"/>
+        <location filename="../dataselect/selectafile.cpp" line="53"/>
         <source>Img file (*.img *.his)</source>
         <translation>Img ファイル (*.img *.his)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="34"/>
+        <location filename="../dataselect/selectafile.cpp" line="53"/>
         <source>Tiff file (*.tif *.tiff)</source>
         <translation>Tiff ファイル (*.tif *.tiff)</translation>
     </message>
@@ -846,6 +1058,11 @@
         <translation>露光時間</translation>
     </message>
     <message>
+        <location filename="../forms/selectaimgfile.ui" line="19"/>
+        <source>0.05</source>
+        <translation>0.05</translation>
+    </message>
+    <message>
         <location filename="../forms/selectaimgfile.ui" line="26"/>
         <source>[s]</source>
         <translation>[秒]</translation>
@@ -859,49 +1076,59 @@
 <context>
     <name>SelectDataDir</name>
     <message>
-        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <location filename="../forms/selectdatadir.ui" line="6"/>
         <source>Frame</source>
         <translation>フレーム</translation>
     </message>
     <message>
-        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <location filename="../forms/selectdatadir.ui" line="21"/>
         <source>Eng. Dirs</source>
-        <translation>エネルギー別ディレクトリ</translation>
+        <translation>エネルギー別</translation>
     </message>
     <message>
-        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <location filename="../forms/selectdatadir.ui" line="26"/>
         <source>KVE Std.</source>
         <translation>KVE 標準</translation>
     </message>
     <message>
-        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <location filename="../forms/selectdatadir.ui" line="32"/>
         <source>RX4</source>
         <translation>RX4</translation>
     </message>
     <message>
-        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <location filename="../forms/selectdatadir.ui" line="51"/>
         <source>Next</source>
         <translation>次へ</translation>
     </message>
     <message>
-        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <location filename="../forms/selectdatadir.ui" line="56"/>
         <source>Set</source>
         <translation>セット</translation>
     </message>
     <message>
-        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <location filename="../forms/selectdatadir.ui" line="61"/>
         <source>Pattern</source>
         <translation>パターン</translation>
     </message>
     <message>
-        <location filename="../forms/selectdatadir.ui" line="1"/>
+        <location filename="../forms/selectdatadir.ui" line="68"/>
+        <source>*.img</source>
+        <translation>*.img</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="80"/>
         <source>Sel. Meta File</source>
         <translation>メタファイル選択</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectdatadir.cpp" line="1"/>
+        <location filename="../dataselect/selectdatadir.cpp" line="16"/>
         <source>Sel. Data Dir.</source>
         <translation>データディレクトリ選択</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/selectdatadir.cpp" line="42"/>
+        <source>Meta File (* *.*)</source>
+        <translation>メタファイル (* *.*)</translation>
     </message>
 </context>
 <context>
@@ -932,6 +1159,16 @@
         <translation>条件保持</translation>
     </message>
     <message>
+        <location filename="../forms/selectdatafiles.ui" line="43"/>
+        <source>img</source>
+        <translation>img</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatafiles.ui" line="49"/>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
         <location filename="../forms/selectdatafiles.ui" line="56"/>
         <source>Clear</source>
         <translation>クリア</translation>
@@ -940,6 +1177,11 @@
         <location filename="../forms/selectdatafiles.ui" line="61"/>
         <source>Exp. Time[s]</source>
         <translation>露光時間[秒]</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatafiles.ui" line="66"/>
+        <source>1.0</source>
+        <translation>1.0</translation>
     </message>
     <message>
         <location filename="../forms/selectdatafiles.ui" line="85"/>
@@ -952,17 +1194,22 @@
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;チェック時 : リストの最初のファイルを複数回 ( 例 180 回 ) 読み込みます&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectdatafiles.cpp" line="21"/>
+        <location filename="../forms/selectdatafiles.ui" line="91"/>
+        <source>180</source>
+        <translation>180</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/selectdatafiles.cpp" line="40"/>
         <source>Itex File (*.img *.his)</source>
         <translation>Itex ファイル (*.img *.his)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectdatafiles.cpp" line="21"/>
+        <location filename="../dataselect/selectdatafiles.cpp" line="40"/>
         <source>Tiff File (*.tif *.tiff)</source>
         <translation>Tiff ファイル (*.tif *.tiff)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectdatafiles.cpp" line="21"/>
+        <location filename="../dataselect/selectdatafiles.cpp" line="40"/>
         <source>Any Files (* *.*)</source>
         <translation>全てのファイル (* *.*)</translation>
     </message>
@@ -1026,6 +1273,168 @@
         <location filename="../forms/sinogram.ui" line="54"/>
         <source>0.35</source>
         <translation>0.35</translation>
+    </message>
+</context>
+<context>
+    <name>SlicesCtrl</name>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Load Slices</source>
+        <translation>スライス読込</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Show</source>
+        <translation>表示</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Show Volume</source>
+        <translation>ボリューム表示</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Show C. Section</source>
+        <translation>断面表示</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Show Frame</source>
+        <translation>枠表示</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Color Scale: </source>
+        <translation>カラースケール: </translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>min</source>
+        <translation>最小</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>0.0</source>
+        <translation>0.0</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>[</source>
+        <translation>[</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source> :</source>
+        <translation> :</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>100.0</source>
+        <translation>100.0</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>%]</source>
+        <translation>%]</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>max</source>
+        <translation>最大</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Cross Section</source>
+        <translation>断面</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Fix Dir.</source>
+        <translation>方向固定</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Select</source>
+        <translation>選択</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>V Color</source>
+        <translation>ボリューム色</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>S Color</source>
+        <translation>断面色</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>a</source>
+        <translation>α</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Opacity of the object. &lt;/p&gt;&lt;p&gt;255 : no transpparency (anything behind is invisible )&lt;/p&gt;&lt;p&gt;0 : perfectry transparent ( the object itself is invisible )&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;物体の不透明度です。&lt;/p&gt;&lt;p&gt;255 : 不透明 (後ろにあるものは見えません)&lt;/p&gt;&lt;p&gt;0 : 完全に透明 (物体そのものが見えません)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>255</source>
+        <translation>255</translation>
+    </message>
+    <message>
+        <location filename="../view3d/slicesctrl.cpp" line="97"/>
+        <location filename="../view3d/slicesctrl.cpp" line="98"/>
+        <source>Show Setup %1</source>
+        <translation>セット %1 を表示</translation>
+    </message>
+    <message>
+        <location filename="../view3d/slicesctrl.cpp" line="177"/>
+        <source>Data Files (*.dat *.png)</source>
+        <translation>データファイル (*.dat *.png)</translation>
+    </message>
+    <message>
+        <location filename="../view3d/slicesctrl.cpp" line="177"/>
+        <source>Any Files (* *.*)</source>
+        <translation>全てのファイル (* *.*)</translation>
+    </message>
+    <message>
+        <location filename="../view3d/slicesctrl.cpp" line="178"/>
+        <source>Select Data Files</source>
+        <translation>データファイルを選択</translation>
+    </message>
+    <message>
+        <location filename="../view3d/slicesctrl.cpp" line="192"/>
+        <source>Select Volume Color</source>
+        <translation>ボリュームの色を選択</translation>
+    </message>
+    <message>
+        <location filename="../view3d/slicesctrl.cpp" line="204"/>
+        <source>Select Section Color</source>
+        <translation>断面の色を選択</translation>
+    </message>
+</context>
+<context>
+    <name>XafsBatch</name>
+    <message>
+        <location filename="../automation/xafsbatch.cpp" line="46"/>
+        <source>Data Loading</source>
+        <translation>データ読込中</translation>
+    </message>
+    <message>
+        <location filename="../automation/xafsbatch.cpp" line="54"/>
+        <source>Calculating</source>
+        <translation>計算中</translation>
+    </message>
+    <message>
+        <location filename="../automation/xafsbatch.cpp" line="62"/>
+        <source>Finished Calc.</source>
+        <translation>計算終了</translation>
+    </message>
+    <message>
+        <location filename="../automation/xafsbatch.cpp" line="75"/>
+        <source>Finished</source>
+        <translation>終了</translation>
     </message>
 </context>
 </TS>
