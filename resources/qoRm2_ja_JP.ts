@@ -9,27 +9,27 @@
         <translation>QO Rm2</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="136"/>
+        <location filename="../mainwindow/body.cpp" line="140"/>
         <source>Raw Image</source>
         <translation>生画像</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="407"/>
+        <location filename="../forms/body.ui" line="417"/>
         <source>Calc</source>
         <translation>計算</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="460"/>
+        <location filename="../forms/body.ui" line="470"/>
         <source>0 %</source>
         <translation>0 %</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="492"/>
+        <location filename="../forms/body.ui" line="502"/>
         <source>Save Setup</source>
         <translation>設定を保存</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="497"/>
+        <location filename="../forms/body.ui" line="507"/>
         <source>Load Setup</source>
         <translation>設定を読込</translation>
     </message>
@@ -40,13 +40,13 @@
     </message>
     <message>
         <location filename="../forms/body.ui" line="38"/>
-        <location filename="../mainwindow/body.cpp" line="140"/>
+        <location filename="../mainwindow/body.cpp" line="144"/>
         <source>I0 Image</source>
         <translation>I0 画像</translation>
     </message>
     <message>
         <location filename="../forms/body.ui" line="48"/>
-        <location filename="../mainwindow/body.cpp" line="141"/>
+        <location filename="../mainwindow/body.cpp" line="145"/>
         <source>BG Image</source>
         <translation>BG 画像</translation>
     </message>
@@ -113,8 +113,8 @@
     <message>
         <location filename="../forms/body.ui" line="173"/>
         <location filename="../forms/body.ui" line="180"/>
-        <location filename="../forms/body.ui" line="380"/>
-        <location filename="../forms/body.ui" line="451"/>
+        <location filename="../forms/body.ui" line="390"/>
+        <location filename="../forms/body.ui" line="461"/>
         <source>0</source>
         <translation>0</translation>
     </message>
@@ -139,283 +139,313 @@
         <translation>データを自動保存</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="256"/>
+        <location filename="../forms/body.ui" line="254"/>
+        <source>Auto Save TIFF</source>
+        <translation>TIFF 自動保存</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="255"/>
+        <source>One-page 32-bit float TIFF of the calculation region, with the limits and offset of the data file</source>
+        <translation>計算領域を 1 ページの 32 ビット浮動小数点 TIFF で保存（データファイルと同じ上下限とオフセット）</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="266"/>
         <source>Save in Sub Folders</source>
         <translation>サブフォルダに保存</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="258"/>
+        <location filename="../forms/body.ui" line="268"/>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;When this option is selected but neither &apos;of Energy&apos; nor &apos;of Slice&apos; is selected, it works as if &apos;of Slice&apos; is selected.W&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;このオプションを選び「エネルギー別」も「スライス別」も選ばない場合は、「スライス別」と同じ動作になります。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="263"/>
+        <location filename="../forms/body.ui" line="273"/>
         <source>of Energy</source>
         <translation>エネルギー別</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="268"/>
+        <location filename="../forms/body.ui" line="278"/>
         <source>of Slice</source>
         <translation>スライス別</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="280"/>
+        <location filename="../forms/body.ui" line="290"/>
         <source>Offset</source>
         <translation>オフセット</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="285"/>
-        <location filename="../forms/body.ui" line="298"/>
+        <location filename="../forms/body.ui" line="295"/>
+        <location filename="../forms/body.ui" line="308"/>
         <source>10</source>
         <translation>10</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="293"/>
+        <location filename="../forms/body.ui" line="303"/>
         <source>Upper Limit</source>
         <translation>上限</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="306"/>
+        <location filename="../forms/body.ui" line="316"/>
         <source>Lower Limit</source>
         <translation>下限</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="311"/>
+        <location filename="../forms/body.ui" line="321"/>
         <source>-10</source>
         <translation>-10</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="342"/>
+        <location filename="../forms/body.ui" line="352"/>
         <source>CT Image</source>
         <translation>CT 画像</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="347"/>
+        <location filename="../forms/body.ui" line="357"/>
         <source>CT1</source>
         <translation>CT1</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="353"/>
-        <location filename="../mainwindow/body.cpp" line="157"/>
+        <location filename="../forms/body.ui" line="363"/>
+        <location filename="../mainwindow/body.cpp" line="161"/>
         <source>CT2</source>
         <translation>CT2</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="358"/>
+        <location filename="../forms/body.ui" line="368"/>
         <source>Show Res.</source>
         <translation>結果表示</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="370"/>
+        <location filename="../forms/body.ui" line="380"/>
         <source>Fix Color Scale</source>
         <translation>カラースケール固定</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="375"/>
+        <location filename="../forms/body.ui" line="385"/>
         <source>Min</source>
         <translation>最小</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="388"/>
+        <location filename="../forms/body.ui" line="398"/>
         <source>Max</source>
         <translation>最大</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="393"/>
+        <location filename="../forms/body.ui" line="403"/>
         <source>1</source>
         <translation>1</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="418"/>
+        <location filename="../forms/body.ui" line="428"/>
         <source>Start</source>
         <translation>開始</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="423"/>
-        <location filename="../forms/body.ui" line="437"/>
+        <location filename="../forms/body.ui" line="433"/>
+        <location filename="../forms/body.ui" line="447"/>
         <source>--</source>
         <translation>--</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="432"/>
+        <location filename="../forms/body.ui" line="442"/>
         <source>End</source>
         <translation>終了</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="446"/>
+        <location filename="../forms/body.ui" line="456"/>
         <source>Spent</source>
         <translation>所要</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="93"/>
+        <location filename="../mainwindow/body.cpp" line="95"/>
         <source>qoRm2 Images</source>
         <translation>qoRm2 画像</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="105"/>
+        <location filename="../mainwindow/body.cpp" line="107"/>
         <source>Sel. I0 File Set</source>
         <translation>I0 ファイル選択</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="136"/>
+        <location filename="../mainwindow/body.cpp" line="140"/>
         <source>Measured Raw Image</source>
         <translation>測定生画像</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="138"/>
+        <location filename="../mainwindow/body.cpp" line="142"/>
         <source>CT Reconstructed Image</source>
         <translation>CT 再構成画像</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="138"/>
+        <location filename="../mainwindow/body.cpp" line="142"/>
         <source>CT Reconstruction</source>
         <translation>CT 再構成</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="142"/>
+        <location filename="../mainwindow/body.cpp" line="146"/>
         <source>CT Images</source>
         <translation>CT 画像</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="142"/>
+        <location filename="../mainwindow/body.cpp" line="146"/>
         <source>CT images</source>
         <translation>CT 画像一覧</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="143"/>
+        <location filename="../mainwindow/body.cpp" line="147"/>
         <source>3D View</source>
         <translation>3D 表示</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="143"/>
+        <location filename="../mainwindow/body.cpp" line="147"/>
         <source>Reconstructed Body View</source>
         <translation>再構成像の立体表示</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="233"/>
+        <location filename="../mainwindow/body.cpp" line="238"/>
         <source>I0 of Raw Image</source>
         <translation>生画像の I0</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="234"/>
+        <location filename="../mainwindow/body.cpp" line="239"/>
         <source>I0 of I0 Image</source>
         <translation>I0 画像の I0</translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/body.cpp" line="491"/>
+        <location filename="../mainwindow/body.cpp" line="500"/>
         <source>%n result file(s) not saved; last: %1</source>
         <translation>
             <numerusform>%n 個の結果ファイルを保存できません。最後: %1</numerusform>
         </translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="137"/>
+        <location filename="../mainwindow/body.cpp" line="141"/>
         <source>Sinogram</source>
         <translation>サイノグラム</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="137"/>
+        <location filename="../mainwindow/body.cpp" line="141"/>
         <source>Check Sinogram</source>
         <translation>サイノグラム確認</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="155"/>
+        <location filename="../mainwindow/body.cpp" line="159"/>
         <source>CT2 %1</source>
         <translation>CT2 %1</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="155"/>
-        <location filename="../mainwindow/body.cpp" line="157"/>
+        <location filename="../mainwindow/body.cpp" line="159"/>
+        <location filename="../mainwindow/body.cpp" line="161"/>
         <source>CT Calc2 %1</source>
         <translation>CT 計算2 %1</translation>
     </message>
     <message>
-        <location filename="../forms/body.ui" line="529"/>
+        <location filename="../forms/body.ui" line="539"/>
         <source>Messages...</source>
         <translation>メッセージ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="533"/>
+        <location filename="../mainwindow/body.cpp" line="542"/>
         <source>Loading images %1 / %2</source>
         <translation>画像を読込中 %1 / %2</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="550"/>
+        <location filename="../mainwindow/body.cpp" line="570"/>
         <source>Loading images %1 / %2, frame %3 / %4</source>
         <translation>画像を読込中 %1 / %2、フレーム %3 / %4</translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/body.cpp" line="612"/>
-        <location filename="../mainwindow/body.cpp" line="641"/>
+        <location filename="../mainwindow/body.cpp" line="661"/>
+        <location filename="../mainwindow/body.cpp" line="690"/>
         <source>Done: %n image(s) in the set</source>
         <translation>
             <numerusform>完了: データセットの画像 %n 枚</numerusform>
         </translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="823"/>
-        <location filename="../mainwindow/body.cpp" line="890"/>
+        <location filename="../mainwindow/body.cpp" line="874"/>
+        <location filename="../mainwindow/body.cpp" line="987"/>
         <source>Calculating slice %1 of %2</source>
         <translation>スライス計算中 %1 / %2</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="818"/>
-        <location filename="../mainwindow/body.cpp" line="828"/>
+        <location filename="../mainwindow/body.cpp" line="869"/>
+        <location filename="../mainwindow/body.cpp" line="879"/>
         <source>Calculating slice %1</source>
         <translation>スライス %1 を計算中</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="875"/>
+        <location filename="../mainwindow/body.cpp" line="972"/>
         <source>Stopped after %1 s</source>
         <translation>中止 (%1 秒)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="876"/>
+        <location filename="../mainwindow/body.cpp" line="973"/>
         <source>Done in %1 s</source>
         <translation>完了 (%1 秒)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="872"/>
+        <location filename="../mainwindow/body.cpp" line="969"/>
         <location filename="../mainwindow/bodysession.cpp" line="47"/>
         <source>Not calculated</source>
         <translation>計算されませんでした</translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/body.cpp" line="644"/>
+        <location filename="../mainwindow/body.cpp" line="693"/>
         <source>The new selection holds no file; the %n image(s) loaded before stay</source>
         <translation>
             <numerusform>新しい選択にファイルがありません。読込済みの画像 %n 枚はそのまま残ります</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/body.cpp" line="647"/>
+        <location filename="../mainwindow/body.cpp" line="696"/>
         <source>No file of the new selection could be loaded (%1 refused, first: %2); the %n image(s) loaded before stay</source>
         <translation>
             <numerusform>新しく選択したファイルを 1 つも読み込めませんでした (読込不可 %1 件、最初: %2)。読込済みの画像 %n 枚はそのまま残ります</numerusform>
         </translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="660"/>
+        <location filename="../mainwindow/body.cpp" line="709"/>
         <source>No new images were loaded: the calculation does not start</source>
         <translation>新しい画像を読み込めなかったため、計算を開始しません</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="765"/>
+        <location filename="../mainwindow/body.cpp" line="814"/>
         <source>No images are loaded: there is nothing to calculate</source>
         <translation>画像が読み込まれていないため、計算するものがありません</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="846"/>
+        <location filename="../mainwindow/body.cpp" line="889"/>
+        <source>A calculation is running; &quot;Calc&quot; stops it before a preview</source>
+        <translation>計算中です。プレビューの前に「計算」で停止してください</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="893"/>
+        <source>No images are loaded: there is nothing to preview</source>
+        <translation>画像が読み込まれていないため、プレビューできません</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="897"/>
+        <source>Preview: k must be 0 or more and s more than 0 (k %1, s %2)</source>
+        <translation>プレビュー: k は 0 以上、s は 0 より大きくしてください (k %1, s %2)</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="925"/>
+        <source>Preview of slice %1 at %2 CoRs</source>
+        <translation>スライス %1 を %2 通りの回転中心でプレビュー</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="943"/>
         <source>No folder is chosen for %1: the calculation does not start</source>
         <translation>%1 の保存先フォルダが選ばれていないため、計算を開始しません</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="847"/>
+        <location filename="../mainwindow/body.cpp" line="944"/>
         <source> and </source>
         <translation>と</translation>
     </message>
     <message>
-        <location filename="../mainwindow/bodysetup.cpp" line="168"/>
+        <location filename="../mainwindow/bodysetup.cpp" line="188"/>
         <source>Setup not saved: %1</source>
         <translation>設定を保存できませんでした: %1</translation>
     </message>
@@ -476,6 +506,57 @@
         <location filename="../forms/cbarui.ui" line="14"/>
         <source>Frame</source>
         <translation>フレーム</translation>
+    </message>
+</context>
+<context>
+    <name>CorPreviewWindow</name>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="156"/>
+        <source>CoR Preview</source>
+        <translation>回転中心プレビュー</translation>
+    </message>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="232"/>
+        <source>%1 of %2 slices</source>
+        <translation>%1 / %2 スライス</translation>
+    </message>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="234"/>
+        <source>; lowest total variation (sharpest) at CoR %1</source>
+        <translation>; 全変動が最小（最も鮮明）な回転中心 %1</translation>
+    </message>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="237"/>
+        <source>; stopped</source>
+        <translation>; 停止</translation>
+    </message>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="238"/>
+        <source>. Click a slice to take its CoR; wheel zooms, drag pans, right click fits.</source>
+        <translation>。スライスをクリックでその回転中心を採用、ホイールで拡大縮小、ドラッグで移動、右クリックで全体表示。</translation>
+    </message>
+</context>
+<context>
+    <name>CorStrip</name>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="74"/>
+        <source>calculating</source>
+        <translation>計算中</translation>
+    </message>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="85"/>
+        <source>CoR %1</source>
+        <translation>中心 %1</translation>
+    </message>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="87"/>
+        <source>  best</source>
+        <translation>  最良</translation>
+    </message>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="89"/>
+        <source>TV %1</source>
+        <translation>TV %1</translation>
     </message>
 </context>
 <context>
@@ -804,154 +885,164 @@
         <translation>  フィルタ</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="57"/>
+        <location filename="../forms/procctrl.ui" line="47"/>
+        <source>  Rings</source>
+        <translation>  リング除去</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="56"/>
+        <source>Strength: median window in pixels (sorting), damping width in frequency bins (wavelet-fft)</source>
+        <translation>強度: メディアン窓の幅 [画素]（sorting）、減衰幅 [周波数ビン]（wavelet-fft）</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="74"/>
         <source>Rotation : </source>
         <translation>回転 : </translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="62"/>
+        <location filename="../forms/procctrl.ui" line="79"/>
         <source>Center</source>
         <translation>中心</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="67"/>
-        <location filename="../forms/procctrl.ui" line="147"/>
+        <location filename="../forms/procctrl.ui" line="84"/>
+        <location filename="../forms/procctrl.ui" line="164"/>
         <source>1000</source>
         <translation>1000</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="75"/>
-        <location filename="../forms/procctrl.ui" line="155"/>
+        <location filename="../forms/procctrl.ui" line="92"/>
+        <location filename="../forms/procctrl.ui" line="172"/>
         <source>[#]</source>
         <translation>[#]</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="80"/>
+        <location filename="../forms/procctrl.ui" line="97"/>
         <source>  Ax</source>
         <translation>  軸</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="85"/>
+        <location filename="../forms/procctrl.ui" line="102"/>
         <source>H</source>
         <translation>横</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="91"/>
+        <location filename="../forms/procctrl.ui" line="108"/>
         <source>V</source>
         <translation>縦</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="106"/>
+        <location filename="../forms/procctrl.ui" line="123"/>
         <source>Record. COR</source>
         <translation>回転中心の記録</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="111"/>
+        <location filename="../forms/procctrl.ui" line="128"/>
         <source>Record</source>
         <translation>記録</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="128"/>
+        <location filename="../forms/procctrl.ui" line="145"/>
         <source>Clear</source>
         <translation>クリア</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="137"/>
+        <location filename="../forms/procctrl.ui" line="154"/>
         <source>Slice : </source>
         <translation>スライス : </translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="142"/>
+        <location filename="../forms/procctrl.ui" line="159"/>
         <source>Current</source>
         <translation>現在</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="160"/>
+        <location filename="../forms/procctrl.ui" line="177"/>
         <source>Auto Exec</source>
         <translation>自動実行</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="165"/>
+        <location filename="../forms/procctrl.ui" line="182"/>
         <source>From</source>
         <translation>開始</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="170"/>
-        <location filename="../forms/procctrl.ui" line="219"/>
-        <location filename="../forms/procctrl.ui" line="270"/>
-        <location filename="../forms/procctrl.ui" line="299"/>
+        <location filename="../forms/procctrl.ui" line="187"/>
+        <location filename="../forms/procctrl.ui" line="236"/>
+        <location filename="../forms/procctrl.ui" line="287"/>
+        <location filename="../forms/procctrl.ui" line="316"/>
         <source>0</source>
         <translation>0</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="178"/>
+        <location filename="../forms/procctrl.ui" line="195"/>
         <source>To</source>
         <translation>終了</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="183"/>
+        <location filename="../forms/procctrl.ui" line="200"/>
         <source>2047</source>
         <translation>2047</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="191"/>
+        <location filename="../forms/procctrl.ui" line="208"/>
         <source>Step</source>
         <translation>間隔</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="196"/>
+        <location filename="../forms/procctrl.ui" line="213"/>
         <source>1</source>
         <translation>1</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="214"/>
+        <location filename="../forms/procctrl.ui" line="231"/>
         <source>Angle Orig : </source>
         <translation>角度原点 : </translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="227"/>
-        <location filename="../forms/procctrl.ui" line="260"/>
+        <location filename="../forms/procctrl.ui" line="244"/>
+        <location filename="../forms/procctrl.ui" line="277"/>
         <source>[deg]</source>
         <translation>[度]</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="242"/>
+        <location filename="../forms/procctrl.ui" line="259"/>
         <source>Data Set :  </source>
         <translation>データセット :  </translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="247"/>
+        <location filename="../forms/procctrl.ui" line="264"/>
         <source>Range</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="252"/>
-        <location filename="../forms/procctrl.ui" line="312"/>
+        <location filename="../forms/procctrl.ui" line="269"/>
+        <location filename="../forms/procctrl.ui" line="329"/>
         <source>180</source>
         <translation>180</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="265"/>
+        <location filename="../forms/procctrl.ui" line="282"/>
         <source>/</source>
         <translation>/</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="277"/>
+        <location filename="../forms/procctrl.ui" line="294"/>
         <source>Imgs</source>
         <translation>枚</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="282"/>
+        <location filename="../forms/procctrl.ui" line="299"/>
         <source>Partial</source>
         <translation>部分</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="294"/>
+        <location filename="../forms/procctrl.ui" line="311"/>
         <source>Start [#]</source>
         <translation>開始 [#]</translation>
     </message>
     <message>
-        <location filename="../forms/procctrl.ui" line="307"/>
+        <location filename="../forms/procctrl.ui" line="324"/>
         <source>Using Images[#]</source>
         <translation>使用枚数[#]</translation>
     </message>
@@ -971,7 +1062,22 @@
         <translation>パディングなしランプ (従来の結果)</translation>
     </message>
     <message>
-        <location filename="../recon/procctrl.cpp" line="41"/>
+        <location filename="../recon/procctrl.cpp" line="40"/>
+        <source>none</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="42"/>
+        <source>sorting</source>
+        <translation>sorting</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="44"/>
+        <source>wavelet-fft</source>
+        <translation>wavelet-fft</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="54"/>
         <source>%1 at %2</source>
         <translation>%1 (スライス %2)</translation>
     </message>
@@ -1029,20 +1135,32 @@
         <translation>クリア</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="48"/>
-        <location filename="../dataselect/selectafile.cpp" line="53"/>
+        <location filename="../dataselect/selectafile.cpp" line="56"/>
+        <location filename="../dataselect/selectafile.cpp" line="62"/>
         <source>Any file (* *.*)</source>
         <translation>全てのファイル (* *.*)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="53"/>
+        <location filename="../dataselect/selectafile.cpp" line="61"/>
         <source>Img file (*.img *.his)</source>
         <translation>Img ファイル (*.img *.his)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="53"/>
+        <location filename="../dataselect/selectafile.cpp" line="61"/>
         <source>Tiff file (*.tif *.tiff)</source>
         <translation>Tiff ファイル (*.tif *.tiff)</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/selectafile.cpp" line="62"/>
+        <source>HDF5 file (*.h5 *.hdf5)</source>
+        <translation>HDF5 ファイル (*.h5 *.hdf5)</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../dataselect/selectafile.cpp" line="80"/>
+        <source>%1 (%n files)</source>
+        <translation>
+            <numerusform>%1 (%n ファイル)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1071,6 +1189,13 @@
         <location filename="../forms/selectaimgfile.ui" line="31"/>
         <source>Show Img</source>
         <translation>画像表示</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../dataselect/selectaimgfile.cpp" line="79"/>
+        <source>%1 (%n files)</source>
+        <translation>
+            <numerusform>%1 (%n ファイル)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1209,9 +1334,14 @@
         <translation>Tiff ファイル (*.tif *.tiff)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectdatafiles.cpp" line="40"/>
+        <location filename="../dataselect/selectdatafiles.cpp" line="41"/>
         <source>Any Files (* *.*)</source>
         <translation>全てのファイル (* *.*)</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/selectdatafiles.cpp" line="41"/>
+        <source>HDF5 File (*.h5 *.hdf5)</source>
+        <translation>HDF5 ファイル (*.h5 *.hdf5)</translation>
     </message>
 </context>
 <context>
@@ -1273,6 +1403,26 @@
         <location filename="../forms/sinogram.ui" line="54"/>
         <source>0.35</source>
         <translation>0.35</translation>
+    </message>
+    <message>
+        <location filename="../forms/sinogram.ui" line="58"/>
+        <source>Preview</source>
+        <translation>プレビュー</translation>
+    </message>
+    <message>
+        <location filename="../forms/sinogram.ui" line="58"/>
+        <source>Reconstructs the slice at CoR - k s ... CoR + k s side by side</source>
+        <translation>回転中心 - k s ～ 回転中心 + k s でスライスを再構成し、並べて表示</translation>
+    </message>
+    <message>
+        <location filename="../forms/sinogram.ui" line="61"/>
+        <source>k</source>
+        <translation>k</translation>
+    </message>
+    <message>
+        <location filename="../forms/sinogram.ui" line="67"/>
+        <source>s [px]</source>
+        <translation>s [px]</translation>
     </message>
 </context>
 <context>
