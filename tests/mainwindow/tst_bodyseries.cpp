@@ -129,10 +129,11 @@ void TestBodySeries::sequentialRunWithViewer()
     QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(body, "ProgressMsg")->text(), QString("Finished"),
                               120000);
     // Sets 2 to 4, each under its energy, the first slice range of each.
-    QCOMPARE(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
-             (QStringList{"7_2keV", "7_3keV", "7_4keV"}));
+    // The saver's thread may still be writing the last set's files.
+    QTRY_COMPARE(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"7_2keV", "7_3keV", "7_4keV"}));
     for (const char *tag : {"7_2keV", "7_3keV", "7_4keV"})
-        QCOMPARE(QDir(QDir(out).filePath(tag)).entryList({"*.dat"}).size(), m_o.height);
+        QTRY_COMPARE(QDir(QDir(out).filePath(tag)).entryList({"*.dat"}).size(), m_o.height);
     QCOMPARE(child<QPushButton>(body, "SeqCalc")->styleSheet(),
              QString("background-color: rgb(213, 245, 255);"));
 
@@ -175,7 +176,15 @@ void TestBodySeries::stoppedRunGoesNoFurther()
             files << QDir(QDir(out).filePath(tag)).entryList({"*.dat"});
         return files;
     };
-    const QStringList atStop = saved();
+    // Slices done before the stop may still be on their way to the disk.
+    QStringList atStop = saved();
+    for (int settled = 0; settled < 5; ++settled) {
+        QTest::qWait(100);
+        if (saved() != atStop) {
+            atStop = saved();
+            settled = -1;
+        }
+    }
     QTest::qWait(1500);
     // No later set was loaded, calculated or saved, and nothing more of the
     // stopped one.
