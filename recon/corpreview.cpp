@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace {
 // Two passes of the 5-tap binomial: a Gaussian of 1.4 pixels.
@@ -88,7 +89,7 @@ int CorPreview::done() const
                              [](const auto &r) { return r != nullptr; }));
 }
 
-int CorPreview::bestIndex() const
+int CorPreview::lowestIndex() const
 {
     int best = -1;
     const double middle = (count() - 1) / 2.0;
@@ -98,6 +99,62 @@ int CorPreview::bestIndex() const
             continue;
         if (best < 0 || f < m_figures[size_t(best)]
             || (f == m_figures[size_t(best)] && std::abs(i - middle) < std::abs(best - middle)))
+            best = i;
+    }
+    return best;
+}
+
+int CorPreview::bestIndex() const
+{
+    const int lowest = lowestIndex();
+    if (lowest < 0)
+        return -1;
+    // A CoR's sub-pixel phase sets how much resampling smooths its sinogram,
+    // and with noise a half-pixel CoR can score lower than the right whole
+    // one for that alone. Slices of one phase share that smoothing: each
+    // phase's own minimum, refined by a parabola through it and its two
+    // neighbours of the phase, is unbiased; the best slice is the one
+    // nearest the mean of those minima.
+    std::map<long long, std::vector<int>> phases;
+    for (int i = 0; i < count(); ++i) {
+        if (!hasResult(i) || !std::isfinite(m_figures[size_t(i)]))
+            continue;
+        const double c = m_cors[size_t(i)];
+        phases[std::llround((c - std::floor(c)) * 1e6) % 1000000].push_back(i);
+    }
+    double sum = 0;
+    int minima = 0;
+    for (const auto &[phase, members] : phases) {
+        (void)phase;
+        size_t j = 0;
+        for (size_t m = 1; m < members.size(); ++m)
+            if (m_figures[size_t(members[m])] < m_figures[size_t(members[j])])
+                j = m;
+        if (j == 0 || j + 1 == members.size())
+            continue; // a minimum at the phase's edge has no vertex to find
+        const int a = members[j - 1], b = members[j], c = members[j + 1];
+        const double step = m_cors[size_t(b)] - m_cors[size_t(a)];
+        if (std::abs((m_cors[size_t(c)] - m_cors[size_t(b)]) - step) > 1e-9 * std::abs(step))
+            continue;
+        const double fa = m_figures[size_t(a)], fb = m_figures[size_t(b)],
+                     fc = m_figures[size_t(c)];
+        const double curvature = fa - 2 * fb + fc;
+        if (!(curvature > 0))
+            continue;
+        sum += m_cors[size_t(b)] + 0.5 * step * (fa - fc) / curvature;
+        ++minima;
+    }
+    if (minima == 0)
+        return lowest;
+    const double vertex = sum / minima;
+    int best = lowest;
+    for (int i = 0; i < count(); ++i) {
+        if (!hasResult(i) || !std::isfinite(m_figures[size_t(i)]))
+            continue;
+        const double d = std::abs(m_cors[size_t(i)] - vertex);
+        const double dBest = std::abs(m_cors[size_t(best)] - vertex);
+        if (d < dBest - 1e-9
+            || (std::abs(d - dBest) <= 1e-9 && m_figures[size_t(i)] < m_figures[size_t(best)]))
             best = i;
     }
     return best;

@@ -12,8 +12,9 @@
 // turns each edge into a doubled edge with arcs, which add variation, while
 // noise adds about the same to every slice. Lower is sharper. It needs no
 // value range or histogram bins, so slices are compared as they arrive.
-// The blur keeps a CoR between two pixels, whose sinogram is resampled
-// halfway and so smoothed, from looking sharper for that alone.
+// A CoR between two pixels has its sinogram resampled halfway and so
+// smoothed; the blur and the best pick (by sub-pixel phase) keep it from
+// looking sharper for that alone.
 class CorPreview
 {
 public:
@@ -46,6 +47,10 @@ public:
     int done() const;
     // The slice with the lowest figure so far, the middle one on a tie;
     // -1 before the first.
+    int lowestIndex() const;
+    // The slice nearest the sharpest CoR: the minima of the figure among
+    // slices of the same sub-pixel phase, each refined by a parabola,
+    // averaged; the lowest figure where no phase has an inner minimum.
     int bestIndex() const;
 
 private:

@@ -231,7 +231,7 @@ void CorPreviewWindow::showStatus()
     const int best = m_preview.bestIndex();
     QString text = tr("%1 of %2 slices").arg(m_preview.done()).arg(m_preview.count());
     if (best >= 0)
-        text += tr("; lowest total variation (sharpest) at CoR %1")
+        text += tr("; sharpest at CoR %1 (total variation, slices of one sub-pixel phase compared)")
                     .arg(m_preview.cors()[size_t(best)], 0, 'g', 6);
     if (!m_running && m_preview.done() < m_preview.count())
         text += tr("; stopped");

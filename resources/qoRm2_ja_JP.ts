@@ -522,8 +522,8 @@
     </message>
     <message>
         <location filename="../recon/corpreviewwindow.cpp" line="234"/>
-        <source>; lowest total variation (sharpest) at CoR %1</source>
-        <translation>; 全変動が最小（最も鮮明）な回転中心 %1</translation>
+        <source>; sharpest at CoR %1 (total variation, slices of one sub-pixel phase compared)</source>
+        <translation>; 最も鮮明な回転中心 %1（全変動を同じサブピクセル位相のスライス間で比較）</translation>
     </message>
     <message>
         <location filename="../recon/corpreviewwindow.cpp" line="237"/>

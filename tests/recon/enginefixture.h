@@ -23,8 +23,9 @@ inline constexpr double kPi = 3.141592653589793;
 struct Phantom
 {
     Phantom(int nu, int projections, int range, double corOffset, int badColumns = 0,
-            double gainError = 0.03)
+            double gainError = 0.03, bool noise = false)
     {
+        o.noise = noise;
         o.badColumns = badColumns;
         o.gainError = gainError;
         o.outDir = dir.path();

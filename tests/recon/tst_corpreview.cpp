@@ -114,14 +114,20 @@ private slots:
     {
         QTest::addColumn<double>("offset");
         QTest::addColumn<double>("startShift");
-        QTest::newRow("axis 0.5 right, started 1 px right") << 0.5 << 1.0;
-        QTest::newRow("axis 3 left, started 1.5 px left") << -3.0 << -1.5;
+        QTest::addColumn<bool>("noise");
+        QTest::newRow("axis 0.5 right, started 1 px right") << 0.5 << 1.0 << false;
+        QTest::newRow("axis 3 left, started 1.5 px left") << -3.0 << -1.5 << false;
+        // With noise a half-pixel CoR, its sinogram smoothed by the
+        // resampling, scores lower than the right whole-pixel one.
+        QTest::newRow("noise, axis on a pixel, started 1 px left") << 1.5 << -1.0 << true;
+        QTest::newRow("noise, axis between pixels, started 1 px right") << 1.0 << 1.0 << true;
     }
     void findsTheAxis()
     {
         QFETCH(double, offset);
         QFETCH(double, startShift);
-        Phantom ph(160, 180, 180, offset);
+        QFETCH(bool, noise);
+        Phantom ph(160, 180, 180, offset, 0, 0.03, noise);
         QVERIFY(ph.ok);
         const double axis = ph.axis();
         CorPreview p;
