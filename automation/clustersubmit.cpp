@@ -461,9 +461,9 @@ QString clusterArraySpec(QList<int> ids, int throttle)
                          : QStringLiteral("%1-%2").arg(ids[i]).arg(ids[j]));
         i = j + 1;
     }
-    QString spec = parts.join(QLatin1Char(','));
-    if (throttle > 0) spec += QStringLiteral("%%1").arg(throttle);
-    return spec;
+    QString array = parts.join(QLatin1Char(','));
+    if (throttle > 0) array += QStringLiteral("%%1").arg(throttle);
+    return array;
 }
 
 QStringList clusterSlurmOptions(const ClusterOptions &o)

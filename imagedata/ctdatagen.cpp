@@ -181,16 +181,16 @@ bool writeOtherFormats(const CtGenOptions &o, int energyIndex, const QString &di
                                  : metaI0FileName(o, energyIndex));
         const QString bgPath = QDir(o.outDir).filePath(QStringLiteral("BG-0001.img"));
         FrameRows refs;
-        DxWriteSpec spec;
-        spec.projections = o.projections;
-        spec.width = o.width;
-        spec.height = o.height;
+        DxWriteSpec layout;
+        layout.projections = o.projections;
+        layout.width = o.width;
+        layout.height = o.height;
         for (int k = 0; k < o.projections; ++k)
-            spec.thetaDeg.push_back(double(k) * o.rangeDegrees / o.projections);
-        spec.frame = projectionRow;
-        spec.white = [&](int y, quint16 *out) { readable = refs.row(i0Path, 0, y, out) && readable; };
-        spec.dark = [&](int y, quint16 *out) { readable = refs.row(bgPath, 0, y, out) && readable; };
-        if (!writeDataExchange(QDir(dir).filePath(hdf5FileName(o, keV)), spec, error))
+            layout.thetaDeg.push_back(double(k) * o.rangeDegrees / o.projections);
+        layout.frame = projectionRow;
+        layout.white = [&](int y, quint16 *out) { readable = refs.row(i0Path, 0, y, out) && readable; };
+        layout.dark = [&](int y, quint16 *out) { readable = refs.row(bgPath, 0, y, out) && readable; };
+        if (!writeDataExchange(QDir(dir).filePath(hdf5FileName(o, keV)), layout, error))
             return false;
     }
     if (!readable) {
