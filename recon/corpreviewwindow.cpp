@@ -82,11 +82,12 @@ void CorStrip::paintEvent(QPaintEvent *)
         // As wide as the tile and its gap: a small tile still shows it.
         const QRect label(r.left() - kGap / 2, r.bottom() + 2, r.width() + kGap, kLabelHeight);
         p.setPen(i == best ? QColor(255, 120, 120) : Qt::white);
+        // One item a line: a small tile's label must not run into the next.
         QString text = tr("CoR %1").arg(m_preview->cors()[size_t(i)], 0, 'g', 6);
-        if (i == best)
-            text += tr("  best");
         if (m_preview->hasResult(i))
             text += QLatin1Char('\n') + tr("TV %1").arg(m_preview->figure(i), 0, 'g', 4);
+        if (i == best)
+            text += QLatin1Char('\n') + tr("best");
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, text);
     }
 }

@@ -47,7 +47,7 @@ private:
     int pitch() const { return m_tile + kGap; }
 
     static constexpr int kGap = 8;
-    static constexpr int kLabelHeight = 36;
+    static constexpr int kLabelHeight = 52;
     const CorPreview *m_preview = nullptr;
     std::vector<QImage> m_pictures;
     int m_tile = 160;

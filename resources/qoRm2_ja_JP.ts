@@ -550,8 +550,8 @@
     </message>
     <message>
         <location filename="../recon/corpreviewwindow.cpp" line="87"/>
-        <source>  best</source>
-        <translation>  最良</translation>
+        <source>best</source>
+        <translation>最良</translation>
     </message>
     <message>
         <location filename="../recon/corpreviewwindow.cpp" line="89"/>
