@@ -438,10 +438,10 @@ QStringList dxListingNotes(const DxInfo &info, const QString &path)
     return notes;
 }
 
-bool writeDataExchange(const QString &path, const DxWriteSpec &spec, QString *error)
+bool writeDataExchange(const QString &path, const DxWriteSpec &layout, QString *error)
 {
     std::lock_guard<std::recursive_mutex> lock(h5Lock());
-    if (spec.projections < 1 || !imageSizeAcceptable(spec.width, spec.height) || !spec.frame)
+    if (layout.projections < 1 || !imageSizeAcceptable(layout.width, layout.height) || !layout.frame)
         return fail(error, QStringLiteral("Nothing to write to %1").arg(path));
     // Written beside the final name and renamed over it when complete.
     const QString tmp = path + QStringLiteral(".part");
@@ -455,8 +455,8 @@ bool writeDataExchange(const QString &path, const DxWriteSpec &spec, QString *er
         const Id group(H5Gcreate2(file, "/exchange", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
         const auto writeStack = [&](const char *name, int frames,
                                     const std::function<void(int, int, quint16 *)> &row) {
-            const hsize_t dims[3] = {hsize_t(frames), hsize_t(spec.height), hsize_t(spec.width)};
-            const hsize_t chunk[3] = {1, hsize_t(spec.height), hsize_t(spec.width)};
+            const hsize_t dims[3] = {hsize_t(frames), hsize_t(layout.height), hsize_t(layout.width)};
+            const hsize_t chunk[3] = {1, hsize_t(layout.height), hsize_t(layout.width)};
             const Id space(H5Screate_simple(3, dims, nullptr), H5Sclose);
             const Id plist(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
             H5Pset_chunk(plist, 3, chunk);
@@ -465,35 +465,35 @@ bool writeDataExchange(const QString &path, const DxWriteSpec &spec, QString *er
                         H5Dclose);
             if (!ds.valid())
                 return false;
-            std::vector<quint16> buf(size_t(spec.width) * size_t(spec.height));
-            const hsize_t memDims[2] = {hsize_t(spec.height), hsize_t(spec.width)};
+            std::vector<quint16> buf(size_t(layout.width) * size_t(layout.height));
+            const hsize_t memDims[2] = {hsize_t(layout.height), hsize_t(layout.width)};
             const Id mem(H5Screate_simple(2, memDims, nullptr), H5Sclose);
             for (int k = 0; k < frames; ++k) {
-                for (int y = 0; y < spec.height; ++y)
-                    row(k, y, buf.data() + size_t(y) * size_t(spec.width));
+                for (int y = 0; y < layout.height; ++y)
+                    row(k, y, buf.data() + size_t(y) * size_t(layout.width));
                 const Id fspace(H5Dget_space(ds), H5Sclose);
                 const hsize_t start[3] = {hsize_t(k), 0, 0};
-                const hsize_t count[3] = {1, hsize_t(spec.height), hsize_t(spec.width)};
+                const hsize_t count[3] = {1, hsize_t(layout.height), hsize_t(layout.width)};
                 H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, count, nullptr);
                 if (H5Dwrite(ds, H5T_NATIVE_UINT16, mem, fspace, H5P_DEFAULT, buf.data()) < 0)
                     return false;
             }
             return true;
         };
-        ok = group.valid() && writeStack("data", spec.projections, spec.frame);
-        if (ok && spec.white)
-            ok = writeStack("data_white", 1, [&](int, int y, quint16 *o) { spec.white(y, o); });
-        if (ok && spec.dark)
-            ok = writeStack("data_dark", 1, [&](int, int y, quint16 *o) { spec.dark(y, o); });
-        if (ok && !spec.thetaDeg.empty()) {
-            const hsize_t n = spec.thetaDeg.size();
+        ok = group.valid() && writeStack("data", layout.projections, layout.frame);
+        if (ok && layout.white)
+            ok = writeStack("data_white", 1, [&](int, int y, quint16 *o) { layout.white(y, o); });
+        if (ok && layout.dark)
+            ok = writeStack("data_dark", 1, [&](int, int y, quint16 *o) { layout.dark(y, o); });
+        if (ok && !layout.thetaDeg.empty()) {
+            const hsize_t n = layout.thetaDeg.size();
             const Id space(H5Screate_simple(1, &n, nullptr), H5Sclose);
             const Id ds(H5Dcreate2(group, "theta", H5T_IEEE_F64LE, space, H5P_DEFAULT, H5P_DEFAULT,
                                    H5P_DEFAULT),
                         H5Dclose);
             ok = ds.valid()
                  && H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT,
-                             spec.thetaDeg.data()) >= 0;
+                             layout.thetaDeg.data()) >= 0;
         }
         ok = ok && H5Fflush(file, H5F_SCOPE_GLOBAL) >= 0;
     }

@@ -84,7 +84,7 @@ struct DxWriteSpec
     std::function<void(int row, quint16 *out)> white;
     std::function<void(int row, quint16 *out)> dark;
 };
-bool writeDataExchange(const QString &path, const DxWriteSpec &spec, QString *error);
+bool writeDataExchange(const QString &path, const DxWriteSpec &layout, QString *error);
 
 // Lines to tell when a file is listed: flats, darks or angles the file lacks
 // or that are not used, and angles that are not evenly spread, with how far.

@@ -344,7 +344,7 @@ void TestClusterSubmit::arraySpec_data()
 {
     QTest::addColumn<QList<int>>("ids");
     QTest::addColumn<int>("throttle");
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("layout");
     QTest::newRow("a run") << QList<int>{1, 2, 3} << 0 << "1-3";
     QTest::newRow("throttled") << QList<int>{1, 2, 3} << 8 << "1-3%8";
     QTest::newRow("gaps, unordered, twice") << QList<int>{8, 3, 1, 2, 5, 7, 2} << 0 << "1-3,5,7-8";
@@ -355,8 +355,8 @@ void TestClusterSubmit::arraySpec()
 {
     QFETCH(QList<int>, ids);
     QFETCH(int, throttle);
-    QFETCH(QString, spec);
-    QCOMPARE(clusterArraySpec(ids, throttle), spec);
+    QFETCH(QString, layout);
+    QCOMPARE(clusterArraySpec(ids, throttle), layout);
 }
 
 void TestClusterSubmit::sbatchLine()
