@@ -142,6 +142,16 @@ void CtCalc2::saveImage()
 
 void CtCalc2::saveData()
 {
+    saveValues(false);
+}
+
+void CtCalc2::saveTiff()
+{
+    saveValues(true);
+}
+
+void CtCalc2::saveValues(bool tiff)
+{
     if (!isSignalConnected(QMetaMethod::fromSignal(&CtCalc2::saveDataWDiscard)))
         return;
     const CalcConds *c = conds();
@@ -149,44 +159,26 @@ void CtCalc2::saveData()
     const double lower = c ? c->lowerLimit : -10.0;
     const double offset = c ? c->offset : 0.0;
     const int resRows = m_fbp.resultRows();
+    const int cols = resRows > 0 ? m_fbp.n : 0;
     auto rec = std::make_unique<SavingData>();
-    rec->path = m_datPath;
-    rec->name = m_datName;
-    rec->tag = m_datTag;
+    rec->path = tiff ? m_tifPath : m_datPath;
+    rec->name = tiff ? m_tifName : m_datName;
+    rec->tag = tiff ? m_tifTag : m_datTag;
     rec->number = sliceNumberText(m_slice);
-    rec->bytes = ctDataText(m_fbp.result.data(), resRows, resRows > 0 ? m_fbp.n : 0, m_region.x0,
-                            m_region.z0, m_region.x1, m_region.z1, upper, lower, offset);
+    if (tiff) {
+        rec->suffix = QStringLiteral("tif");
+        rec->bytes = floatTiffSlice(m_fbp.result.data(), resRows, cols, m_region.x0, m_region.z0,
+                                    m_region.x1, m_region.z1, upper, lower, offset);
+    } else {
+        rec->bytes = ctDataText(m_fbp.result.data(), resRows, cols, m_region.x0, m_region.z0,
+                                m_region.x1, m_region.z1, upper, lower, offset);
+    }
     // Told by the saver like any other file that could not be written.
     if (rec->bytes.isEmpty())
-        rec->error = QStringLiteral("Data file of slice %1 not saved: its calculation region "
-                                    "%2 %3 %4 %5 cannot be written")
-                         .arg(rec->number)
-                         .arg(m_region.x0)
-                         .arg(m_region.z0)
-                         .arg(m_region.x1)
-                         .arg(m_region.z1);
-    emit saveDataWDiscard(rec.release());
-}
-
-void CtCalc2::saveTiff()
-{
-    if (!isSignalConnected(QMetaMethod::fromSignal(&CtCalc2::saveDataWDiscard)))
-        return;
-    const CalcConds *c = conds();
-    const int resRows = m_fbp.resultRows();
-    auto rec = std::make_unique<SavingData>();
-    rec->path = m_tifPath;
-    rec->name = m_tifName;
-    rec->tag = m_tifTag;
-    rec->number = sliceNumberText(m_slice);
-    rec->suffix = QStringLiteral("tif");
-    rec->bytes = floatTiffSlice(m_fbp.result.data(), resRows, resRows > 0 ? m_fbp.n : 0,
-                                m_region.x0, m_region.z0, m_region.x1, m_region.z1,
-                                c ? c->upperLimit : 10.0, c ? c->lowerLimit : -10.0,
-                                c ? c->offset : 0.0);
-    if (rec->bytes.isEmpty())
-        rec->error = QStringLiteral("TIFF slice %1 not saved: its calculation region %2 %3 %4 %5 "
+        rec->error = QStringLiteral("%1 %2 not saved: its calculation region %3 %4 %5 %6 "
                                     "cannot be written")
+                         .arg(tiff ? QStringLiteral("TIFF slice")
+                                   : QStringLiteral("Data file of slice"))
                          .arg(rec->number)
                          .arg(m_region.x0)
                          .arg(m_region.z0)

@@ -85,6 +85,8 @@ public slots:
     void saveImage();
     void saveData();
     void saveTiff();
+    // The data file or the float TIFF of the result, as a record for the saver.
+    void saveValues(bool tiff);
     void setSaveImage(bool f, QString path, QString name, QString tag);
     void setSaveData(bool f, QString path, QString name, QString tag);
     void setSaveTiff(bool f, QString path, QString name, QString tag);

@@ -12,6 +12,18 @@
 #include <cmath>
 #include <vector>
 
+// Whether the n x n truth is the same over the 3 x 3 pixels about (x, z),
+// for 0 < x, z < n - 1: a band-limited slice cannot follow a step.
+inline bool uniformAround(const QList<double> &truth, int n, int x, int z)
+{
+    const double v = truth[qsizetype(z) * n + x];
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (truth[qsizetype(z + dz) * n + x + dx] != v)
+                return false;
+    return true;
+}
+
 inline double ringFigure(const std::vector<double> &result, int n, const QList<double> &truth)
 {
     if (n < 8 || result.size() != size_t(n) * n || truth.size() != qsizetype(n) * n)
@@ -26,11 +38,7 @@ inline double ringFigure(const std::vector<double> &result, int n, const QList<d
             const double r = std::hypot(x - l, z - l);
             if (r >= l - 2)
                 continue;
-            bool uniform = true;
-            for (int dz = -1; dz <= 1 && uniform; ++dz)
-                for (int dx = -1; dx <= 1 && uniform; ++dx)
-                    uniform = t(x + dx, z + dz) == t(x, z);
-            if (!uniform)
+            if (!uniformAround(truth, n, x, z))
                 continue;
             const int b = int(r);
             sum[size_t(b)] += result[size_t(z) * n + x] / 2 - t(x, z);
@@ -75,11 +83,7 @@ inline double truthRmse(const std::vector<double> &result, int n, const QList<do
         for (int x = 1; x + 1 < n; ++x) {
             if (std::hypot(x - l, z - l) >= l - 2)
                 continue;
-            bool uniform = true;
-            for (int dz = -1; dz <= 1 && uniform; ++dz)
-                for (int dx = -1; dx <= 1 && uniform; ++dx)
-                    uniform = t(x + dx, z + dz) == t(x, z);
-            if (!uniform)
+            if (!uniformAround(truth, n, x, z))
                 continue;
             const double d = result[size_t(z) * n + x] / 2 - t(x, z);
             err += d * d;
