@@ -76,7 +76,6 @@ int main(int argc, char **argv)
     const double cpu0 = cpuSeconds();
     t.start();
     calc.beginRun();
-    calc.setupFFT();
     c.currentSlice = from;
     calc.execMulti(true);
     app.exec();

@@ -845,8 +845,6 @@ void Body::startCalcCt()
         QDir().mkpath(SelectDataSaveDir->path());
     if (AutoSaveTiff->isChecked())
         QDir().mkpath(SelectTiffSaveDir->path());
-    // The slice the previous range stopped at sizes the filters (recorded
-    // CoR); fillCalcConds leaves it alone.
     procCtrl->fillCalcConds(m_calc->conds(), SelectCt1->isChecked(), SelectCt2->isChecked());
     if (m_imgDatas->count() == 0) {
         refuseRun(QStringLiteral("No images are loaded; the calculation is not started"));
@@ -859,7 +857,6 @@ void Body::startCalcCt()
     if (c.calcCt2)
         ProgPerCent->setText(QStringLiteral("0 %"));
     showCalculatingPanel();
-    setupFFT();
     setupSaveConds();
     if (c.autoExec && c.calcCt2) {
         // Counted from the range the run has once it is clipped to the
@@ -917,7 +914,6 @@ void Body::startCorPreview(int k, double step)
     m_runStarted = 0;
     m_runSlices = 0;
     ProgPerCent->setText(QStringLiteral("0 %"));
-    setupFFT();
     const CalcConds &c = m_calc->conds();
     m_corPreview->start(c.cor, k, step, lineLength(*m_imgDatas, c.rotAxIsV));
     m_corPreview->show();
@@ -991,11 +987,6 @@ void Body::engineSliceStarted()
 void Body::progressUpdated(double percent)
 {
     ProgPerCent->setText(QStringLiteral("%1 %").arg(percent, 0, 'f', 1));
-}
-
-void Body::setupFFT()
-{
-    m_calc->setupFFT();
 }
 
 void Body::execSingleCtCalc()

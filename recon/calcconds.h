@@ -1,12 +1,11 @@
 #pragma once
 
-#include "recon/rampfilter.h"
-#include "recon/ringremoval.h"
+#include "recon/reconparams.h"
 
 // The conditions of one calculation run. The main window owns the one record
 // and fills it when a run starts; engines read it during the run, while it
 // does not change.
-struct CalcConds
+struct CalcConds : ReconParams
 {
     bool calcCt1 = false;
     bool calcCt2 = false;
@@ -28,8 +27,6 @@ struct CalcConds
     int sliceTo = 0;
     int sliceStep = 1;
     int threads = 1;
-    FilterWindow filterWindow = FilterWindow::Ramp;
-    RingRemoval ringRemoval;
     int currentSlice = 0;
     double upperLimit = 10.0;
     double lowerLimit = -10.0;

@@ -33,7 +33,6 @@ CalcController::CalcController(ImgDatas *set, int engines, QObject *parent)
         engine->setSinogramBlocks(&m_blocks);
         connect(this, &CalcController::runForEngines, engine, &CtCalc2::setRun);
         connect(this, &CalcController::startCt, engine, &CtCalc2::startCt);
-        connect(this, &CalcController::setupKernels, engine, &CtCalc2::setupFFT);
         connect(engine, &CtCalc2::calcFinished, this, &CalcController::engineFinished);
         connect(engine, &CtCalc2::previewReady, this, &CalcController::enginePreviewReady);
         connect(engine, &CtCalc2::saveDataWDiscard, m_saver, &DataSaver::saveDataWDiscard);
@@ -130,29 +129,6 @@ void CalcController::beginRun()
         m_set->hold();
         m_holding = true;
     }
-}
-
-double CalcController::filterCor() const
-{
-    const CalcConds &c = m_conds;
-    if (c.recordedSlice1 >= 0 && c.recordedSlice2 >= 0 && c.recordedSlice1 != c.recordedSlice2)
-        return c.recordedCor1
-               + (c.recordedCor2 - c.recordedCor1) * (double(c.currentSlice) - c.recordedSlice1)
-                     / (double(c.recordedSlice2) - c.recordedSlice1);
-    return c.cor;
-}
-
-int CalcController::filterLength() const
-{
-    if (!m_set)
-        return 0;
-    const SinogramGeometry g = sinogramGeometry(filterCor(), lineLength(*m_set, m_conds.rotAxIsV));
-    return g.valid ? g.width / 2 * 2 : 0;
-}
-
-void CalcController::setupFFT()
-{
-    emit setupKernels(filterLength(), m_set ? m_set->count() : 0);
 }
 
 void CalcController::freezeRun()

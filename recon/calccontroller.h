@@ -96,16 +96,9 @@ public:
     bool runRefused() const { return m_refused; }
 
     // A run, step by step as the window drives it: begin (holds the set),
-    // the conditions filled by the owner, the filters sized, the save
-    // settings handed out, then one slice or a range.
+    // the conditions filled by the owner, the save settings handed out, then
+    // one slice or a range.
     void beginRun();
-    // Sizes every engine's filters for the run: the CoR interpolated between
-    // the recorded pairs at the current slice when there are two different
-    // ones, else the run's CoR; the width is the sinogram's for that CoR.
-    void setupFFT();
-    // The CoR setupFFT sizes the filters for, and the length it gives them.
-    double filterCor() const;
-    int filterLength() const;
     void execSingle(bool showResult);
     void execMulti(bool showResult);
     // A CoR preview strip of the run's slice: one slice per CoR on the
@@ -120,7 +113,6 @@ public:
 signals:
     // To every engine; only the one addressed acts.
     void startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool genAndDispImage);
-    void setupKernels(int length, int projections);
     // The single-engine panel is to calculate its slice, or to end it.
     void singleEngineRequested();
     void singleEngineStopRequested();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "recon/ctcalcpanel.h"
-#include "recon/ctfbp.h"
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
+#include "recon/slicekernel.h"
 
 #include <QString>
 
@@ -27,7 +27,7 @@ public:
     void setConds(const CalcConds *c) { conds = c; }
     void setSinogram(Sinogram *s) { sinogram = s; }
     bool isRunning() const { return running; }
-    const CtFbp &kernel() const { return m_fbp; }
+    const SliceKernel &kernel() const { return m_kernel; }
 
     // Read during a calculation; the main window fills it at the start of
     // every run.
@@ -64,11 +64,11 @@ protected:
     const double *readoutValues(int &n) const override;
 
 private:
-    bool hasResult() const { return m_fbp.n > 0 && m_fbp.resultRows() == m_fbp.n; }
+    bool hasResult() const { return m_kernel.n() > 0; }
 
     // An at-once calculation is queued with the sequencer.
     bool m_allPending = false;
-    CtFbp m_fbp;
+    SliceKernel m_kernel;
     // A copy of the sinogram panel's sinogram taken at the start, so that a
     // new slice or CoR chosen during a one-at-a-time run cannot change the
     // rows under it.

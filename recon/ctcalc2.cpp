@@ -23,11 +23,6 @@ void CtCalc2::setSources(const ImgDatas *set, const CalcConds *conds)
     m_conds = conds;
 }
 
-void CtCalc2::setupFFT(int length, int projections)
-{
-    m_fbp.setup(length, projections);
-}
-
 void CtCalc2::setCalcRegion(double x0, double z0, double x1, double z1, bool set)
 {
     m_region = CalcRegion{x0, z0, x1, z1, set};
@@ -66,9 +61,9 @@ void CtCalc2::startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool 
     bool done = false;
     if (m_set && c)
         done = reconstructSlice(*m_set, *c, SliceRequest{rotAxIsV, cor, slice, m_blocks}, m_hSgm,
-                                m_fbp, m_region, threadsPerSlice(*c), cancel);
+                                m_kernel, m_region, threadsPerSlice(*c), cancel);
     if (done) {
-        m_n = m_fbp.n;
+        m_n = m_kernel.n();
         if (!regionWasSet)
             emit calcRegionChosen(m_region.x0, m_region.z0, m_region.x1, m_region.z1);
         m_imgValid = false;
@@ -100,30 +95,31 @@ void CtCalc2::previewSlice(bool rotAxIsV, double cor, int slice,
     CalcRegion whole;
     const int threads = std::max(1, c->threads / std::clamp(m_run->previewSlices, 1,
                                                              std::max(1, c->threads)));
-    if (!reconstructSlice(*m_set, *c, SliceRequest{rotAxIsV, cor, slice, nullptr}, m_hSgm, m_fbp,
+    if (!reconstructSlice(*m_set, *c, SliceRequest{rotAxIsV, cor, slice, nullptr}, m_hSgm, m_kernel,
                           whole, threads, cancel))
         return;
-    emit previewReady(m_run->id, cor, std::make_shared<const std::vector<double>>(m_fbp.result),
-                      m_fbp.n);
+    emit previewReady(m_run->id, cor,
+                      std::make_shared<const std::vector<double>>(m_kernel.method().result()),
+                      m_kernel.n());
 }
 
 void CtCalc2::genResImage()
 {
-    if (m_n <= 0 || m_fbp.n != m_n || m_fbp.resultRows() != m_n)
+    if (m_n <= 0 || m_kernel.n() != m_n)
         return;
+    const std::vector<double> &result = m_kernel.method().result();
     if (!m_barFixed) {
-        m_fbp.minMax();
-        if (m_fbp.resMin <= m_fbp.resMax) {
-            m_bar.minV = m_fbp.resMin;
-            m_bar.maxV = m_fbp.resMax;
-            emit barRangeFound(m_fbp.resMin, m_fbp.resMax);
+        const ValueRange r = m_kernel.method().range();
+        if (r.valid()) {
+            m_bar.minV = r.min;
+            m_bar.maxV = r.max;
+            emit barRangeFound(r.min, r.max);
         }
     }
-    m_image = greyImage(m_bar, m_fbp.result.data(), m_n, m_n);
+    m_image = greyImage(m_bar, result.data(), m_n, m_n);
     m_imgValid = !m_image.isNull();
     if (m_imgValid && m_genAndDisp)
-        emit resultReady(m_image.copy(), std::make_shared<const std::vector<double>>(m_fbp.result),
-                         m_n);
+        emit resultReady(m_image.copy(), std::make_shared<const std::vector<double>>(result), m_n);
 }
 
 void CtCalc2::saveImage()
@@ -158,8 +154,9 @@ void CtCalc2::saveValues(bool tiff)
     const double upper = c ? c->upperLimit : 10.0;
     const double lower = c ? c->lowerLimit : -10.0;
     const double offset = c ? c->offset : 0.0;
-    const int resRows = m_fbp.resultRows();
-    const int cols = resRows > 0 ? m_fbp.n : 0;
+    const std::vector<double> &result = m_kernel.method().result();
+    const int resRows = m_kernel.n();
+    const int cols = resRows;
     auto rec = std::make_unique<SavingData>();
     rec->path = tiff ? m_tifPath : m_datPath;
     rec->name = tiff ? m_tifName : m_datName;
@@ -167,10 +164,10 @@ void CtCalc2::saveValues(bool tiff)
     rec->number = sliceNumberText(m_slice);
     if (tiff) {
         rec->suffix = QStringLiteral("tif");
-        rec->bytes = floatTiffSlice(m_fbp.result.data(), resRows, cols, m_region.x0, m_region.z0,
+        rec->bytes = floatTiffSlice(result.data(), resRows, cols, m_region.x0, m_region.z0,
                                     m_region.x1, m_region.z1, upper, lower, offset);
     } else {
-        rec->bytes = ctDataText(m_fbp.result.data(), resRows, cols, m_region.x0, m_region.z0,
+        rec->bytes = ctDataText(result.data(), resRows, cols, m_region.x0, m_region.z0,
                                 m_region.x1, m_region.z1, upper, lower, offset);
     }
     // Told by the saver like any other file that could not be written.

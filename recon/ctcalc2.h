@@ -2,9 +2,9 @@
 
 #include "common/greylevel.h"
 #include "recon/calcrun.h"
-#include "recon/ctfbp.h"
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
+#include "recon/slicekernel.h"
 
 #include <QImage>
 #include <QObject>
@@ -56,7 +56,7 @@ public:
 
     // Engine thread, or any thread while no request is pending (tests).
     int n() const { return m_n; }
-    const CtFbp &kernel() const { return m_fbp; }
+    const SliceKernel &kernel() const { return m_kernel; }
     const HSgm &sinogram() const { return m_hSgm; }
     CalcRegion calcRegion() const { return m_region; }
     GreyLevel bar() const { return m_bar; }
@@ -90,9 +90,6 @@ public slots:
     void setSaveImage(bool f, QString path, QString name, QString tag);
     void setSaveData(bool f, QString path, QString name, QString tag);
     void setSaveTiff(bool f, QString path, QString name, QString tag);
-    // Sizes the kernel for a run; `projections` is also the divisor of the
-    // inverse transform.
-    void setupFFT(int length, int projections);
     void setCalcRegion(double x0, double z0, double x1, double z1, bool set);
     void setBar(GreyLevel bar, bool fixed);
     // The run the following requests belong to: its conditions are read and
@@ -114,7 +111,7 @@ private:
     // Engine thread only.
     CalcRunPtr m_run;
     HSgm m_hSgm;
-    CtFbp m_fbp;
+    SliceKernel m_kernel;
     int m_n = 0;
     int m_slice = 0;
     CalcRegion m_region;
