@@ -149,8 +149,11 @@ template <int W> void spreadBandWith(const Band &j)
             const std::complex<double> *s = shell + size_t(i) * kShell - k0;
             const double al = j.alpha[r], be = j.beta[r];
             const bool fl = j.flip[r];
+            // Phases counted from the shell's start, not from `from`: the
+            // order of the points must not depend on the band.
             for (int a = 0; a < j.apart; ++a)
-                for (int k = from + a; k <= to; k += j.apart)
+                for (int k = k0 + a + std::max(0, from - k0 - a + j.apart - 1) / j.apart * j.apart;
+                     k <= to; k += j.apart)
                     spreadFast<W>(j.grid, k * al, k * be, fl ? std::conj(s[k]) : s[k], j.p0, j.p1);
         }
     }
