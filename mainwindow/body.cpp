@@ -910,6 +910,9 @@ void Body::startCorPreview(int k, double step)
     CalcEndT->setText(QStringLiteral("--"));
     CalcCT->setStyleSheet(kBusy);
     procCtrl->fillCalcConds(m_calc->conds(), false, true);
+    // Trial slices by their own choice, gridding unless told otherwise: they
+    // are judged by their figures, which fine detail hardly moves.
+    m_calc->conds().algorithm = m_previewAlgorithm;
     m_stopAsked = false;
     m_runStarted = 0;
     m_runSlices = 0;
