@@ -903,6 +903,9 @@ void Body::startCorPreview(int k, double step)
     procCtrl->fillCalcConds(m_calc->conds());
     m_calc->state().calcCt1 = false;
     m_calc->state().calcCt2 = true;
+    // Trial slices by their own choice, gridding unless told otherwise: they
+    // are judged by their figures, which fine detail hardly moves.
+    m_calc->conds().algorithm = m_previewAlgorithm;
     m_stopAsked = false;
     m_runStarted = 0;
     m_runSlices = 0;

@@ -3,6 +3,7 @@
 #include "automation/batchcmd.h"
 #include "dataselect/rx4metafile.h"
 #include "display/mousec.h"
+#include "recon/reconmethod.h"
 #include "ui_body.h"
 
 #include <QAbstractButton>
@@ -283,6 +284,8 @@ private:
     CtDisp *m_ctDisp = nullptr;
     CtView *m_ctView = nullptr;
     CorPreviewWindow *m_corPreview = nullptr;
+    // The method of the preview's trial slices ("ct_preview_algorithm").
+    ReconAlgorithm m_previewAlgorithm = ReconAlgorithm::Gridrec;
     QList<CtCalc2Ui *> m_enginePanels;
     ImgDatas *m_imgDatas = nullptr;
     CalcController *m_calc = nullptr;

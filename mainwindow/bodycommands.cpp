@@ -100,6 +100,32 @@ void Body::addWindowCommands()
                                   .arg(argText(a, 0), names.join(QStringLiteral(", ")),
                                        filterWindowName(procCtrl->filterWindow()));
     });
+    t.add("ct_algorithm", [this](A a) {
+        bool ok = false;
+        const ReconAlgorithm r = reconAlgorithmFromName(argText(a, 0), &ok);
+        if (ok) {
+            procCtrl->setAlgorithm(r);
+            return;
+        }
+        QStringList names;
+        for (const ReconAlgorithm known : kReconAlgorithms)
+            names << reconAlgorithmName(known);
+        qWarning().noquote() << QStringLiteral("ct_algorithm: unknown algorithm \"%1\" (one of "
+                                             "%2); the algorithm stays %3")
+                                  .arg(argText(a, 0), names.join(QStringLiteral(", ")),
+                                       reconAlgorithmName(procCtrl->algorithm()));
+    });
+    t.add("ct_preview_algorithm", [this](A a) {
+        bool ok = false;
+        const ReconAlgorithm r = reconAlgorithmFromName(argText(a, 0), &ok);
+        if (ok) {
+            m_previewAlgorithm = r;
+            return;
+        }
+        qWarning().noquote() << QStringLiteral("ct_preview_algorithm: unknown algorithm \"%1\"; "
+                                             "the preview stays with %2")
+                                  .arg(argText(a, 0), reconAlgorithmName(m_previewAlgorithm));
+    });
     t.add("ct_ring_removal", [this](A a) {
         bool ok = false;
         const RingMethod m = ringMethodFromName(argText(a, 0), &ok);

@@ -123,6 +123,7 @@ void Body::saveSetup(QString fname)
     line("ct_slice_step", QString::number(procCtrl->sliceStep()));
     line("ct_threads", QString::number(procCtrl->threads()));
     line("ct_filter", filterWindowName(procCtrl->filterWindow()));
+    line("ct_algorithm", reconAlgorithmName(procCtrl->algorithm()));
     {
         const RingRemoval r = procCtrl->ringRemoval();
         line("ct_ring_removal", r.method == RingMethod::None

@@ -2,13 +2,40 @@
 
 #include "recon/calcconds.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
 #include <QLocale>
 
 #include <cmath>
 #include <cstdlib>
 
 namespace {
+QString algorithmLabel(ReconAlgorithm a)
+{
+    switch (a) {
+    case ReconAlgorithm::Fbp:
+        return QStringLiteral("FBP");
+    case ReconAlgorithm::Gridrec:
+        return QStringLiteral("Gridrec");
+    }
+    return reconAlgorithmName(a);
+}
+
+// The box layout among `layout` and its children that holds w.
+QBoxLayout *boxHolding(QLayout *layout, QWidget *w)
+{
+    if (!layout)
+        return nullptr;
+    if (auto *box = qobject_cast<QBoxLayout *>(layout); box && box->indexOf(w) >= 0)
+        return box;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QBoxLayout *inner = boxHolding(layout->itemAt(i)->layout(), w))
+            return inner;
+    return nullptr;
+}
+
 QString numberText(double v)
 {
     return QString::number(v, 'g', 6);
@@ -75,6 +102,20 @@ ProcCtrl::ProcCtrl(QWidget *parent) : QFrame(parent)
         RampWindow->addItem(windowLabel(w), filterWindowName(w));
     for (const RingMethod m : kRingMethods)
         Rings->addItem(ringLabel(m), ringMethodName(m));
+    // "Algorithm" right after "Filter", in the filter's row.
+    m_algorithm = new QComboBox(this);
+    m_algorithm->setObjectName(QStringLiteral("Algorithm"));
+    m_algorithm->setToolTip(tr("FBP: filtered back-projection; Gridrec: Fourier gridding, many "
+                               "times faster, the same slice but for the finest detail"));
+    for (const ReconAlgorithm a : kReconAlgorithms)
+        m_algorithm->addItem(algorithmLabel(a), reconAlgorithmName(a));
+    auto *algorithmLabelWidget = new QLabel(tr("  Algorithm"), this);
+    algorithmLabelWidget->setObjectName(QStringLiteral("AlgorithmLabel"));
+    if (QBoxLayout *row = boxHolding(layout(), RampWindow)) {
+        const int at = row->indexOf(RampWindow) + 1;
+        row->insertWidget(at, algorithmLabelWidget);
+        row->insertWidget(at + 1, m_algorithm);
+    }
     showRingStrength(RingMethod::None, 0);
 
     connect(this, &ProcCtrl::usePartialDataSetUpdated, this, &ProcCtrl::showPartial);
@@ -116,6 +157,16 @@ FilterWindow ProcCtrl::filterWindow() const
 void ProcCtrl::setFilterWindow(FilterWindow w)
 {
     RampWindow->setCurrentIndex(RampWindow->findData(filterWindowName(w)));
+}
+
+ReconAlgorithm ProcCtrl::algorithm() const
+{
+    return reconAlgorithmFromName(m_algorithm->currentData().toString(), nullptr);
+}
+
+void ProcCtrl::setAlgorithm(ReconAlgorithm a)
+{
+    m_algorithm->setCurrentIndex(m_algorithm->findData(reconAlgorithmName(a)));
 }
 
 RingRemoval ProcCtrl::ringRemoval() const
@@ -300,5 +351,6 @@ void ProcCtrl::fillCalcConds(CalcConds &c) const
         c.sliceStep = -c.sliceStep;
     c.threads = threads();
     c.filterWindow = filterWindow();
+    c.algorithm = algorithm();
     c.ringRemoval = m_ring;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recon/rampfilter.h"
+#include "recon/reconmethod.h"
 #include "recon/ringremoval.h"
 #include "ui_procctrl.h"
 
@@ -38,6 +39,8 @@ public:
     int threads() const;
     // The window on the reconstruction's ramp filter.
     FilterWindow filterWindow() const;
+    // The "Algorithm" choice beside the filter.
+    ReconAlgorithm algorithm() const;
     // The stripe filter on the sinograms and its strength (the method's
     // default when the field holds none).
     RingRemoval ringRemoval() const;
@@ -47,6 +50,7 @@ public:
     void setMaxThreads(int k);
     void setThreads(int threads);
     void setFilterWindow(FilterWindow w);
+    void setAlgorithm(ReconAlgorithm a);
     // A strength <= 0 shows the method's default; announces a change.
     void setRingRemoval(const RingRemoval &r);
     void fillCalcConds(CalcConds &conds) const;
@@ -104,6 +108,7 @@ private:
     double m_recCor2 = 0;
     int m_recSlice2 = -1;
     RingRemoval m_ring;
+    QComboBox *m_algorithm = nullptr;
 };
 
 // "1023.5 at 600"; empty when no slice was recorded.

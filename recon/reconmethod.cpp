@@ -2,6 +2,7 @@
 
 #include "recon/ctfbp.h"
 #include "recon/fbpmethod.h"
+#include "recon/gridrecmethod.h"
 
 #include <QDebug>
 
@@ -14,6 +15,8 @@ QString reconAlgorithmName(ReconAlgorithm a)
     switch (a) {
     case ReconAlgorithm::Fbp:
         return QStringLiteral("fbp");
+    case ReconAlgorithm::Gridrec:
+        return QStringLiteral("gridrec");
     }
     return QStringLiteral("fbp");
 }
@@ -38,6 +41,8 @@ std::unique_ptr<ReconMethod> makeReconMethod(ReconAlgorithm a)
     switch (a) {
     case ReconAlgorithm::Fbp:
         return std::make_unique<FbpMethod>();
+    case ReconAlgorithm::Gridrec:
+        return std::make_unique<GridrecMethod>();
     }
     return std::make_unique<FbpMethod>();
 }

@@ -14,12 +14,14 @@ struct CalcRegion;
 // kReconAlgorithms, in the two name functions and in makeReconMethod.
 enum class ReconAlgorithm
 {
-    Fbp, // back-projection with linear interpolation
+    Fbp,     // back-projection with linear interpolation
+    Gridrec, // Fourier gridding
 };
 
-constexpr std::array<ReconAlgorithm, 1> kReconAlgorithms{ReconAlgorithm::Fbp};
+constexpr std::array<ReconAlgorithm, 2> kReconAlgorithms{ReconAlgorithm::Fbp,
+                                                         ReconAlgorithm::Gridrec};
 
-// "fbp": the word of batch and setup files and of the plain core API.
+// "fbp", "gridrec": the word of batch and setup files and of the plain core API.
 QString reconAlgorithmName(ReconAlgorithm a);
 // Regardless of case and surrounding blanks; false in *ok (and Fbp) for a
 // name that is none.

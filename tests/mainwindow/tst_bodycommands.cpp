@@ -70,6 +70,8 @@ private slots:
     void radioButtons();
     void filterKeyword_data();
     void filterKeyword();
+    void algorithmKeyword_data();
+    void algorithmKeyword();
     void ringKeyword_data();
     void ringKeyword();
     void corPreview();
@@ -243,6 +245,41 @@ void TestWindowCommands::filterKeyword()
     QTRY_COMPARE(body.calcController()->conds().filterWindow, window);
 }
 
+void TestWindowCommands::algorithmKeyword_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("algorithm");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("gridrec") << "ct_algorithm gridrec" << int(ReconAlgorithm::Gridrec) << "";
+    QTest::newRow("any case") << "CT_Algorithm FBP" << int(ReconAlgorithm::Fbp) << "";
+    const QString refused = "ct_algorithm: unknown algorithm \"%1\" (one of fbp, gridrec); the "
+                            "algorithm stays gridrec";
+    QTest::newRow("unknown") << "ct_algorithm art" << int(ReconAlgorithm::Gridrec)
+                             << refused.arg("art");
+    QTest::newRow("missing") << "ct_algorithm" << int(ReconAlgorithm::Gridrec) << refused.arg("");
+}
+
+// The choice reaches the panel's "Algorithm" box and the run's conditions.
+void TestWindowCommands::algorithmKeyword()
+{
+    QFETCH(QString, line);
+    QFETCH(int, algorithm);
+    QFETCH(QString, message);
+    Body body(nullptr, 1);
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    QCOMPARE(proc->algorithm(), ReconAlgorithm::Fbp);
+    proc->setAlgorithm(ReconAlgorithm::Gridrec);
+    if (!message.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+    run(body, line);
+    QCOMPARE(int(proc->algorithm()), algorithm);
+    auto *box = proc->findChild<QComboBox *>("Algorithm");
+    QVERIFY(box);
+    QCOMPARE(box->currentData().toString(), reconAlgorithmName(ReconAlgorithm(algorithm)));
+    run(body, "calc_exec");
+    QTRY_COMPARE(int(body.calcController()->conds().algorithm), algorithm);
+}
+
 void TestWindowCommands::ringKeyword_data()
 {
     QTest::addColumn<QString>("line");
@@ -328,6 +365,9 @@ void TestWindowCommands::corPreview()
     QCOMPARE(p.cors()[size_t(p.bestIndex())], axisPosition(o));
     // Nothing of a preview is listed as a run's result.
     QCOMPARE(body.ctDisp()->getQImages().size(), 0);
+    // Trial slices by gridding, whatever the panel's choice for runs.
+    QCOMPARE(proc->algorithm(), ReconAlgorithm::Fbp);
+    QCOMPARE(body.calcController()->conds().algorithm, ReconAlgorithm::Gridrec);
 
     CorStrip *strip = w->strip();
     strip->resize(1100, 260);
@@ -346,9 +386,11 @@ void TestWindowCommands::corPreview()
     QTest::mouseClick(strip, Qt::RightButton, {}, QPoint(300, 50));
     QCOMPARE(strip->offset(), 0.0);
 
-    // Stopped by "Calc" like any run.
+    // Stopped by "Calc" like any run; back-projected when asked.
+    run(body, "ct_preview_algorithm fbp");
     child<QPushButton>(*sino, "Preview")->click();
     QVERIFY(body.calcController()->isCalculating());
+    QCOMPARE(body.calcController()->conds().algorithm, ReconAlgorithm::Fbp);
     child<QPushButton>(body, "CalcCT")->click();
     QVERIFY(!body.calcController()->isCalculating());
     QTest::qWait(200);

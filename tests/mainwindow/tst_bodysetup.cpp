@@ -97,6 +97,7 @@ void TestSetupFile::roundTrip()
         proc->setRecordedCoR1(10, 99.5);
         proc->setRecordedCoR2(80, 103.75);
         proc->setFilterWindow(FilterWindow::Hamming);
+        proc->setAlgorithm(ReconAlgorithm::Gridrec);
         proc->setRingRemoval({RingMethod::WaveletFft, 3.5});
         // Two dark frames, averaged; their paths hold a blank.
         QVERIFY(QDir(m_dir.path()).mkpath("dark frames"));
@@ -139,6 +140,7 @@ void TestSetupFile::roundTrip()
     QVERIFY(saved.contains("ct_rot_ax_is_h           0"));
     QVERIFY(saved.contains("ct_recorded_cor_2        80 103.75"));
     QVERIFY(saved.contains("ct_filter                hamming"));
+    QVERIFY(saved.contains("ct_algorithm             gridrec"));
     QVERIFY(saved.contains("ct_ring_removal          wavelet-fft 3.5"));
     QVERIFY(saved.contains(QStringLiteral("bg_load                  %1 %2")
                                .arg(setupText(m_dir.filePath("dark frames/bg-0.img")),
@@ -163,6 +165,7 @@ void TestSetupFile::roundTrip()
     QCOMPARE(proc->recCor2(), 103.75);
     QVERIFY(proc->rotAxIsV());
     QCOMPARE(proc->filterWindow(), FilterWindow::Hamming);
+    QCOMPARE(proc->algorithm(), ReconAlgorithm::Gridrec);
     QCOMPARE(proc->ringRemoval().method, RingMethod::WaveletFft);
     QCOMPARE(proc->ringRemoval().strength, 3.5);
     auto *bgSel = child<SelectAImgFile>(b, "BGImgSel");

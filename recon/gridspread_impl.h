@@ -1,0 +1,181 @@
+// The spreading loop of gridspread.h; included by the translation units
+// that compile it for one instruction set each.
+#include "recon/gridspread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+using gridspread::Band;
+using gridspread::kTable;
+using gridspread::Spreader;
+
+using gridspread::kShell;
+
+double *asReal(std::complex<double> *p)
+{
+    return reinterpret_cast<double *>(p);
+}
+
+// The weights of the `width` cells from floor(a - width/2) + 1 on.
+inline int weights(const Spreader &s, double a, double *w)
+{
+    const double h = 0.5 * s.width;
+    const int first = int(std::floor(a - h)) + 1;
+    const double f = (first - a + h) * kTable;
+    const int i = int(f);
+    const double fr = f - i;
+    for (int k = 0; k < s.width; ++k) {
+        const double *t = s.table + i + k * kTable;
+        w[k] = t[0] + fr * (t[1] - t[0]);
+    }
+    return first;
+}
+
+// Spreads c at (a, b) cells over the columns [p0, p1) of the half grid,
+// together with its mirror conj(c) at (-a, -b): the full grid's columns
+// above m/2 are the mirrors of those below, so what lands there is kept as
+// the mirror's share of a stored column. Rows never wrap here: b lies within
+// [-m/2, m/2] and the padding takes the overhang.
+void spreadSlow(const Spreader &s, double a, double b, std::complex<double> c, int p0, int p1)
+{
+    double wx[gridspread::kMaxWidth], wz[gridspread::kMaxWidth];
+    const int m = s.m;
+    for (int mirror = 0; mirror < 2; ++mirror) {
+        const double sa = mirror ? -a : a;
+        const double sb = mirror ? -b : b;
+        const std::complex<double> v = mirror ? std::conj(c) : c;
+        const int px = weights(s, sa, wx);
+        const int qz = weights(s, sb, wz);
+        for (int k = 0; k < s.width; ++k) {
+            const int p = ((px + k) % m + m) % m;
+            if (p > m / 2 || p < p0 || p >= p1) continue;
+            double *col = asReal(s.grid + size_t(p) * s.length + size_t(qz + m / 2 + s.pad));
+            const double cr = v.real() * wx[k], ci = v.imag() * wx[k];
+            for (int u = 0; u < s.width; ++u) {
+                col[2 * u] += cr * wz[u];
+                col[2 * u + 1] += ci * wz[u];
+            }
+        }
+    }
+}
+
+// col[u] += (cr, ci) * wz[u] for u < W: the slow path's arithmetic, a cell
+// (real and imaginary part) per lane pair.
+template <int W> inline void addCells(double *col, double cr, double ci, const double *wz)
+{
+    int u = 0;
+#if defined(__AVX2__)
+    const __m256d c = _mm256_set_pd(ci, cr, ci, cr);
+    for (; u + 2 <= W; u += 2) {
+        // Two 8-byte loads: a wider one would wait for the stores to merge.
+        const __m256d w = _mm256_set_m128d(_mm_set1_pd(wz[u + 1]), _mm_set1_pd(wz[u]));
+        _mm256_storeu_pd(col + 2 * u,
+                         _mm256_add_pd(_mm256_loadu_pd(col + 2 * u), _mm256_mul_pd(c, w)));
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128d c2 = _mm_set_pd(ci, cr);
+    for (; u < W; ++u)
+        _mm_storeu_pd(col + 2 * u,
+                      _mm_add_pd(_mm_loadu_pd(col + 2 * u), _mm_mul_pd(c2, _mm_set1_pd(wz[u]))));
+#else
+    for (; u < W; ++u) {
+        col[2 * u] += cr * wz[u];
+        col[2 * u + 1] += ci * wz[u];
+    }
+#endif
+}
+
+template <int W>
+inline void spreadFast(const Spreader &s, double a, double b, std::complex<double> c, int p0,
+                       int p1)
+{
+    // Inside the half grid, away from both its edges: the mirror lands
+    // wholly in the half not stored.
+    if (a < 0.5 * W + 1 || a > 0.5 * s.m - 0.5 * W - 1) {
+        spreadSlow(s, a, b, c, p0, p1);
+        return;
+    }
+    double wx[W], wz[W];
+    const int px = weights(s, a, wx);
+    if (px < p0 || px + W > p1) {
+        spreadSlow(s, a, b, c, p0, p1);
+        return;
+    }
+    const int qz = weights(s, b, wz);
+    double *base = asReal(s.grid + size_t(px) * s.length + size_t(qz + s.m / 2 + s.pad));
+    for (int k = 0; k < W; ++k)
+        addCells<W>(base + 2 * s.length * size_t(k), c.real() * wx[k], c.imag() * wx[k], wz);
+}
+
+// Points of a row whose spread may reach the columns [p0, p1): bins k with
+// k * alpha within width/2 + 1 of them.
+void binRange(double alpha, int p0, int p1, int width, int half, int &lo, int &hi)
+{
+    const double reach = 0.5 * width + 1;
+    if (alpha < 1e-12) {
+        lo = 0;
+        hi = p0 <= reach ? half : -1;
+        return;
+    }
+    lo = std::max(0, int(std::ceil((p0 - reach) / alpha)));
+    hi = std::min(half, int(std::floor((p1 + reach) / alpha)));
+}
+
+// Shell by shell of bins, the rows in the order of their direction:
+// neighbouring points share the grid's cache lines. Along a row the bins go
+// `apart` at a time, so that a point does not wait for the one before it to
+// store the cells both touch.
+template <int W> void spreadBandWith(const Band &j)
+{
+    std::vector<int> lo(size_t(j.rows)), hi(size_t(j.rows));
+    for (int r = 0; r < j.rows; ++r)
+        binRange(j.alpha[r], j.p0, j.p1, W, j.half, lo[size_t(r)], hi[size_t(r)]);
+    for (int k0 = 0; k0 <= j.half; k0 += kShell) {
+        if (j.cancel && j.cancel->load(std::memory_order_relaxed)) return;
+        const std::complex<double> *shell = j.spectra + size_t(k0 / kShell) * j.stride;
+        for (int i = 0; i < j.rows; ++i) {
+            const int r = j.order[i];
+            const int from = std::max(k0, lo[size_t(r)]);
+            const int to = std::min(k0 + kShell - 1, hi[size_t(r)]);
+            const std::complex<double> *s = shell + size_t(i) * kShell - k0;
+            const double al = j.alpha[r], be = j.beta[r];
+            const bool fl = j.flip[r];
+            // Phases counted from the shell's start, not from `from`: the
+            // order of the points must not depend on the band.
+            for (int a = 0; a < j.apart; ++a)
+                for (int k = k0 + a + std::max(0, from - k0 - a + j.apart - 1) / j.apart * j.apart;
+                     k <= to; k += j.apart)
+                    spreadFast<W>(j.grid, k * al, k * be, fl ? std::conj(s[k]) : s[k], j.p0, j.p1);
+        }
+    }
+}
+
+void spreadBandAny(const Band &j)
+{
+    switch (j.grid.width) {
+    case 2:
+        return spreadBandWith<2>(j);
+    case 3:
+        return spreadBandWith<3>(j);
+    case 4:
+        return spreadBandWith<4>(j);
+    case 5:
+        return spreadBandWith<5>(j);
+    case 6:
+        return spreadBandWith<6>(j);
+    case 7:
+        return spreadBandWith<7>(j);
+    case 8:
+        return spreadBandWith<8>(j);
+    }
+}
+} // namespace
