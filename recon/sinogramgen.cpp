@@ -32,8 +32,8 @@ void resampleLine(const double *line, const SinogramGeometry &g, double *out)
         out[k] = interpolateInside(line, g.firstX + k);
 }
 
-// ln((I0 - BG) / (I - BG)); a difference that is not positive counts as 1,
-// so dead pixels and missing references give finite values.
+} // namespace
+
 void absorbanceRow(const double *i0, const double *bg, const double *raw, int w, double *sgm)
 {
     for (int k = 0; k < w; ++k) {
@@ -46,7 +46,6 @@ void absorbanceRow(const double *i0, const double *bg, const double *raw, int w,
         sgm[k] = std::log(a / t);
     }
 }
-} // namespace
 
 SinogramRows sinogramRows(const PartialDataSet &partial, int images)
 {
