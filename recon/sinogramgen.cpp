@@ -343,7 +343,9 @@ double guessCorPosition(const std::vector<double> &p1, const std::vector<double>
         l = sweepPos;
     }
     double result = l;
-    for (double t = l - 2; t < l + 2; t += 0.1) {
+    // Counted too: far from 0 a step of 0.1 no longer moves t.
+    int steps = 0;
+    for (double t = l - 2; t < l + 2 && steps < 64; t += 0.1, ++steps) {
         const double s = corScore(p1, p2, t, fraction);
         if (s > best) {
             best = s;
