@@ -25,6 +25,8 @@ inline double interpolateInside(const double *v, double x)
     return v[i] + (x - fi) * (v[i + 1] - v[i]);
 }
 
+} // namespace
+
 // ln((I0 - BG) / (I - BG)); a difference that is not positive counts as 1,
 // so dead pixels and missing references give finite values.
 void absorbanceRow(const double *i0, const double *bg, const double *raw, int w, double *sgm)
@@ -39,7 +41,6 @@ void absorbanceRow(const double *i0, const double *bg, const double *raw, int w,
         sgm[k] = std::log(a / t);
     }
 }
-} // namespace
 
 void resampleLine(const double *line, const SinogramGeometry &g, double *out)
 {
@@ -343,7 +344,9 @@ double guessCorPosition(const std::vector<double> &p1, const std::vector<double>
         l = sweepPos;
     }
     double result = l;
-    for (double t = l - 2; t < l + 2; t += 0.1) {
+    // Counted too: far from 0 a step of 0.1 no longer moves t.
+    int steps = 0;
+    for (double t = l - 2; t < l + 2 && steps < 64; t += 0.1, ++steps) {
         const double s = corScore(p1, p2, t, fraction);
         if (s > best) {
             best = s;

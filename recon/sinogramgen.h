@@ -48,6 +48,11 @@ int imagesPerHalfTurn(double rangeDeg, int images);
 // Linear interpolation of v (n samples) at x; samples outside 0..n-1 count 0.
 double interpolateOrZero(const double *v, int n, double x);
 
+// Absorbance of w samples: ln((I0 - BG) / (I - BG)); a difference that is
+// not positive counts as 1, so dead pixels and missing references give
+// finite values.
+void absorbanceRow(const double *i0, const double *bg, const double *raw, int w, double *sgm);
+
 // Length of the detector line of one slice.
 int lineLength(const ImgDatas &set, bool rotAxIsV);
 // Reads the detector line `slice` of an image into out (lineLength values).

@@ -6,7 +6,8 @@ set -eu
 PACKAGES="cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libqt6network6 libqt6svg6 libgl-dev libfftw3-dev libtiff-dev libhdf5-dev
-  python3-tifffile python3-h5py slurm-wlm munge $*"
+  python3-tifffile python3-h5py python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+  slurm-wlm munge $*"
 
 missing=""
 for p in $PACKAGES; do

@@ -39,6 +39,7 @@ private slots:
     void guessFindsMirrorAxis_data();
     void guessFindsMirrorAxis();
     void guessOnBrightBeamWithoutI0();
+    void guessEndsFromAnyStart();
 
 private:
     QTemporaryDir m_dir;
@@ -431,6 +432,15 @@ void TestSinogramGen::guessOnBrightBeamWithoutI0()
     QVERIFY(std::abs(p1[size_t(axis)] - absorbance(int(axis))) < 0.02);
     const double guess = guessCorPosition(p1, p2, 126, 0.35);
     QVERIFY2(std::abs(guess - axis) <= 0.3, qPrintable(QString::number(guess)));
+}
+
+void TestSinogramGen::guessEndsFromAnyStart()
+{
+    // A CoR typed far off the detector, where a step of 0.1 no longer
+    // moves a double: the guess ends, where it started.
+    std::vector<double> p1(64, 1.0), p2(64, 1.0);
+    for (const double start : {3e15, -6e15})
+        QCOMPARE(guessCorPosition(p1, p2, start, 0.35), start);
 }
 
 QTEST_GUILESS_MAIN(TestSinogramGen)
