@@ -12,6 +12,8 @@ QString energyField(const QString &name);
 double energyNumber(const QString &field);
 QString energyUnit(const QString &field);
 double energyFactor(const QString &field);
+// The energy of a field in eV: its number times its unit's factor.
+double energyOfField(const QString &field);
 // The energy of a name in eV.
 double energyOfName(const QString &name);
 

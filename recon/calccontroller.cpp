@@ -413,6 +413,7 @@ void CalcController::releaseWhenIdle()
     if (m_holding && !m_conds.calculating && !anyEngineBusy()) {
         m_set->release();
         m_holding = false;
+        emit setReleased();
     }
 }
 
