@@ -61,6 +61,11 @@ void SpeklaLink::statChanged()
         emit connected();
         if (m_busy) setBusy(false);
     }
+    // A new connection, or none: nothing the viewer said before holds.
+    if (linkState() != m_shownState) {
+        setViewerBusy(false);
+        m_lastNotSent.clear();
+    }
     setLinkButtonStyle();
 }
 
@@ -78,6 +83,13 @@ void SpeklaLink::setBusy(bool f)
     emit changedIsBusy(f);
 }
 
+void SpeklaLink::setViewerBusy(bool f)
+{
+    if (f == m_viewerBusy) return;
+    m_viewerBusy = f;
+    emit viewerBusyUpdated(f);
+}
+
 void SpeklaLink::receiveAnMsg(QByteArray msg)
 {
     // Invalid UTF-8 decodes to replacement characters, never fails.
@@ -90,16 +102,42 @@ void SpeklaLink::receiveAnMsg(QByteArray msg)
         m_lastDone.clear();
     else
         m_lastDone = words.at(2).toUpper();
+    const QString answer = words.join(QLatin1Char(' '));
+    if (answer != m_lastAnswer) {
+        m_lastAnswer = answer;
+        emit exchangeUpdated();
+    }
+    if (words.size() >= 2) setViewerBusy(newBusy);
     if (words.size() >= 2 && newBusy != m_busy) setBusy(newBusy);
+}
+
+void SpeklaLink::tellNotSent(const QString &why)
+{
+    if (why == m_lastNotSent) return;
+    m_lastNotSent = why;
+    emit requestNotSent(why);
 }
 
 void SpeklaLink::request(const QString &line, bool refused)
 {
+    const QString command = line.section(QLatin1Char(' '), 0, 0).trimmed();
     if (m_busy || refused) {
+        tellNotSent(refused ? tr("2dSpekla: %1 not sent, its argument can not be sent").arg(command)
+                            : tr("2dSpekla: %1 not sent, the last request is not answered yet "
+                                 "(the link greets the viewer again)")
+                                  .arg(command));
         statChanged();
         return;
     }
     setBusy(true);
+    if (!isConnected()) {
+        tellNotSent(tr("2dSpekla: %1 not sent, the viewer is not connected").arg(command));
+        send(line);
+        return;
+    }
+    m_lastNotSent.clear();
+    m_lastRequest = line.trimmed();
+    emit exchangeUpdated();
     send(line);
 }
 

@@ -118,6 +118,8 @@ private:
     void endXafsBatch();
     void setupSpeklaLink();
     void showLinkState(const QString &text);
+    // The link button's tooltip: the last request and the viewer's answer.
+    void showLinkExchange();
     void requestSliceOfPeer(int slice);
     void setSetTags(const QString &tag);
     // The set the sequential run selected loaded nothing: named, counted as

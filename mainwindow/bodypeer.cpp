@@ -236,8 +236,13 @@ void Body::setupSpeklaLink()
     });
     m_peer->setLink(m_link);
     connect(m_peer, &PeerDriver::askSetSlice, procCtrl, &ProcCtrl::setSliceNo);
-    connect(m_peer, &PeerDriver::peerBusyUpdated, this,
+    // The light shows what the viewer reports, not what a request expects.
+    SKLIsBusy->setStyleSheet(peerBusyStyle(false));
+    connect(m_link, &SpeklaLink::viewerBusyUpdated, this,
             [this](bool busy) { SKLIsBusy->setStyleSheet(peerBusyStyle(busy)); });
+    connect(m_link, &SpeklaLink::requestNotSent, this, &Body::showLinkState);
+    connect(m_link, &SpeklaLink::exchangeUpdated, this, &Body::showLinkExchange);
+    showLinkExchange();
     connect(m_peer, &PeerDriver::contModeUpdated, this,
             [this](bool on) { Cont2DA->setStyleSheet(contModeStyle(on)); });
     connect(Exec2DA, &QPushButton::clicked, m_peer, &PeerDriver::exec2dA0);
@@ -254,6 +259,17 @@ void Body::showLinkState(const QString &text)
     StatusMessage->setCursorPosition(0);
     StatusMessage->setToolTip(text);
     StatusMessage->setStyleSheet(QString());
+}
+
+void Body::showLinkExchange()
+{
+    const QString none = tr("none");
+    Link2dSpekla->setToolTip(
+        tr("2dSpekla at %1:%2\nLast request: %3\nLast answer: %4")
+            .arg(m_link->host())
+            .arg(m_link->port())
+            .arg(m_link->lastRequest().isEmpty() ? none : m_link->lastRequest(),
+                 m_link->lastAnswer().isEmpty() ? none : m_link->lastAnswer()));
 }
 
 void Body::requestSliceOfPeer(int slice)
