@@ -118,14 +118,15 @@ void SpeklaLink::tellNotSent(const QString &why)
     emit requestNotSent(why);
 }
 
-void SpeklaLink::request(const QString &line, bool refused)
+void SpeklaLink::request(const QString &line, const QString &refusal)
 {
     const QString command = line.section(QLatin1Char(' '), 0, 0).trimmed();
-    if (m_busy || refused) {
-        tellNotSent(refused ? tr("2dSpekla: %1 not sent, its argument can not be sent").arg(command)
-                            : tr("2dSpekla: %1 not sent, the last request is not answered yet "
-                                 "(the link greets the viewer again)")
-                                  .arg(command));
+    if (m_busy || !refusal.isEmpty()) {
+        tellNotSent(!refusal.isEmpty()
+                        ? tr("2dSpekla: %1 not sent, %2").arg(command, refusal)
+                        : tr("2dSpekla: %1 not sent, the last request is not answered yet (the "
+                             "link greets the viewer again)")
+                              .arg(command));
         statChanged();
         return;
     }
@@ -145,7 +146,8 @@ void SpeklaLink::loadFilesOfPattern(QString path)
 {
     const bool bad = hasLineBreak(path);
     if (bad) qDebug().noquote() << "Path with a line break not sent to 2dSpekla :" << path;
-    request(QStringLiteral("LOAD_I1_FILES_OF_PATTERN new %1 *.dat\n").arg(path), bad);
+    request(QStringLiteral("LOAD_I1_FILES_OF_PATTERN new %1 *.dat\n").arg(path),
+            bad ? tr("the path holds a line break") : QString());
 }
 
 void SpeklaLink::loadFiles(QStringList fileList)
@@ -159,14 +161,15 @@ void SpeklaLink::loadFiles(QStringList fileList)
             names << name;
     }
     request(QStringLiteral("LOAD_I1_FILES new %1\n").arg(names.join(QLatin1Char(' '))),
-            names.isEmpty());
+            names.isEmpty() ? tr("there are no data files of the slice") : QString());
 }
 
 void SpeklaLink::exec2dA(QString sliceNo)
 {
     const bool bad = hasLineBreak(sliceNo);
     if (bad) qDebug().noquote() << "Slice text with a line break not sent to 2dSpekla :" << sliceNo;
-    request(QStringLiteral("ANALYZER_EXEC_2DA %1\n").arg(sliceNo), bad);
+    request(QStringLiteral("ANALYZER_EXEC_2DA %1\n").arg(sliceNo),
+            bad ? tr("the slice text holds a line break") : QString());
 }
 
 QString linkButtonStyle(SpeklaLink::LinkState state)

@@ -80,8 +80,9 @@ public slots:
     void exec2dA(QString sliceNo);
 
 private:
-    // Sets busy and sends, or refuses as a request while busy is refused.
-    void request(const QString &line, bool refused);
+    // Sets busy and sends; refuses, as a request while busy is refused,
+    // when `refusal` says why it cannot be sent.
+    void request(const QString &line, const QString &refusal);
     void setBusy(bool f);
     void setViewerBusy(bool f);
     void tellNotSent(const QString &why);
