@@ -58,6 +58,14 @@ double energyOfName(const QString &name)
     return energyOfField(energyField(name));
 }
 
+QString cleanTag(const QString &tag)
+{
+    QString clean = tag;
+    return clean.replace(QLatin1Char('.'), QLatin1Char('_'))
+        .replace(QLatin1Char('/'), QLatin1Char('_'))
+        .replace(QLatin1Char('\\'), QLatin1Char('_'));
+}
+
 int nearestEnergyIndex(const QList<double> &energies, double energy)
 {
     int best = 0;

@@ -265,10 +265,11 @@ QString SelectDataDir::currentTag() const
 {
     const int i = SubDirs->currentIndex();
     switch (kind()) {
+    // The tag names the set's results and, with "of Energy", their folder.
     case EngDirs:
-        return i >= 0 && i < subDirs.size() ? subDirs.at(i) : QString();
+        return i >= 0 && i < subDirs.size() ? cleanTag(subDirs.at(i)) : QString();
     case KveStd:
-        return i >= 0 && i < fileSets.size() ? fileSets.at(i)->energyText : QString();
+        return i >= 0 && i < fileSets.size() ? cleanTag(fileSets.at(i)->energyText) : QString();
     case Rx4Std:
         if (i < 0 || i >= m_meta.count())
             return {};

@@ -216,7 +216,7 @@ void TestBodyDataSets::sequentialRunByCommand()
     proc.setProcessEnvironment(headlessEnvironment());
     proc.setWorkingDirectory(root.path());
     QSignalSpy ended(&proc, &QProcess::finished);
-    proc.start(QORM2_BINARY, {"-nw", "-c", config.fileName(), "-b", batch.fileName(), "-x"});
+    proc.start(QORM2_BINARY, {"-nw", "-e", "-c", config.fileName(), "-b", batch.fileName(), "-x"});
     // The viewer floods from this thread: the wait runs its event loop.
     QVERIFY(ended.wait(120000));
     const QByteArray err = proc.readAllStandardError();
