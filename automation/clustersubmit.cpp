@@ -29,7 +29,8 @@ namespace {
 bool runsSomething(const QString &keyword)
 {
     return keyword.startsWith(QLatin1Char(':')) || keyword == QLatin1String("calc_exec") ||
-           keyword == QLatin1String("seq_exec_set") || keyword == QLatin1String("seq_exec_next");
+           keyword == QLatin1String("seq_exec_set") || keyword == QLatin1String("seq_exec_next") ||
+           keyword == QLatin1String("seq_exec_calc");
 }
 
 // A text from a file name in a comment line: a line break would start a

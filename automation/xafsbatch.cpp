@@ -32,10 +32,17 @@ void XafsBatch::report(const QString &msg)
 void XafsBatch::start()
 {
     if (m_running.load()) {
-        finish();
+        // Pressed again: no step after the set under way. Once told, the
+        // set's own end ends the run.
+        if (!m_lastSet && m_awaiting != Awaiting::Nothing) {
+            m_lastSet = true;
+            report(tr("Last set: the run ends after it"));
+        }
         return;
     }
     m_running.store(true);
+    m_failedSets.store(0);
+    m_lastSet = false;
     {
         std::lock_guard<std::mutex> lock(m_clockMutex);
         m_clock.start();
@@ -58,8 +65,24 @@ void XafsBatch::loadedDataSet()
 void XafsBatch::calcFinished()
 {
     if (!m_running.load() || m_awaiting != Awaiting::Calc) return;
-    m_awaiting = Awaiting::Load;
     report(tr("Finished Calc."));
+    if (m_lastSet) {
+        finish();
+        return;
+    }
+    m_awaiting = Awaiting::Load;
+    emit setNextImageSet();
+}
+
+void XafsBatch::dataSetNotLoaded()
+{
+    if (!m_running.load() || m_awaiting != Awaiting::Load) return;
+    ++m_failedSets;
+    report(tr("Not loaded"));
+    if (m_lastSet) {
+        finish();
+        return;
+    }
     emit setNextImageSet();
 }
 
@@ -71,7 +94,24 @@ void XafsBatch::noMoreSets()
 void XafsBatch::finish()
 {
     m_running.store(false);
+    end(tr("Finished"));
+}
+
+void XafsBatch::stopNow()
+{
+    if (m_running.exchange(false))
+        QMetaObject::invokeMethod(this, &XafsBatch::endStopped, Qt::QueuedConnection);
+}
+
+void XafsBatch::endStopped()
+{
+    end(tr("Stopped"));
+}
+
+void XafsBatch::end(const QString &msg)
+{
     m_awaiting = Awaiting::Nothing;
-    report(tr("Finished"));
+    m_lastSet = false;
+    report(msg);
     emit finished();
 }

@@ -13,11 +13,14 @@
 // calculating; this object only sequences them and times the stages.
 //
 // Created without parent and moved to a thread of its own; the window
-// reaches its slots through queued signals only. A run stopped by `start`
-// (pressed again) or `finish` ignores the loads and calculations still in
-// flight: their `loadedDataSet` and `calcFinished` lead to no further step.
-// Likewise a `loadedDataSet` while a calculation is awaited, or a
-// `calcFinished` while a load is awaited, is not the run's and is ignored.
+// reaches its slots through queued signals only. `start` pressed during a
+// run lets the set under way be loaded, calculated and saved, then ends the
+// run. `finish` and `stopNow` end it at once: the loads and calculations
+// still in flight lead to no further step. Likewise a `loadedDataSet` while
+// a calculation is awaited, or a `calcFinished` while a load is awaited, is
+// not the run's and is ignored. A set that loads nothing
+// (`dataSetNotLoaded`) is counted as failed and the run goes on with the
+// next one.
 //
 // The stage clock is shared with the window, which reports stages of its
 // own: every stage's dEt is the time since the previous stage report of
@@ -32,6 +35,14 @@ public:
 
     // Any thread.
     bool isRunning() const { return m_running.load(); }
+    // Sets of the latest run that loaded nothing; kept after its end until
+    // the next run starts.
+    int failedSets() const { return m_failedSets.load(); }
+    // Ends the run from any thread, before anything the caller sends after
+    // this reaches the runner: a calculation's end that follows is not taken
+    // as the run's. Reports "Stopped" and `finished`; nothing when no run is
+    // on.
+    void stopNow();
     // Milliseconds since the previous stage report (or the run's start),
     // and makes now the previous stage report. 0 before the first run.
     qint64 takeStageDelta();
@@ -54,15 +65,25 @@ public slots:
     void calcFinished();
     void noMoreSets();
     void finish();
+    // The set the run selected loaded no image.
+    void dataSetNotLoaded();
+
+private slots:
+    void endStopped();
 
 private:
     enum class Awaiting { Nothing, Load, Calc };
 
     void report(const QString &msg);
+    void end(const QString &msg);
 
     std::atomic<bool> m_running{false};
+    std::atomic<int> m_failedSets{0};
     // Runner thread only.
     Awaiting m_awaiting = Awaiting::Nothing;
+    // "Seq. Calc." was pressed again: the run ends once the set under way
+    // is calculated.
+    bool m_lastSet = false;
 
     mutable std::mutex m_clockMutex;
     QElapsedTimer m_clock;  // guarded by m_clockMutex

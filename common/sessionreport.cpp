@@ -14,6 +14,9 @@ void SessionReport::add(Failure kind)
     case ResultNotSaved:
         ++m_results;
         break;
+    case SetNotLoaded:
+        ++m_sets;
+        break;
     }
 }
 
@@ -26,6 +29,8 @@ int SessionReport::count(Failure kind) const
         return m_runs.load();
     case ResultNotSaved:
         return m_results.load();
+    case SetNotLoaded:
+        return m_sets.load();
     }
     return 0;
 }
@@ -33,7 +38,7 @@ int SessionReport::count(Failure kind) const
 int SessionReport::exitCode() const
 {
     return (m_batch.load() > 0 ? BatchFailed : 0) | (m_runs.load() > 0 ? RunNotStarted : 0) |
-           (m_results.load() > 0 ? ResultNotSaved : 0);
+           (m_results.load() > 0 ? ResultNotSaved : 0) | (m_sets.load() > 0 ? SetNotLoaded : 0);
 }
 
 QString SessionReport::summary() const
@@ -45,6 +50,8 @@ QString SessionReport::summary() const
         parts << QStringLiteral("%1 calculation(s) not started").arg(n);
     if (const int n = m_results.load())
         parts << QStringLiteral("%1 result file(s) not saved").arg(n);
+    if (const int n = m_sets.load())
+        parts << QStringLiteral("%1 data set(s) of a sequential run not loaded").arg(n);
     if (parts.isEmpty()) return QString();
     return QStringLiteral("qoRm2 ends with exit code %1: %2")
         .arg(exitCode())

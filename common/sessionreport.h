@@ -19,6 +19,8 @@ public:
         RunNotStarted = 2,
         // A result file that could not be written.
         ResultNotSaved = 4,
+        // A data set of a sequential run that loaded no image.
+        SetNotLoaded = 8,
     };
 
     void add(Failure kind);
@@ -33,4 +35,5 @@ private:
     std::atomic<int> m_batch{0};
     std::atomic<int> m_runs{0};
     std::atomic<int> m_results{0};
+    std::atomic<int> m_sets{0};
 };

@@ -48,10 +48,22 @@ double energyFactor(const QString &field)
     return energyUnit(field).toUpper() == QLatin1String("KEV") ? 1000.0 : 1.0;
 }
 
+double energyOfField(const QString &field)
+{
+    return energyNumber(field) * energyFactor(field);
+}
+
 double energyOfName(const QString &name)
 {
-    const QString field = energyField(name);
-    return energyNumber(field) * energyFactor(field);
+    return energyOfField(energyField(name));
+}
+
+QString cleanTag(const QString &tag)
+{
+    QString clean = tag;
+    return clean.replace(QLatin1Char('.'), QLatin1Char('_'))
+        .replace(QLatin1Char('/'), QLatin1Char('_'))
+        .replace(QLatin1Char('\\'), QLatin1Char('_'));
 }
 
 int nearestEnergyIndex(const QList<double> &energies, double energy)

@@ -12,8 +12,14 @@ QString energyField(const QString &name);
 double energyNumber(const QString &field);
 QString energyUnit(const QString &field);
 double energyFactor(const QString &field);
+// The energy of a field in eV: its number times its unit's factor.
+double energyOfField(const QString &field);
 // The energy of a name in eV.
 double energyOfName(const QString &name);
+
+// A data set's tag as the name of its results' folder: ".", "/" and "\\"
+// become "_", so that no tag ("..", "a/b") reaches out of the save folder.
+QString cleanTag(const QString &tag);
 
 // Index of the energy nearest to `energy`; the first one on ties, 0 when
 // the list is empty.

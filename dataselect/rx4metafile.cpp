@@ -2,6 +2,7 @@
 
 #include "common/textfile.h"
 #include "common/texthelpers.h"
+#include "dataselect/energyrules.h"
 
 #include <QByteArrayView>
 #include <QDebug>
@@ -167,9 +168,5 @@ bool Rx4MetaFile::read(const QString &metaPath, const QString &dataDir, QString 
 
 QString Rx4MetaFile::tagOf(const Rx4MetaItem &item)
 {
-    return QStringLiteral("%1KeV")
-        .arg(item.energy)
-        .replace(QLatin1Char('.'), QLatin1Char('_'))
-        .replace(QLatin1Char('/'), QLatin1Char('_'))
-        .replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return cleanTag(QStringLiteral("%1KeV").arg(item.energy));
 }

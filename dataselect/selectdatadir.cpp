@@ -250,7 +250,9 @@ double SelectDataDir::currentEnergy() const
     const int i = SubDirs->currentIndex();
     switch (kind()) {
     case EngDirs:
-        return i >= 0 && i < subDirs.size() ? energyNumber(subDirs.at(i)) : 0;
+        // A folder named like the files' energy field ("7_112keV") is in
+        // the unit it names; one of plain eV numbers ("7112") in eV.
+        return i >= 0 && i < subDirs.size() ? energyOfField(subDirs.at(i)) : 0;
     case KveStd:
         return i >= 0 && i < fileSets.size() ? fileSets.at(i)->energyEv() : 0;
     case Rx4Std:
@@ -263,10 +265,11 @@ QString SelectDataDir::currentTag() const
 {
     const int i = SubDirs->currentIndex();
     switch (kind()) {
+    // The tag names the set's results and, with "of Energy", their folder.
     case EngDirs:
-        return i >= 0 && i < subDirs.size() ? subDirs.at(i) : QString();
+        return i >= 0 && i < subDirs.size() ? cleanTag(subDirs.at(i)) : QString();
     case KveStd:
-        return i >= 0 && i < fileSets.size() ? fileSets.at(i)->energyText : QString();
+        return i >= 0 && i < fileSets.size() ? cleanTag(fileSets.at(i)->energyText) : QString();
     case Rx4Std:
         if (i < 0 || i >= m_meta.count())
             return {};

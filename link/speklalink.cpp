@@ -61,6 +61,11 @@ void SpeklaLink::statChanged()
         emit connected();
         if (m_busy) setBusy(false);
     }
+    // A new connection, or none: nothing the viewer said before holds.
+    if (linkState() != m_shownState) {
+        setViewerBusy(false);
+        m_lastNotSent.clear();
+    }
     setLinkButtonStyle();
 }
 
@@ -78,6 +83,13 @@ void SpeklaLink::setBusy(bool f)
     emit changedIsBusy(f);
 }
 
+void SpeklaLink::setViewerBusy(bool f)
+{
+    if (f == m_viewerBusy) return;
+    m_viewerBusy = f;
+    emit viewerBusyUpdated(f);
+}
+
 void SpeklaLink::receiveAnMsg(QByteArray msg)
 {
     // Invalid UTF-8 decodes to replacement characters, never fails.
@@ -90,16 +102,43 @@ void SpeklaLink::receiveAnMsg(QByteArray msg)
         m_lastDone.clear();
     else
         m_lastDone = words.at(2).toUpper();
+    const QString answer = words.join(QLatin1Char(' '));
+    if (answer != m_lastAnswer) {
+        m_lastAnswer = answer;
+        emit exchangeUpdated();
+    }
+    if (words.size() >= 2) setViewerBusy(newBusy);
     if (words.size() >= 2 && newBusy != m_busy) setBusy(newBusy);
 }
 
-void SpeklaLink::request(const QString &line, bool refused)
+void SpeklaLink::tellNotSent(const QString &why)
 {
-    if (m_busy || refused) {
+    if (why == m_lastNotSent) return;
+    m_lastNotSent = why;
+    emit requestNotSent(why);
+}
+
+void SpeklaLink::request(const QString &line, const QString &refusal)
+{
+    const QString command = line.section(QLatin1Char(' '), 0, 0).trimmed();
+    if (m_busy || !refusal.isEmpty()) {
+        tellNotSent(!refusal.isEmpty()
+                        ? tr("2dSpekla: %1 not sent, %2").arg(command, refusal)
+                        : tr("2dSpekla: %1 not sent, the last request is not answered yet (the "
+                             "link greets the viewer again)")
+                              .arg(command));
         statChanged();
         return;
     }
     setBusy(true);
+    if (!isConnected()) {
+        tellNotSent(tr("2dSpekla: %1 not sent, the viewer is not connected").arg(command));
+        send(line);
+        return;
+    }
+    m_lastNotSent.clear();
+    m_lastRequest = line.trimmed();
+    emit exchangeUpdated();
     send(line);
 }
 
@@ -107,7 +146,8 @@ void SpeklaLink::loadFilesOfPattern(QString path)
 {
     const bool bad = hasLineBreak(path);
     if (bad) qDebug().noquote() << "Path with a line break not sent to 2dSpekla :" << path;
-    request(QStringLiteral("LOAD_I1_FILES_OF_PATTERN new %1 *.dat\n").arg(path), bad);
+    request(QStringLiteral("LOAD_I1_FILES_OF_PATTERN new %1 *.dat\n").arg(path),
+            bad ? tr("the path holds a line break") : QString());
 }
 
 void SpeklaLink::loadFiles(QStringList fileList)
@@ -121,14 +161,15 @@ void SpeklaLink::loadFiles(QStringList fileList)
             names << name;
     }
     request(QStringLiteral("LOAD_I1_FILES new %1\n").arg(names.join(QLatin1Char(' '))),
-            names.isEmpty());
+            names.isEmpty() ? tr("there are no data files of the slice") : QString());
 }
 
 void SpeklaLink::exec2dA(QString sliceNo)
 {
     const bool bad = hasLineBreak(sliceNo);
     if (bad) qDebug().noquote() << "Slice text with a line break not sent to 2dSpekla :" << sliceNo;
-    request(QStringLiteral("ANALYZER_EXEC_2DA %1\n").arg(sliceNo), bad);
+    request(QStringLiteral("ANALYZER_EXEC_2DA %1\n").arg(sliceNo),
+            bad ? tr("the slice text holds a line break") : QString());
 }
 
 QString linkButtonStyle(SpeklaLink::LinkState state)

@@ -41,7 +41,16 @@ public:
     // is the default port. Both say so on the debug output.
     static SpeklaEndpoint endpointFromText(const QString &text);
 
+    // A request is out and the viewer has not reported idle since (set by
+    // this side, also while unconnected).
     bool isBusy() const { return m_busy; }
+    // What the viewer itself last reported in an "ISBUSY" line; false until
+    // it does, and after every connection or loss of one.
+    bool viewerBusy() const { return m_viewerBusy; }
+    // The last request sent, and the viewer's last "ISBUSY" line (words
+    // joined by one blank); empty before the first.
+    QString lastRequest() const { return m_lastRequest; }
+    QString lastAnswer() const { return m_lastAnswer; }
     // Upper-cased command word of the last idle report, empty otherwise.
     QString lastDone() const { return m_lastDone; }
     LinkState linkState() const;
@@ -53,6 +62,12 @@ signals:
     void changedIsBusy(bool f);
     // The link button's state changed; linkButtonStyle gives its colours.
     void linkStateUpdated(SpeklaLink::LinkState state);
+    void viewerBusyUpdated(bool busy);
+    // lastRequest or lastAnswer changed.
+    void exchangeUpdated();
+    // A request was not sent, and why; the same reason is told once until a
+    // request goes out or the link connects again.
+    void requestNotSent(QString why);
 
 private slots:
     void statChanged();
@@ -65,11 +80,18 @@ public slots:
     void exec2dA(QString sliceNo);
 
 private:
-    // Sets busy and sends, or refuses as a request while busy is refused.
-    void request(const QString &line, bool refused);
+    // Sets busy and sends; refuses, as a request while busy is refused,
+    // when `refusal` says why it cannot be sent.
+    void request(const QString &line, const QString &refusal);
     void setBusy(bool f);
+    void setViewerBusy(bool f);
+    void tellNotSent(const QString &why);
 
     bool m_busy = false;
+    bool m_viewerBusy = false;
+    QString m_lastRequest;
+    QString m_lastAnswer;
+    QString m_lastNotSent;
     QString m_lastDone;
     LinkState m_shownState = LinkState::Off;
 };

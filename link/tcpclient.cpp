@@ -160,17 +160,60 @@ void TcpClient::readyRead()
     // Lines are cut first and told afterwards, so that a receiver that
     // changes the link's state does not find the buffer half read.
     QList<QByteArray> lines;
-    QByteArray chunk;
-    while (m_socket.bytesAvailable() > 0) {
-        chunk = m_socket.read(kReadChunkBytes);
+    qint64 taken = 0;
+    while (taken < kReadPerTurnBytes && m_socket.bytesAvailable() > 0) {
+        const QByteArray chunk = m_socket.read(kReadPerTurnBytes - taken);
         if (chunk.isEmpty()) break;
+        taken += chunk.size();
         cutLines(chunk, lines);
     }
-    for (const QByteArray &line : std::as_const(lines)) {
-        // Quoted with escapes: the peer's bytes may be anything.
-        qDebug() << "rec:" << line;
+    readLater();
+    for (qsizetype i = 0; i < lines.size();) {
+        const QByteArray &line = lines.at(i);
+        qsizetype next = i + 1;
+        while (next < lines.size() && lines.at(next) == line)
+            ++next;
+        // Skipped lines still count as received, for the log.
+        logReceived(line, int(next - i));
+        // A repeat says nothing new: the receiver hears a run of the same
+        // line once.
         if (!line.isEmpty()) emit receiveAnMsg(line);
+        i = next;
     }
+}
+
+void TcpClient::readLater()
+{
+    if (m_readScheduled || m_socket.bytesAvailable() <= 0) return;
+    m_readScheduled = true;
+    QMetaObject::invokeMethod(this, &TcpClient::readMore, Qt::QueuedConnection);
+}
+
+void TcpClient::readMore()
+{
+    m_readScheduled = false;
+    readyRead();
+}
+
+void TcpClient::logReceived(const QByteArray &line, int times)
+{
+    if (!m_logClock.isValid() || m_logClock.elapsed() >= 1000) {
+        if (m_unlogged > 0)
+            qDebug().noquote() << QStringLiteral("rec: %1 more line(s) not logged").arg(m_unlogged);
+        m_unlogged = 0;
+        m_loggedInSecond = 0;
+        m_logClock.start();
+    }
+    if (m_loggedInSecond >= kLoggedLinesPerSecond) {
+        m_unlogged += times;
+        return;
+    }
+    ++m_loggedInSecond;
+    // Quoted with escapes: the peer's bytes may be anything.
+    if (times > 1)
+        qDebug() << "rec:" << line << QStringLiteral("(%1 times)").arg(times).toLatin1().constData();
+    else
+        qDebug() << "rec:" << line;
 }
 
 void TcpClient::send(QString msg)

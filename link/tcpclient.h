@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
@@ -18,6 +19,13 @@
 // a peer sending without end costs at most about kMaxLineBytes plus the
 // socket's read buffer. Reading never waits on the socket.
 //
+// The work per turn of the event loop is bounded too, so that a peer that
+// sends without pause never holds up the rest of the program: at most
+// kReadPerTurnBytes are taken per turn (the rest in a later one), lines
+// repeated one after the other within them are told once, and the "rec:"
+// log names at most kLoggedLinesPerSecond lines a second and counts the
+// others.
+//
 // Lives in the thread that created it (the GUI thread); all slots run there.
 class TcpClient : public QObject
 {
@@ -26,6 +34,8 @@ class TcpClient : public QObject
 public:
     static constexpr int kRetryIntervalMs = 1000;
     static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+    static constexpr qint64 kReadPerTurnBytes = 16 * 1024;
+    static constexpr int kLoggedLinesPerSecond = 20;
 
     explicit TcpClient(QObject *parent = nullptr);
     // As doDisconnect, then releases the socket without further signals to
@@ -62,6 +72,7 @@ private slots:
     void tryReconnect();
     virtual void readyRead();
     void noticedSocketError(QAbstractSocket::SocketError error);
+    void readMore();
 
 public slots:
     void doConnect();
@@ -70,6 +81,10 @@ public slots:
 
 private:
     void connectSocket();
+    // Reads again in a later turn while the socket holds unread bytes.
+    void readLater();
+    // "rec:" for `line`, received `times` times in a row, within the bound.
+    void logReceived(const QByteArray &line, int times);
     // Cuts `chunk` into lines appended to `lines`, keeping the unfinished
     // rest in m_buffer within its bound.
     void cutLines(const QByteArray &chunk, QList<QByteArray> &lines);
@@ -85,4 +100,10 @@ private:
     bool m_discarding = false;
     // linkUnreachableUpdated was emitted since the last enabling or connection.
     bool m_unreachableTold = false;
+    bool m_readScheduled = false;
+    // The "rec:" log's second: lines logged in it, and those left out since
+    // the last line saying so.
+    QElapsedTimer m_logClock;
+    int m_loggedInSecond = 0;
+    qint64 m_unlogged = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "automation/batch.h"
 #include "automation/commandtable.h"
+#include "automation/xafsbatch.h"
 #include "common/configstore.h"
 #include "common/messagelog.h"
 #include "common/sessionreport.h"
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 const QString kIdle = QStringLiteral("background-color: rgb(213, 245, 255);");
@@ -178,6 +180,13 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(m_calc, &CalcController::progressUpdated, this, &Body::progressUpdated);
     connect(m_calc, &CalcController::calcFinished, this, &Body::calcFinished);
     connect(m_calc, &CalcController::batchCalcFinished, this, &Body::batchCalcFinished);
+    connect(m_calc, &CalcController::setReleased, this, [this] {
+        if (!m_selectionDeferred)
+            return;
+        m_selectionDeferred = false;
+        m_loading = false;
+        dataFilesSelected(std::exchange(m_deferredFiles, {}), m_deferredClear);
+    });
     connect(m_sinogram, &Sinogram::previewRequested, this, &Body::startCorPreview);
     for (int k = 0; k < m_calc->engineCount(); ++k) {
         connect(m_calc->engines().at(k), &CtCalc2::ctImage, this, &Body::ctImage);
@@ -495,6 +504,15 @@ void Body::dataFilesSelected(QStringList files, bool clear)
 {
     // The engines of a run read the set; it changes only between runs.
     if (m_imgDatas->isHeld()) {
+        if (!m_calc->isCalculating()) {
+            // A stopped run's engines are still on their slices: the files
+            // load as soon as they let go, and until then count as loading.
+            m_deferredFiles = files;
+            m_deferredClear = clear;
+            m_selectionDeferred = true;
+            m_loading = true;
+            return;
+        }
         qWarning() << "A calculation is running, the selected files are not loaded";
         return;
     }
@@ -515,6 +533,7 @@ void Body::dataFilesSelected(QStringList files, bool clear)
     m_loadDone = 0;
     m_loadTotal = int(files.size());
     m_refused.clear();
+    m_chainAdded = 0;
     m_loading = true;
     emit askLoadNextDataFile();
 }
@@ -606,6 +625,7 @@ bool Body::addImage(const QString &file, int idx)
     }
     if (m_newSetPending)
         newSetStarted();
+    ++m_chainAdded;
     return true;
 }
 
@@ -624,7 +644,9 @@ void Body::finishedLoadDataFiles()
     // A newer selection is being loaded; its own end will be announced.
     if (m_loading)
         return;
-    if (m_newSetPending) {
+    // A set of a sequential run that added nothing is not calculated, not
+    // even as the images it would add to.
+    if (m_newSetPending || (m_chainAdded == 0 && m_xafsBatch->isRunning())) {
         newSelectionNotLoaded();
         return;
     }
@@ -697,6 +719,8 @@ void Body::newSelectionNotLoaded()
         if (!m_calc->isCalculating())
             refuseRun(tr("No new images were loaded: the calculation does not start"));
     }
+    if (m_xafsBatch->isRunning())
+        seqSetNotLoaded();
 }
 
 void Body::setLoadRegion(bool display, double end)
@@ -799,6 +823,14 @@ void Body::setI0FileForEnergy(double energy)
 
 void Body::toggleCalcCt()
 {
+    // "Calc" ends a sequential run at once, at any stage: the set under way
+    // is neither calculated nor saved further.
+    if (m_xafsBatch->isRunning()) {
+        m_xafsBatch->stopNow();
+        m_startWhenLoaded = false;
+        stopCalcCt();
+        return;
+    }
     if (m_imgDatas->count() == 0 && !m_loading) {
         qWarning().noquote() << tr("No images are loaded: there is nothing to calculate");
         return;
@@ -1151,6 +1183,12 @@ bool Body::runCommand(const BatchCmd &cmd, bool forBatch)
     m_commands->run(cmd.keyword, cmd.args);
     if (m_quitAsked)
         return false;
+    if (m_seqRunAsked) {
+        m_seqRunAsked = false;
+        if (forBatch)
+            m_checkEndAfterSeqRun = true;
+        return false;
+    }
     // A command that started loading is complete when the loading is, so
     // that a following calculation never sees a half-loaded set.
     if (m_loading) {

@@ -106,6 +106,12 @@ signals:
     void setFirstSet(int firstIdx);
     void setNextSet(int lastIdx);
     void stage(QString msg, qlonglong dEt);
+    // To the sequential runner: the set it selected loaded no image.
+    void dataSetNotLoaded();
+    // To the sequential runner: the calculation it started has ended.
+    void seqCalcFinished();
+    // Starts the sequential runner ("seq_exec_calc").
+    void askSeqRun();
 
 private:
     void connectDataSets();
@@ -113,8 +119,15 @@ private:
     void endXafsBatch();
     void setupSpeklaLink();
     void showLinkState(const QString &text);
+    // The link button's tooltip: the last request and the viewer's answer.
+    void showLinkExchange();
     void requestSliceOfPeer(int slice);
     void setSetTags(const QString &tag);
+    // The set the sequential run selected loaded nothing: named, counted as
+    // failed, and the run moves on.
+    void seqSetNotLoaded();
+    // "seq_exec_calc [FROM TO]".
+    void startSeqRunByCommand(const QStringList &args);
 
 private slots:
     void dataFilesSelected(QStringList files, bool clear);
@@ -274,6 +287,13 @@ private:
     // "Calc" was pressed while files were loading: the run starts when the
     // loading has ended.
     bool m_startWhenLoaded = false;
+    // Images the current loading chain has added to the set.
+    int m_chainAdded = 0;
+    // A selection made while a stopped run's engines still held the set:
+    // loaded once they let go.
+    QStringList m_deferredFiles;
+    bool m_deferredClear = false;
+    bool m_selectionDeferred = false;
     int m_unsaved = 0; // files the saver could not write since the run began
     QDateTime m_startTime;
     QDateTime m_endTime;
@@ -297,6 +317,19 @@ private:
     PeerDriver *m_peer = nullptr;
     // The running calculation was started by the sequential run.
     bool m_seqRunCalc = false;
+    // The sequential run is asked for or on, until it reports its end.
+    bool m_seqRunOn = false;
+    // The sequential run is starting a calculation: a refusal ends the run
+    // rather than count as the calculation's end.
+    bool m_seqStarting = false;
+    // A calculation ended while the run was starting it.
+    bool m_seqStartEnded = false;
+    // "seq_exec_calc" asked for a run: the command completes when it ends.
+    bool m_seqRunAsked = false;
+    // The sequential run ended because a calculation did not start.
+    bool m_seqRunRefused = false;
+    // "seq_exec_calc" of a batch completes when the run ends.
+    bool m_checkEndAfterSeqRun = false;
     int m_refusedRuns = 0; // runs refused since the window was made
     std::unique_ptr<CommandTable> m_commands;
     // A command started loading: it is complete when the loading ends.

@@ -263,6 +263,9 @@ void Body::addWindowCommands()
     t.add("seq_exec_meta_file", [this](A a) { SelDDir->rx4MetaFileSelected(argText(a, 0)); });
     t.add("seq_exec_set", [this](A) { SelDDir->set(); });
     t.add("seq_exec_next", [this](A) { m_batch->setLastOk(SelDDir->toNextIndex()); });
+    // The runner of "Seq. Calc." over the sets FROM .. TO; complete when the
+    // run ends.
+    t.add("seq_exec_calc", [this](A a) { startSeqRunByCommand(a); });
 
     // Ends the program as closing the window does: threads are joined and
     // pending results written.

@@ -2,7 +2,10 @@
 // 2D-XAFS viewer driven slice by slice over the link.
 #include "mainwindow/body.h"
 
+#include "automation/batch.h"
+#include "automation/commandtable.h"
 #include "automation/xafsbatch.h"
+#include "common/sessionreport.h"
 #include "dataselect/selectafile.h"
 #include "dataselect/selectdatadir.h"
 #include "link/peerdriver.h"
@@ -11,7 +14,10 @@
 #include "recon/procctrl.h"
 
 #include <QDebug>
+#include <QScopedValueRollback>
 #include <QThread>
+
+#include <algorithm>
 
 void Body::setupXafsBatch()
 {
@@ -25,7 +31,17 @@ void Body::setupXafsBatch()
     connect(this, &Body::setFirstSet, SelDDir, &SelectDataDir::setFirstSet);
     connect(this, &Body::finishedLoadingCTFiles, m_xafsBatch, &XafsBatch::loadedDataSet);
     connect(m_xafsBatch, &XafsBatch::execCalculation, this, &Body::seqExecCalculation);
-    connect(this, &Body::calcFinished, m_xafsBatch, &XafsBatch::calcFinished);
+    // A calculation that ends while the run starts it was refused, or was
+    // over at once: seqExecCalculation tells which.
+    connect(this, &Body::calcFinished, this, [this] {
+        if (m_seqStarting)
+            m_seqStartEnded = true;
+        else
+            emit seqCalcFinished();
+    });
+    connect(this, &Body::seqCalcFinished, m_xafsBatch, &XafsBatch::calcFinished);
+    connect(this, &Body::dataSetNotLoaded, m_xafsBatch, &XafsBatch::dataSetNotLoaded);
+    connect(this, &Body::askSeqRun, m_xafsBatch, &XafsBatch::start);
     connect(m_xafsBatch, &XafsBatch::setNextImageSet, this, &Body::setNextImageSet);
     connect(this, &Body::setNextSet, SelDDir, &SelectDataDir::setNextSet);
     connect(SelDDir, &SelectDataDir::noMoreSets, m_xafsBatch, &XafsBatch::noMoreSets);
@@ -47,16 +63,86 @@ void Body::startingSeqCalc()
 {
     SeqCalc->setStyleSheet(contModeStyle(true));
     m_seqRunCalc = false;
+    m_seqRunOn = true;
+    m_seqRunRefused = false;
 }
 
 void Body::finishedSeqCalc()
 {
     SeqCalc->setStyleSheet(contModeStyle(false));
-    // A run ended by hand leaves nothing of its set behind: the slices
+    // A run ended at once leaves nothing of its set behind: the slices
     // still being calculated are neither shown nor saved.
     if (m_seqRunCalc && m_calc->isCalculating())
         stopCalcCt();
     m_seqRunCalc = false;
+    m_seqRunOn = false;
+    const int failed = m_xafsBatch->failedSets();
+    if (failed > 0)
+        qWarning().noquote() << tr("The sequential run ended; %n set(s) loaded no image", nullptr,
+                                   failed);
+    if (m_checkEndAfterSeqRun) {
+        m_checkEndAfterSeqRun = false;
+        m_batch->setLastOk(failed == 0 && !m_seqRunRefused);
+        emit callBatchCheckEnd();
+    }
+    m_seqRunRefused = false;
+    closeIfQuitAsked();
+}
+
+void Body::seqSetNotLoaded()
+{
+    qWarning().noquote() << tr("Set %1 (%2) of the sequential run loaded no image: it is skipped "
+                               "and counted as failed")
+                                .arg(SelDDir->currentIndex() + 1)
+                                .arg(SelDDir->currentTag());
+    m_report->add(SessionReport::SetNotLoaded);
+    emit failuresUpdated();
+    emit dataSetNotLoaded();
+}
+
+void Body::startSeqRunByCommand(const QStringList &args)
+{
+    const auto refuse = [this](const QString &why) {
+        qWarning().noquote() << why;
+        m_batch->setLastOk(false);
+    };
+    if (m_seqRunOn || m_xafsBatch->isRunning()) {
+        refuse(tr("A sequential run is on: \"seq_exec_calc\" starts no other"));
+        return;
+    }
+    const int count = SelDDir->count();
+    if (count == 0) {
+        refuse(tr("The list of data sets is empty: the sequential run does not start"));
+        return;
+    }
+    // 1-based, as the list shows them; all sets when none are given.
+    int from = 1, to = count;
+    bool fromOk = true, toOk = true;
+    if (!argText(args, 0).isEmpty()) {
+        from = argText(args, 0).toInt(&fromOk, 10);
+        if (!argText(args, 1).isEmpty())
+            to = argText(args, 1).toInt(&toOk, 10);
+    }
+    if (!fromOk || !toOk) {
+        refuse(tr("seq_exec_calc %1: FROM and TO are whole numbers; the sequential run does not "
+                  "start")
+                   .arg(args.join(QLatin1Char(' '))));
+        return;
+    }
+    if (from < 1 || from > count || to < from) {
+        refuse(tr("seq_exec_calc %1 %2: the list holds the sets 1 to %3; the sequential run does "
+                  "not start")
+                   .arg(from)
+                   .arg(to)
+                   .arg(count));
+        return;
+    }
+    SeqCalcFrom->setValue(from);
+    SeqCalcTo->setValue(std::min(to, count));
+    m_seqRunOn = true;
+    m_seqRunRefused = false;
+    m_seqRunAsked = true;
+    emit askSeqRun();
 }
 
 void Body::noticedStage(QString msg, qlonglong dEt)
@@ -94,17 +180,26 @@ void Body::seqExecCalculation()
         return;
     const int refusedBefore = m_refusedRuns;
     m_seqRunCalc = true;
-    if (m_loading)
-        m_startWhenLoaded = true;
-    else if (!m_calc->isCalculating())
-        startCalcCt();
-    // A run that does not start never ends: the series stops here rather
-    // than wait for it for ever.
-    if (m_refusedRuns != refusedBefore) {
+    m_seqStartEnded = false;
+    {
+        const QScopedValueRollback<bool> starting(m_seqStarting, true);
+        if (m_loading)
+            m_startWhenLoaded = true;
+        else if (!m_calc->isCalculating())
+            startCalcCt();
+    }
+    // A run that does not start never ends: the series stops here, before
+    // the runner hears of an end and loads the next set.
+    const bool refused =
+        m_refusedRuns != refusedBefore || (m_seqStartEnded && m_calc->runRefused());
+    if (refused) {
         qWarning().noquote() << tr("The sequential run stops: the calculation of set %1 did "
                                    "not start")
                                     .arg(SelDDir->currentIndex() + 1);
-        QMetaObject::invokeMethod(m_xafsBatch, &XafsBatch::finish, Qt::QueuedConnection);
+        m_seqRunRefused = true;
+        m_xafsBatch->stopNow();
+    } else if (m_seqStartEnded) {
+        emit seqCalcFinished();
     }
 }
 
@@ -141,8 +236,13 @@ void Body::setupSpeklaLink()
     });
     m_peer->setLink(m_link);
     connect(m_peer, &PeerDriver::askSetSlice, procCtrl, &ProcCtrl::setSliceNo);
-    connect(m_peer, &PeerDriver::peerBusyUpdated, this,
+    // The light shows what the viewer reports, not what a request expects.
+    SKLIsBusy->setStyleSheet(peerBusyStyle(false));
+    connect(m_link, &SpeklaLink::viewerBusyUpdated, this,
             [this](bool busy) { SKLIsBusy->setStyleSheet(peerBusyStyle(busy)); });
+    connect(m_link, &SpeklaLink::requestNotSent, this, &Body::showLinkState);
+    connect(m_link, &SpeklaLink::exchangeUpdated, this, &Body::showLinkExchange);
+    showLinkExchange();
     connect(m_peer, &PeerDriver::contModeUpdated, this,
             [this](bool on) { Cont2DA->setStyleSheet(contModeStyle(on)); });
     connect(Exec2DA, &QPushButton::clicked, m_peer, &PeerDriver::exec2dA0);
@@ -159,6 +259,17 @@ void Body::showLinkState(const QString &text)
     StatusMessage->setCursorPosition(0);
     StatusMessage->setToolTip(text);
     StatusMessage->setStyleSheet(QString());
+}
+
+void Body::showLinkExchange()
+{
+    const QString none = tr("none");
+    Link2dSpekla->setToolTip(
+        tr("2dSpekla at %1:%2\nLast request: %3\nLast answer: %4")
+            .arg(m_link->host())
+            .arg(m_link->port())
+            .arg(m_link->lastRequest().isEmpty() ? none : m_link->lastRequest(),
+                 m_link->lastAnswer().isEmpty() ? none : m_link->lastAnswer()));
 }
 
 void Body::requestSliceOfPeer(int slice)

@@ -59,7 +59,7 @@ void Body::closeIfQuitAsked()
 {
     // Several ends (of a run, a load, the request itself) may call this.
     if (m_quitAsked && !m_quitClosed && !m_loading && !m_startWhenLoaded &&
-        !m_calc->isCalculating()) {
+        !m_calc->isCalculating() && !m_seqRunOn) {
         m_quitClosed = true;
         close();
     }

@@ -21,6 +21,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 bool childChecked(QWidget *parent, const char *name)
 {
@@ -43,6 +45,69 @@ QString dirAndPattern(QString file)
     const QFileInfo fi(file);
     return setupText(fi.absolutePath()) + QLatin1Char(' ')
            + setupText(QLatin1String("*.") + fi.suffix());
+}
+// A file name as a wildcard that matches that name alone.
+QString exactWildcard(const QString &name)
+{
+    QString w;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
+            w += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            w += c;
+    }
+    return w;
+}
+
+// The files of `dir` that "seq_exec_select_i0" selects with `patterns`, as
+// the selector lists them.
+QStringList selectedBy(const QString &dir, const QStringList &patterns)
+{
+    QStringList files;
+    const QDir d(dir);
+    for (const QFileInfo &info :
+         d.entryInfoList(patterns, QDir::AllEntries | QDir::NoDotAndDotDot, d.sorting()))
+        files << info.absoluteFilePath();
+    return files;
+}
+
+// "dir pattern..." that selects exactly `files` again: one wildcard when
+// one does (*.suffix, or the names' common beginning and end around a *),
+// else the names themselves. Empty when the files are not of one folder.
+QString i0SelectionValue(const QStringList &files)
+{
+    const QFileInfo first(files.first());
+    const QString dir = first.absolutePath();
+    QStringList names;
+    for (const QString &f : files) {
+        const QFileInfo fi(f);
+        if (fi.absolutePath() != dir)
+            return {};
+        names << fi.fileName();
+    }
+    QStringList absolute;
+    for (const QString &n : names)
+        absolute << QDir(dir).filePath(n);
+    QString head = names.first(), tail = names.first();
+    for (const QString &n : names) {
+        while (!n.startsWith(head))
+            head.chop(1);
+        while (!n.endsWith(tail))
+            tail.remove(0, 1);
+    }
+    const QString shortest = *std::min_element(
+        names.cbegin(), names.cend(), [](const QString &a, const QString &b) { return a.size() < b.size(); });
+    if (head.size() + tail.size() > shortest.size())
+        tail = tail.right(shortest.size() - head.size());
+    for (const QString &wildcard :
+         {QLatin1String("*.") + first.suffix(), exactWildcard(head) + QLatin1Char('*') + exactWildcard(tail)}) {
+        if (selectedBy(dir, {wildcard}) == absolute)
+            return setupText(dir) + QLatin1Char(' ') + setupText(wildcard);
+    }
+    QStringList words{setupText(dir)};
+    for (const QString &n : names)
+        words << setupText(exactWildcard(n));
+    return words.join(QLatin1Char(' '));
 }
 } // namespace
 
@@ -172,8 +237,19 @@ void Body::saveSetup(QString fname)
     line("seq_exec_file_pattern", setupText(SelDDir->pattern()));
     line("seq_exec_meta_file", setupText(SelDDir->metaFile()));
     line("seq_exec_dir", setupText(SelDDir->dirName()));
-    if (SelI0Files->count() > 0)
-        line("seq_exec_select_i0", dirAndPattern(SelI0Files->fileName(0)));
+    // The I0 files chosen, so that loading the setup lists the same ones.
+    if (SelI0Files->count() > 0) {
+        QStringList i0Files;
+        for (int i = 0; i < SelI0Files->count(); ++i)
+            i0Files << SelI0Files->fileName(i);
+        QString value = i0SelectionValue(i0Files);
+        if (value.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("The I0 files are not of one folder: the setup "
+                                                   "selects those of the first file's folder");
+            value = dirAndPattern(i0Files.first());
+        }
+        line("seq_exec_select_i0", value);
+    }
     line("seq_exec_keep_range_on_new_set", setupFlag(keepOnNewSet->isChecked()));
 
     // Whole or not at all, like the result files: a full disk never leaves a

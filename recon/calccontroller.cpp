@@ -374,6 +374,7 @@ void CalcController::releaseWhenIdle()
     if (m_holding && !m_state.calculating && !anyEngineBusy()) {
         m_set->release();
         m_holding = false;
+        emit setReleased();
     }
 }
 

@@ -125,6 +125,9 @@ signals:
     void runStopped();
     void calcFinished();
     void batchCalcFinished();
+    // The engines have let go of the image set: it may change again. Comes
+    // after calcFinished when a stopped run's engines were still on a slice.
+    void setReleased();
     // A slice of the running preview.
     void previewSliceReady(double cor, CtResult result, int size);
 

@@ -474,6 +474,52 @@
         <source>2dSpekla is not reachable at %1:%2 (%3); the link tries again every second</source>
         <translation>2dSpekla (%1:%2) に接続できません (%3)。毎秒再接続を試みます</translation>
     </message>
+    <message numerus="yes">
+        <location filename="../mainwindow/bodypeer.cpp" line="1"/>
+        <source>The sequential run ended; %n set(s) loaded no image</source>
+        <translation>
+            <numerusform>逐次実行が終了しました。%n 個のセットは画像を読み込めませんでした</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodypeer.cpp" line="1"/>
+        <source>Set %1 (%2) of the sequential run loaded no image: it is skipped and counted as failed</source>
+        <translation>逐次実行のセット %1 (%2) は画像を読み込めませんでした。このセットは飛ばし、失敗として数えます</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodypeer.cpp" line="1"/>
+        <source>A sequential run is on: &quot;seq_exec_calc&quot; starts no other</source>
+        <translation>逐次実行中です。&quot;seq_exec_calc&quot; は別の実行を始めません</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodypeer.cpp" line="1"/>
+        <source>The list of data sets is empty: the sequential run does not start</source>
+        <translation>データセットの一覧が空です。逐次実行は始まりません</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodypeer.cpp" line="1"/>
+        <source>seq_exec_calc %1: FROM and TO are whole numbers; the sequential run does not start</source>
+        <translation>seq_exec_calc %1: FROM と TO は整数です。逐次実行は始まりません</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodypeer.cpp" line="1"/>
+        <source>seq_exec_calc %1 %2: the list holds the sets 1 to %3; the sequential run does not start</source>
+        <translation>seq_exec_calc %1 %2: 一覧のセットは 1 から %3 までです。逐次実行は始まりません</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodypeer.cpp" line="1"/>
+        <source>none</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodypeer.cpp" line="1"/>
+        <source>2dSpekla at %1:%2
+Last request: %3
+Last answer: %4</source>
+        <translation>2dSpekla (%1:%2)
+最後の要求: %3
+最後の応答: %4</translation>
+    </message>
 </context>
 <context>
     <name>CBarUI</name>
@@ -1565,6 +1611,39 @@
     </message>
 </context>
 <context>
+    <name>SpeklaLink</name>
+    <message>
+        <location filename="../link/speklalink.cpp" line="1"/>
+        <source>2dSpekla: %1 not sent, %2</source>
+        <translation>2dSpekla: %1 は送信されません。%2</translation>
+    </message>
+    <message>
+        <location filename="../link/speklalink.cpp" line="1"/>
+        <source>2dSpekla: %1 not sent, the last request is not answered yet (the link greets the viewer again)</source>
+        <translation>2dSpekla: %1 は送信されません。前の要求への応答がまだありません (リンクはビューアに再び挨拶します)</translation>
+    </message>
+    <message>
+        <location filename="../link/speklalink.cpp" line="1"/>
+        <source>2dSpekla: %1 not sent, the viewer is not connected</source>
+        <translation>2dSpekla: %1 は送信されません。ビューアに接続していません</translation>
+    </message>
+    <message>
+        <location filename="../link/speklalink.cpp" line="1"/>
+        <source>the path holds a line break</source>
+        <translation>パスに改行が含まれています</translation>
+    </message>
+    <message>
+        <location filename="../link/speklalink.cpp" line="1"/>
+        <source>there are no data files of the slice</source>
+        <translation>スライスのデータファイルがありません</translation>
+    </message>
+    <message>
+        <location filename="../link/speklalink.cpp" line="1"/>
+        <source>the slice text holds a line break</source>
+        <translation>スライス番号に改行が含まれています</translation>
+    </message>
+</context>
+<context>
     <name>XafsBatch</name>
     <message>
         <location filename="../automation/xafsbatch.cpp" line="46"/>
@@ -1585,6 +1664,21 @@
         <location filename="../automation/xafsbatch.cpp" line="75"/>
         <source>Finished</source>
         <translation>終了</translation>
+    </message>
+    <message>
+        <location filename="../automation/xafsbatch.cpp" line="1"/>
+        <source>Last set: the run ends after it</source>
+        <translation>最後のセット: このセットの後で終了します</translation>
+    </message>
+    <message>
+        <location filename="../automation/xafsbatch.cpp" line="1"/>
+        <source>Not loaded</source>
+        <translation>読込失敗</translation>
+    </message>
+    <message>
+        <location filename="../automation/xafsbatch.cpp" line="1"/>
+        <source>Stopped</source>
+        <translation>停止</translation>
     </message>
 </context>
 </TS>

@@ -126,6 +126,7 @@ void TestClusterSubmit::setupLines()
             ":ifok calc_exec\n"
             "seq_exec_set\n"
             "seq_exec_next\n"
+            "seq_exec_calc 2 3\n"
             "add_inf_RX4_standard 1\n"
             "add_inf_Eng_Dirs 0\n"
             "ct_rot_ax_is_v 1\n"
@@ -137,7 +138,7 @@ void TestClusterSubmit::setupLines()
     QCOMPARE(s.taskLines(), QStringList({"ct_cor 12", "add_inf_RX4_standard 1",
                                          "add_inf_Eng_Dirs 0", "ct_rot_ax_is_v 1", "calc_ct1 0",
                                          "auto_save_data_name \"a b # c\" # a comment"}));
-    QCOMPARE(s.notes().size(), 6); // five lines that run something, and what follows quit
+    QCOMPARE(s.notes().size(), 7); // six lines that run something, and what follows quit
     QCOMPARE(s.text("ct_cor"), QString("12"));
     QCOMPARE(s.text("AUTO_SAVE_DATA_NAME"), QString("a b # c"));
     QCOMPARE(s.kind(), ClusterSetup::Rx4Std);

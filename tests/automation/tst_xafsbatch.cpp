@@ -27,6 +27,7 @@ public:
         connect(runner, &XafsBatch::starting, this, [this] { ++starting; });
         connect(runner, &XafsBatch::setFirstImageSet, this, &FakeWindow::setFirstImageSet);
         connect(this, &FakeWindow::finishedLoadingCTFiles, runner, &XafsBatch::loadedDataSet);
+        connect(this, &FakeWindow::dataSetNotLoaded, runner, &XafsBatch::dataSetNotLoaded);
         connect(runner, &XafsBatch::execCalculation, this, &FakeWindow::startCalcCt);
         connect(this, &FakeWindow::calcFinished, runner, &XafsBatch::calcFinished);
         connect(runner, &XafsBatch::setNextImageSet, this, &FakeWindow::setNextImageSet);
@@ -37,6 +38,7 @@ public:
     }
 
     bool autoComplete = true;
+    QList<int> empty; // 1-based sets that load no image
     int starting = 0;
     int finished = 0;
     int current = -1;
@@ -49,6 +51,7 @@ signals:
     void seqCalcClicked();
     void finishClicked();
     void finishedLoadingCTFiles();
+    void dataSetNotLoaded();
     void calcFinished();
     void noMoreSets();
     void stage(QString msg, qlonglong dEt);
@@ -95,7 +98,11 @@ private:
     void load()
     {
         loaded << current + 1;
-        if (autoComplete) QTimer::singleShot(0, this, &FakeWindow::finishedLoadingCTFiles);
+        if (!autoComplete) return;
+        if (empty.contains(current + 1))
+            QTimer::singleShot(0, this, &FakeWindow::dataSetNotLoaded);
+        else
+            QTimer::singleShot(0, this, &FakeWindow::finishedLoadingCTFiles);
     }
 
     XafsBatch *m_runner;
@@ -154,6 +161,10 @@ private slots:
     void runsTheRange();
     void stoppedRunTakesNoFurtherStep_data();
     void stoppedRunTakesNoFurtherStep();
+    void pressedAgainEndsAfterTheSet_data();
+    void pressedAgainEndsAfterTheSet();
+    void setsThatLoadNothingAreSkipped_data();
+    void setsThatLoadNothingAreSkipped();
     void reportsOfTheOtherStepIgnored();
     void startsAgainAfterStop();
     void stageClockBeforeAnyRun();
@@ -204,8 +215,10 @@ void TestXafsBatch::stoppedRunTakesNoFurtherStep_data()
     QTest::addColumn<bool>("byFinish");
     QTest::addColumn<bool>("whileCalculating");
 
-    QTest::newRow("pressed again while loading") << false << false;
-    QTest::newRow("pressed again while calculating") << false << true;
+    // stopNow is the window's "Calc" and a refused start, finish the end of
+    // the list.
+    QTest::newRow("stopNow while loading") << false << false;
+    QTest::newRow("stopNow while calculating") << false << true;
     QTest::newRow("finish while loading") << true << false;
     QTest::newRow("finish while calculating") << true << true;
 }
@@ -224,25 +237,108 @@ void TestXafsBatch::stoppedRunTakesNoFurtherStep()
         emit window.finishedLoadingCTFiles();
         QTRY_COMPARE(window.calculated, QList<int>{2});
     }
-    if (byFinish)
+    if (byFinish) {
         emit window.finishClicked();
-    else
-        emit window.seqCalcClicked();
-    QTRY_COMPARE(window.finished, 1);
-    QVERIFY(!rt.runner->isRunning());
-    const QStringList stagesAtStop = window.stages;
-    QCOMPARE(stagesAtStop.last(), QStringLiteral("Finished"));
-
+    } else {
+        rt.runner->stopNow();
+        // Not running from this call on: what the caller sends next is no
+        // longer the run's.
+        QVERIFY(!rt.runner->isRunning());
+    }
     // The load or calculation that was under way ends after the stop.
     if (whileCalculating)
         emit window.calcFinished();
     else
         emit window.finishedLoadingCTFiles();
+    QTRY_COMPARE(window.finished, 1);
+    QVERIFY(!rt.runner->isRunning());
+    const QStringList stagesAtStop = window.stages;
+    QCOMPARE(stagesAtStop.last(), byFinish ? QStringLiteral("Finished") : QStringLiteral("Stopped"));
     rt.settle();
     QCOMPARE(window.stages, stagesAtStop);
     QCOMPARE(window.loaded, QList<int>{2});
     QCOMPARE(window.calculated, whileCalculating ? QList<int>{2} : QList<int>{});
     QCOMPARE(window.finished, 1);
+    // A second stop of an ended run says nothing.
+    rt.runner->stopNow();
+    rt.settle();
+    QCOMPARE(window.finished, 1);
+}
+
+void TestXafsBatch::pressedAgainEndsAfterTheSet_data()
+{
+    QTest::addColumn<bool>("whileCalculating");
+    QTest::newRow("while loading") << false;
+    QTest::newRow("while calculating") << true;
+}
+
+// "Seq. Calc." pressed again: the set under way is loaded and calculated,
+// then the run ends without selecting another.
+void TestXafsBatch::pressedAgainEndsAfterTheSet()
+{
+    QFETCH(bool, whileCalculating);
+
+    RunnerThread rt;
+    FakeWindow window(rt.runner, 5, 2, 4);
+    window.autoComplete = false;
+    emit window.seqCalcClicked();
+    QTRY_COMPARE(window.loaded, QList<int>{2});
+    if (whileCalculating) {
+        emit window.finishedLoadingCTFiles();
+        QTRY_COMPARE(window.calculated, QList<int>{2});
+    }
+    emit window.seqCalcClicked();
+    emit window.seqCalcClicked(); // told once
+    rt.settle();
+    QVERIFY(rt.runner->isRunning());
+    QCOMPARE(window.finished, 0);
+    if (!whileCalculating) {
+        emit window.finishedLoadingCTFiles();
+        QTRY_COMPARE(window.calculated, QList<int>{2});
+    }
+    emit window.calcFinished();
+    QTRY_COMPARE(window.finished, 1);
+    rt.settle();
+    QCOMPARE(window.loaded, QList<int>{2});
+    QCOMPARE(window.calculated, QList<int>{2});
+    QCOMPARE(window.stages.count("Last set: the run ends after it"), 1);
+    QCOMPARE(window.stages.mid(window.stages.size() - 2),
+             (QStringList{"Finished Calc.", "Finished"}));
+    QCOMPARE(window.starting, 1);
+}
+
+void TestXafsBatch::setsThatLoadNothingAreSkipped_data()
+{
+    QTest::addColumn<QList<int>>("empty");
+    QTest::addColumn<QList<int>>("calculated");
+    QTest::newRow("one in the middle") << QList<int>{3} << QList<int>{2, 4};
+    QTest::newRow("the first") << QList<int>{2} << QList<int>{3, 4};
+    QTest::newRow("the last") << QList<int>{4} << QList<int>{2, 3};
+    QTest::newRow("all") << QList<int>{2, 3, 4} << QList<int>{};
+}
+
+void TestXafsBatch::setsThatLoadNothingAreSkipped()
+{
+    QFETCH(QList<int>, empty);
+    QFETCH(QList<int>, calculated);
+
+    RunnerThread rt;
+    FakeWindow window(rt.runner, 5, 2, 4);
+    window.empty = empty;
+    emit window.seqCalcClicked();
+    QTRY_COMPARE_WITH_TIMEOUT(window.finished, 1, 10000);
+    rt.settle();
+    QCOMPARE(window.loaded, (QList<int>{2, 3, 4}));
+    QCOMPARE(window.calculated, calculated);
+    QCOMPARE(rt.runner->failedSets(), int(empty.size()));
+    QCOMPARE(window.stages.count("Not loaded"), int(empty.size()));
+    QCOMPARE(window.stages.last(), QStringLiteral("Finished"));
+
+    // A new run counts its own.
+    window.empty.clear();
+    emit window.seqCalcClicked();
+    QTRY_COMPARE_WITH_TIMEOUT(window.finished, 2, 10000);
+    QCOMPARE(rt.runner->failedSets(), 0);
 }
 
 void TestXafsBatch::reportsOfTheOtherStepIgnored()
@@ -278,7 +374,7 @@ void TestXafsBatch::startsAgainAfterStop()
     window.autoComplete = false;
     emit window.seqCalcClicked();
     QTRY_COMPARE(window.loaded, QList<int>{2});
-    emit window.seqCalcClicked();
+    rt.runner->stopNow();
     QTRY_COMPARE(window.finished, 1);
 
     window.autoComplete = true;

@@ -11,6 +11,8 @@ private slots:
     void rules();
     void nearest_data();
     void nearest();
+    void cleanTags_data();
+    void cleanTags();
 };
 
 void TestEnergyRules::rules_data()
@@ -68,6 +70,26 @@ void TestEnergyRules::nearest()
     QFETCH(double, energy);
     QFETCH(int, index);
     QCOMPARE(nearestEnergyIndex(energies, energy), index);
+}
+
+void TestEnergyRules::cleanTags_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("clean");
+    QTest::newRow("energy field") << "7_112keV" << "7_112keV";
+    QTest::newRow("eV folder") << "7112" << "7112";
+    QTest::newRow("parent folder") << ".." << "__";
+    QTest::newRow("dot as decimal point") << "7.1keV" << "7_1keV";
+    QTest::newRow("separators") << "a/b\\c" << "a_b_c";
+    QTest::newRow("empty") << "" << "";
+}
+
+// No tag of a data set names a folder outside the save folder.
+void TestEnergyRules::cleanTags()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, clean);
+    QCOMPARE(cleanTag(tag), clean);
 }
 
 QTEST_GUILESS_MAIN(TestEnergyRules)

@@ -48,6 +48,9 @@ private slots:
     void initTestCase();
     void standardNaming();
     void energyDirectories();
+    void energyDirectoryUnits_data();
+    void energyDirectoryUnits();
+    void tagNeverLeavesTheSaveFolder();
     void metaFile();
     void walkingTheList_data();
     void walkingTheList();
@@ -134,6 +137,51 @@ void TestSelectDataDir::energyDirectories()
     QCOMPARE(QDir::cleanPath(selected.first().at(0).toString()),
              QDir(m_eng).filePath("7000"));
     QCOMPARE(selected.first().at(1).toStringList(), (QStringList{"*.img", "*.his"}));
+}
+
+void TestSelectDataDir::energyDirectoryUnits_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<double>("eV");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("eV number") << "7112" << 7112.0 << "7112";
+    QTest::newRow("eV number with underscore") << "7112_5" << 7112.5 << "7112_5";
+    QTest::newRow("keV") << "7_100keV" << 7100.0 << "7_100keV";
+    QTest::newRow("keV in capitals") << "7_14KEV" << 7140.0 << "7_14KEV";
+    QTest::newRow("eV unit") << "7120eV" << 7120.0 << "7120eV";
+    QTest::newRow("no number") << "dark" << 0.0 << "dark";
+    QTest::newRow("dot as decimal point") << "7.2keV" << 7200.0 << "7_2keV";
+}
+
+// A folder named like the files' energy field is read in its own unit, so
+// the I0 of the right energy is chosen for it.
+void TestSelectDataDir::energyDirectoryUnits()
+{
+    QFETCH(QString, folder);
+    QFETCH(double, eV);
+    QFETCH(QString, tag);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    SelectDataDir panel;
+    QSignalSpy sets(&panel, &SelectDataDir::newSets);
+    panel.setIsEngDirs(true);
+    QVERIFY(sets.wait(5000));
+    QVERIFY(chooseDir(panel, dir.path()));
+    QCOMPARE(entries(panel), QStringList{"1 : " + folder});
+    QCOMPARE(panel.currentEnergy(), eV);
+    QCOMPARE(panel.currentTag(), tag);
+}
+
+// The KVE naming takes the energy field of "s-..-0001.img" as "..": its
+// results' folder stays inside the save folder.
+void TestSelectDataDir::tagNeverLeavesTheSaveFolder()
+{
+    QTemporaryDir dir;
+    touch(QDir(dir.path()).filePath("s-..-0001.img"));
+    SelectDataDir panel;
+    QVERIFY(chooseDir(panel, dir.path()));
+    QCOMPARE(panel.count(), 1);
+    QCOMPARE(panel.currentTag(), QStringLiteral("__"));
 }
 
 void TestSelectDataDir::metaFile()

@@ -60,6 +60,8 @@ private slots:
     void isBusyLines();
     void isBusyOverTheWire();
     void secondRequestWhileBusy();
+    void viewerBusyIsWhatTheViewerSays();
+    void requestsNotSentToldOnce();
     void reconnectClearsBusy();
     void linkStates();
 
@@ -362,10 +364,67 @@ void TestSpeklaLink::secondRequestWhileBusy()
     QCOMPARE(connectedSpy.size(), 1);
     QTRY_COMPARE(peer.lines(),
                  (QList<QByteArray>{kGreeting, "ANALYZER_EXEC_2DA 00012", kGreeting}));
+    QCOMPARE(link.lastRequest(), QStringLiteral("ANALYZER_EXEC_2DA 00012"));
     // Not busy any more: the next request goes out.
     link.exec2dA(QStringLiteral("00014"));
     QTRY_COMPARE(peer.lines().size(), 4);
     QCOMPARE(peer.lines().last(), QByteArray("ANALYZER_EXEC_2DA 00014"));
+}
+
+// The light of the window follows the viewer's own reports, never the
+// requests this side makes.
+void TestSpeklaLink::viewerBusyIsWhatTheViewerSays()
+{
+    SpeklaLink link;
+    QSignalSpy viewerSpy(&link, &SpeklaLink::viewerBusyUpdated);
+    QSignalSpy exchangeSpy(&link, &SpeklaLink::exchangeUpdated);
+    link.exec2dA(QStringLiteral("00001")); // unconnected: busy, nothing sent
+    QVERIFY(link.isBusy());
+    QVERIFY(!link.viewerBusy());
+    QCOMPARE(link.lastRequest(), QString());
+    link.receiveAnMsg("ISBUSY 1");
+    link.receiveAnMsg("ISBUSY 1");
+    QVERIFY(link.viewerBusy());
+    link.receiveAnMsg("garbage 0 X");
+    QVERIFY(link.viewerBusy());
+    link.receiveAnMsg("  isbusy   0 load_i1_files\r");
+    QVERIFY(!link.viewerBusy());
+    QCOMPARE(link.lastAnswer(), QStringLiteral("isbusy 0 load_i1_files"));
+    QCOMPARE(busyFlags(viewerSpy), (QList<bool>{true, false}));
+    // Told only when the answer changes: a repeated line says nothing new.
+    QCOMPARE(exchangeSpy.size(), 2);
+}
+
+void TestSpeklaLink::requestsNotSentToldOnce()
+{
+    SpeklaLink link;
+    QSignalSpy notSent(&link, &SpeklaLink::requestNotSent);
+    link.exec2dA(QStringLiteral("00001"));
+    link.receiveAnMsg("ISBUSY 0 ANALYZER_EXEC_2DA");
+    link.exec2dA(QStringLiteral("00002"));
+    link.loadFiles({});
+    link.loadFiles({});
+    QStringList told;
+    for (const QList<QVariant> &args : std::as_const(notSent))
+        told << args.at(0).toString();
+    QCOMPARE(told, (QStringList{"2dSpekla: ANALYZER_EXEC_2DA not sent, the viewer is not connected",
+                                "2dSpekla: LOAD_I1_FILES not sent, there are no data files of "
+                                "the slice"}));
+
+    // A request that goes out lets the same reason be told again.
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    QVERIFY(connectTo(link, peer));
+    notSent.clear();
+    // Sent, refused (which clears busy), sent, refused.
+    link.exec2dA(QStringLiteral("00003"));
+    link.exec2dA(QStringLiteral("00004"));
+    link.exec2dA(QStringLiteral("00005"));
+    link.exec2dA(QStringLiteral("00006"));
+    QCOMPARE(notSent.size(), 2);
+    for (const QList<QVariant> &args : std::as_const(notSent))
+        QVERIFY(args.at(0).toString().contains("not answered yet"));
+    QCOMPARE(link.lastRequest(), QStringLiteral("ANALYZER_EXEC_2DA 00005"));
 }
 
 void TestSpeklaLink::reconnectClearsBusy()

@@ -58,6 +58,7 @@ private slots:
     void doDisconnectStopsRetrying();
     void overlongLines_data();
     void overlongLines();
+    void floodReadInBoundedTurns();
     void destroyedWhileConnected();
 };
 
@@ -302,6 +303,48 @@ void TestTcpClient::overlongLines()
     QVERIFY(mostHeld <= TcpClient::kMaxLineBytes);
     QCOMPARE(client.pendingBytes(), qsizetype(0));
     QCOMPARE(m_catcher->linesContaining(QStringLiteral("dropped")).size(), delivered ? 0 : 1);
+}
+
+// A peer that sends without pause: each turn of the event loop reads a
+// bounded part, a run of the same line is told once, the last line arrives,
+// and the log stays short.
+void TestTcpClient::floodReadInBoundedTurns()
+{
+    LoopbackPeer &peer = *m_peer;
+    TcpClient &client = *m_client;
+    QVERIFY(connectTo(client, peer));
+
+    QList<int> toldPerTurn{0};
+    connect(&client, &TcpClient::receiveAnMsg, this, [&] { ++toldPerTurn.last(); });
+    QTimer turn;
+    connect(&turn, &QTimer::timeout, this, [&] { toldPerTurn << 0; });
+    turn.start(0);
+    QSignalSpy spy(&client, &TcpClient::receiveAnMsg);
+
+    // 2 MiB of alike lines, 2 MiB of distinct ones, then the state that counts.
+    const QByteArray alike("ISBUSY 1\n");
+    QByteArray flood = alike.repeated(2 * 1024 * 1024 / alike.size());
+    QByteArray distinct;
+    for (int i = 0; distinct.size() < 2 * 1024 * 1024; ++i)
+        distinct += "line " + QByteArray::number(i % 100000 + 100000) + '\n';
+    peer.write(flood + distinct + "ISBUSY 0 LOAD_I1_FILES\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty()
+                                 && spy.last().at(0).toByteArray() == "ISBUSY 0 LOAD_I1_FILES",
+                             30000);
+    turn.stop();
+
+    // Distinct lines of 12 bytes: at most two reads' worth of them (the
+    // socket's notice and the read continued from the turn before may fall
+    // in one turn), plus the runs of alike lines that end in them.
+    const int mostPerTurn = *std::max_element(toldPerTurn.cbegin(), toldPerTurn.cend());
+    QVERIFY2(mostPerTurn <= 2 * (TcpClient::kReadPerTurnBytes / 12 + 2),
+             qPrintable(QString::number(mostPerTurn)));
+    // Every distinct line told, the alike ones once per turn at most.
+    const int distinctLines = int(distinct.count('\n'));
+    QVERIFY(spy.size() >= distinctLines + 1);
+    QVERIFY(spy.size() < distinctLines + 1 + flood.size() / TcpClient::kReadPerTurnBytes + 4);
+    const int logged = int(m_catcher->linesStartingWith(QStringLiteral("rec:")).size());
+    QVERIFY2(logged < 200, qPrintable(QString::number(logged)));
 }
 
 void TestTcpClient::destroyedWhileConnected()

@@ -1,6 +1,7 @@
 #include "mainwindow/body.h"
 
 #include "common/configstore.h"
+#include "common/sessionreport.h"
 #include "dataselect/selectdatadir.h"
 #include "imagedata/ctdatagen.h"
 #include "recon/calccontroller.h"
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -18,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/floodingviewer.h"
+#include "tests/kevseries.h"
+#include "tests/truthslice.h"
 #include "tests/widgettest.h"
 
 namespace {
@@ -67,7 +72,10 @@ private slots:
     void initTestCase();
     void cleanup() { configStore().clear(); }
     void sequentialRunWithViewer();
-    void stoppedRunGoesNoFurther();
+    void keVSeriesWhileViewerFloods();
+    void pressedAgainCompletesTheSet();
+    void calcStopsTheRunAtOnce();
+    void refusedStartLoadsNothingMore();
     void viewerNotReachable();
 
 private:
@@ -153,44 +161,190 @@ void TestBodySeries::sequentialRunWithViewer()
     viewer.say("ISBUSY 0 LOAD_I1_FILES\n");
     QTRY_COMPARE(viewer.lines.size(), 3);
     QCOMPARE(viewer.lines.at(2), QString("ANALYZER_EXEC_2DA 00005\n"));
+    // The link button tells the last exchange.
+    const QString tip = child<QPushButton>(body, "Link2dSpekla")->toolTip();
+    QVERIFY2(tip.contains("Last request: ANALYZER_EXEC_2DA 00005"), qPrintable(tip));
+    QVERIFY2(tip.contains("Last answer: ISBUSY 0 LOAD_I1_FILES"), qPrintable(tip));
 }
 
-void TestBodySeries::stoppedRunGoesNoFurther()
+namespace {
+// The .dat files under each energy folder of `out`.
+QStringList savedFiles(const QString &out)
 {
-    Body body(nullptr, 2);
-    const QString out = m_dir.filePath("stop-out");
-    loadSeries(body, out);
-    auto *seqCalc = child<QPushButton>(body, "SeqCalc");
-    auto *progress = child<QLineEdit>(body, "ProgressMsg");
-    // Pressed again as soon as the first set calculates.
-    connect(progress, &QLineEdit::textChanged, seqCalc, [seqCalc](const QString &text) {
-        if (text == QLatin1String("Calculating"))
-            QMetaObject::invokeMethod(seqCalc, &QPushButton::click, Qt::QueuedConnection);
-    });
-    seqCalc->click();
-    QTRY_COMPARE(progress->text(), QString("Finished"));
-    QTRY_VERIFY(!body.calcController()->isCalculating());
-    auto saved = [&out] {
-        QStringList files;
-        for (const QString &tag : QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            files << QDir(QDir(out).filePath(tag)).entryList({"*.dat"});
-        return files;
-    };
-    // Slices done before the stop may still be on their way to the disk.
-    QStringList atStop = saved();
+    QStringList files;
+    for (const QString &tag : QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        for (const QString &f : QDir(QDir(out).filePath(tag)).entryList({"*.dat"}))
+            files << tag + '/' + f;
+    return files;
+}
+
+// Waits until the saver's thread has written what it was handed.
+QStringList settledFiles(const QString &out)
+{
+    QStringList atStop = savedFiles(out);
     for (int settled = 0; settled < 5; ++settled) {
         QTest::qWait(100);
-        if (saved() != atStop) {
-            atStop = saved();
+        if (savedFiles(out) != atStop) {
+            atStop = savedFiles(out);
             settled = -1;
         }
     }
-    QTest::qWait(1500);
-    // No later set was loaded, calculated or saved, and nothing more of the
-    // stopped one.
-    QCOMPARE(saved(), atStop);
-    QVERIFY(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1);
+    return atStop;
+}
+
+// Clicks `button` (queued) as soon as ProgressMsg first shows `stage`.
+void clickAtStage(Body &body, const char *button, const QString &stage)
+{
+    auto *target = child<QPushButton>(body, button);
+    auto *progress = child<QLineEdit>(body, "ProgressMsg");
+    auto clicked = std::make_shared<bool>(false);
+    QObject::connect(progress, &QLineEdit::textChanged, target,
+                     [target, stage, clicked](const QString &text) {
+                         if (text != stage || *clicked)
+                             return;
+                         *clicked = true;
+                         QMetaObject::invokeMethod(target, &QPushButton::click,
+                                                   Qt::QueuedConnection);
+                     });
+}
+} // namespace
+
+// The window's run over a series in folders named in keV, with the I0
+// images of every energy in a folder of their own, while the viewer sends
+// ISBUSY lines without pause: each set is normalised by its own I0 image,
+// the folder without projections is named and has no results, and the run
+// ends.
+void TestBodySeries::keVSeriesWhileViewerFloods()
+{
+    QTemporaryDir root;
+    KevSeries s;
+    QString error;
+    QVERIFY2(makeKevSeries(root.path(), s, &error), qPrintable(error));
+    FloodingViewer viewer("ISBUSY 1\n");
+    configStore().setEntry("2dSpekla", "localhost",
+                           QStringLiteral("127.0.0.1 %1").arg(viewer.port()));
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
+    Body body(nullptr, 2);
+    QTRY_VERIFY(viewer.connected());
+    const QString out = root.filePath("out");
+    for (QString line : {QStringLiteral("ct_rot_ax_is_v 1"),
+                         QStringLiteral("bg_load %1/BG-0001.img").arg(s.gen.outDir),
+                         QStringLiteral("add_inf_Eng_Dirs 1"),
+                         QStringLiteral("seq_exec_file_pattern sample-*.img"),
+                         QStringLiteral("seq_exec_select_i0 %1 I0-*.img").arg(s.i0Dir),
+                         QStringLiteral("seq_exec_dir %1").arg(s.dataDir),
+                         QStringLiteral("calc_ct2 1"), QStringLiteral("auto_save_data 1"),
+                         QStringLiteral("auto_save_data_path %1").arg(out),
+                         QStringLiteral("auto_save_data_name slice"),
+                         QStringLiteral("auto_save_in_sub_folders 1"),
+                         QStringLiteral("auto_save_in_sub_folders_of_energy 1"),
+                         QStringLiteral("auto_save_in_sub_folders_of_slice 0"),
+                         QStringLiteral("auto_save_data_offset 0")})
+        run(body, line);
+    QTRY_COMPARE(child<SelectDataDir>(body, "SelDDir")->count(), 4);
+    child<QPushButton>(body, "SeqCalc")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(body, "ProgressMsg")->text(), QString("Finished"),
+                              120000);
+    settledFiles(out);
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"7_12keV", "7_1keV", "7_2keV"}));
+    for (const QString &tag : s.dataFolders) {
+        QHash<QPair<int, int>, double> values;
+        double endX = -1;
+        QVERIFY(readCtData(QDir(out).filePath(QStringLiteral("%1/slice-%1-00003.dat").arg(tag)),
+                           values, endX));
+        const auto truth =
+            readTruthSlice(QDir(s.gen.outDir).filePath("truth-" + tag + "-00003.txt"));
+        const TruthComparison c = compareWithTruth(values, truth);
+        QVERIFY(c.compared > truth.size() * truth.size() / 4);
+        QVERIFY2(c.relativeError < 0.1,
+                 qPrintable(QStringLiteral("%1: %2").arg(tag).arg(c.relativeError)));
+    }
+    QVERIFY2(warnings.filter("Set 2 (7_16keV) of the sequential run loaded no image").size() == 1,
+             qPrintable(warnings.join('\n')));
+    QCOMPARE(body.sessionReport()->count(SessionReport::SetNotLoaded), 1);
+    QCOMPARE(body.sessionReport()->exitCode(), int(SessionReport::SetNotLoaded));
+    // The light shows what the viewer says: busy.
+    QCOMPARE(child<QLabel>(body, "SKLIsBusy")->styleSheet(),
+             QString("background-color: rgb(255, 192, 192);"));
+}
+
+// "Seq. Calc." pressed again: the set under way is calculated and saved in
+// full, and no other set follows.
+void TestBodySeries::pressedAgainCompletesTheSet()
+{
+    Body body(nullptr, 2);
+    const QString out = m_dir.filePath("again-out");
+    loadSeries(body, out);
+    clickAtStage(body, "SeqCalc", "Calculating");
+    child<QPushButton>(body, "SeqCalc")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(body, "ProgressMsg")->text(), QString("Finished"),
+                              60000);
+    QVERIFY(!body.calcController()->isCalculating());
+    const QStringList files = settledFiles(out);
+    QCOMPARE(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"7_1keV"});
+    QCOMPARE(files.size(), m_o.height);
     QCOMPARE(child<SelectDataDir>(body, "SelDDir")->currentIndex(), 0);
+    QCOMPARE(child<QPushButton>(body, "SeqCalc")->styleSheet(),
+             QString("background-color: rgb(213, 245, 255);"));
+}
+
+// "Calc" during a sequential run ends it at once; the window is left with
+// nothing waiting: the next run loads and calculates every set.
+void TestBodySeries::calcStopsTheRunAtOnce()
+{
+    Body body(nullptr, 2);
+    const QString out = m_dir.filePath("calc-stop-out");
+    loadSeries(body, out);
+    clickAtStage(body, "CalcCT", "Calculating");
+    child<QPushButton>(body, "SeqCalc")->click();
+    auto *progress = child<QLineEdit>(body, "ProgressMsg");
+    QTRY_COMPARE(progress->text(), QString("Stopped"));
+    QTRY_VERIFY(!body.calcController()->isCalculating());
+    const QStringList atStop = settledFiles(out);
+    QTest::qWait(1000);
+    // Nothing of another set, and nothing more of the stopped one.
+    QCOMPARE(savedFiles(out), atStop);
+    QCOMPARE(child<SelectDataDir>(body, "SelDDir")->currentIndex(), 0);
+    QCOMPARE(progress->text(), QString("Stopped"));
+
+    child<QPushButton>(body, "SeqCalc")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(progress->text(), QString("Finished"), 60000);
+    settledFiles(out);
+    QCOMPARE(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"7_1keV", "7_2keV", "7_3keV", "7_4keV", "7_5keV"}));
+    for (const char *tag : {"7_1keV", "7_2keV", "7_3keV", "7_4keV", "7_5keV"})
+        QCOMPARE(QDir(QDir(out).filePath(tag)).entryList({"*.dat"}).size(), m_o.height);
+}
+
+// A start refused (auto save with no folder) ends the run where it is: no
+// further set is selected or loaded.
+void TestBodySeries::refusedStartLoadsNothingMore()
+{
+    Body body(nullptr, 2);
+    loadSeries(body, m_dir.filePath("refused-out"));
+    run(body, "auto_save_data_clear");
+    auto *files = child<QComboBox>(*child<QWidget>(body, "CTFiles"), "Selected");
+    child<QPushButton>(body, "SeqCalc")->click();
+    auto *progress = child<QLineEdit>(body, "ProgressMsg");
+    QTRY_COMPARE(progress->text(), QString("Stopped"));
+    const auto listed = [files] { return files->count(); };
+    const int atStop = listed();
+    QTest::qWait(1000);
+    QCOMPARE(child<SelectDataDir>(body, "SelDDir")->currentIndex(), 0);
+    QCOMPARE(listed(), atStop);
+    QCOMPARE(progress->text(), QString("Stopped"));
+    QVERIFY(!body.calcController()->isCalculating());
+    QCOMPARE(child<QPushButton>(body, "SeqCalc")->styleSheet(),
+             QString("background-color: rgb(213, 245, 255);"));
 }
 
 void TestBodySeries::viewerNotReachable()
@@ -203,20 +357,45 @@ void TestBodySeries::viewerNotReachable()
     }
     configStore().setEntry("2dSpekla", "localhost", QStringLiteral("localhost %1").arg(port));
     static int told = 0;
-    told = 0;
+    static int notSent = 0;
+    told = notSent = 0;
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext &, const QString &text) {
             if (text.startsWith("2dSpekla is not reachable"))
                 ++told;
+            if (text.contains("not sent"))
+                ++notSent;
         });
     {
         Body body(nullptr, 2);
-        QTRY_VERIFY(child<QLineEdit>(body, "StatusMessage")->text().contains("not reachable"));
+        auto *status = child<QLineEdit>(body, "StatusMessage");
+        QTRY_VERIFY(status->text().contains("not reachable"));
         // The link tries again every second, and says so once.
         QTest::qWait(2500);
+
+        // A request with no viewer: said once, and the light stays as the
+        // viewer left it (it never said it was busy).
+        auto *light = child<QLabel>(body, "SKLIsBusy");
+        const QString idle("background-color: rgb(211, 255, 241);");
+        QCOMPARE(light->styleSheet(), idle);
+        child<QPushButton>(body, "Exec2DA")->click();
+        QCOMPARE(status->text(),
+                 QString("2dSpekla: ANALYZER_EXEC_2DA not sent, the viewer is not connected"));
+        QCOMPARE(light->styleSheet(), idle);
+        // Clicks on a slice with no data files to send.
+        child<QCheckBox>(body, "SendMsg2Spekla")->setChecked(true);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QMetaObject::invokeMethod(&body, "selectedAPointInRawImg", Q_ARG(double, 3.0),
+                                              Q_ARG(double, 5.0),
+                                              Q_ARG(MouseC::MStat, MouseC::LeftNone)));
+        QCOMPARE(light->styleSheet(), idle);
+        QVERIFY(child<QPushButton>(body, "Link2dSpekla")->toolTip().contains("Last request: none"));
     }
     qInstallMessageHandler(previous);
     QCOMPARE(told, 1);
+    // Not connected, then not answered (the first request is still out);
+    // each told once however often it happens.
+    QCOMPARE(notSent, 2);
 }
 
 QTEST_MAIN(TestBodySeries)

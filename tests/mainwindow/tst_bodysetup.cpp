@@ -5,6 +5,7 @@
 #include "dataselect/selectafile.h"
 #include "dataselect/selectaimgfile.h"
 #include "dataselect/selectdatadir.h"
+#include "dataselect/selectdatafiles.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/itexwriter.h"
 #include "recon/procctrl.h"
@@ -46,6 +47,8 @@ private slots:
     void textValues_data();
     void textValues();
     void linesAfterQuit();
+    void i0FilesRoundTrip_data();
+    void i0FilesRoundTrip();
 };
 
 void TestSetupFile::lines_data()
@@ -409,6 +412,75 @@ void TestSetupFile::linesAfterQuit()
     QCOMPARE(done.count(), 0);
     QVERIFY(finishing.wait(10000));
     QCOMPARE(finishing.count(), 1);
+}
+
+void TestSetupFile::i0FilesRoundTrip_data()
+{
+    QTest::addColumn<QStringList>("patterns"); // how the I0 files are chosen
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QString>("line"); // the value written, %1 the folder
+
+    // The folder holds the projections, BG and the I0 files of the series.
+    QTest::newRow("I0 files beside the projections")
+        << QStringList{"I0-7*.img"}
+        << QStringList{"I0-7_1keV-0001.img", "I0-7_2keV-0001.img", "I0-7_3keV-0001.img"}
+        << "%1 I0-7_*keV-0001.img";
+    QTest::newRow("two of them, by name")
+        << QStringList{"I0-7_1keV-0001.img", "I0-7_3keV-0001.img"}
+        << QStringList{"I0-7_1keV-0001.img", "I0-7_3keV-0001.img"}
+        << "%1 I0-7_1keV-0001.img I0-7_3keV-0001.img";
+    QTest::newRow("one") << QStringList{"I0-7_2keV-0001.img"}
+                         << QStringList{"I0-7_2keV-0001.img"} << "%1 I0-7_2keV-0001.img*";
+    QTest::newRow("a name with wildcard characters")
+        << QStringList{"I0-[[]a][*].img"} << QStringList{"I0-[a]*.img"} << "%1 I0-[[]a][*].img*";
+    QTest::newRow("every file of the folder") << QStringList{"*"}
+        << QStringList{"BG-0001.img", "I0-7_1keV-0001.img", "I0-7_2keV-0001.img",
+                       "I0-7_3keV-0001.img", "I0-[a]*.img", "I0-[a]b.img", "s-7_1keV-0001.img",
+                       "s-7_1keV-0002.img"}
+        << "%1 *.img";
+}
+
+// "Save Setup" writes the I0 files chosen, so that "Load Setup" lists the
+// same ones: never the BG image or the projections beside them.
+void TestSetupFile::i0FilesRoundTrip()
+{
+    QFETCH(QStringList, patterns);
+    QFETCH(QStringList, chosen);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    for (const char *name : {"BG-0001.img", "I0-7_1keV-0001.img", "I0-7_2keV-0001.img",
+                             "I0-7_3keV-0001.img", "I0-[a]*.img", "I0-[a]b.img",
+                             "s-7_1keV-0001.img", "s-7_1keV-0002.img"}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QStringList expected;
+    for (const QString &name : chosen)
+        expected << QDir(dir.path()).filePath(name);
+    const auto listed = [](Body &b) {
+        auto *list = child<SelectDataFiles>(b, "SelI0Files");
+        QStringList files;
+        for (int i = 0; i < list->count(); ++i)
+            files << list->fileName(i);
+        return files;
+    };
+    const QString file = dir.filePath("setup.cfg");
+    {
+        Body a(nullptr, 2);
+        a.batchExCmd(BatchCmd::parse(QStringLiteral("seq_exec_select_i0 %1 %2")
+                                         .arg(setupText(dir.path()), patterns.join(' '))));
+        QCOMPARE(listed(a), expected);
+        a.saveSetup(file);
+    }
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(saved.readAll());
+    QVERIFY2(text.contains(setupLine("seq_exec_select_i0", line.arg(setupText(dir.path())))),
+             qPrintable(text));
+    Body b(nullptr, 2);
+    b.loadSetup(file);
+    QCOMPARE(listed(b), expected);
+    QCOMPARE(b.i0Energies().size(), expected.size());
 }
 
 QTEST_MAIN(TestSetupFile)
