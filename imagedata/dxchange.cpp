@@ -430,6 +430,44 @@ Stamp stampOf(const QString &path)
 constexpr size_t kProbesKept = 4;
 std::vector<std::pair<Stamp, DxInfo>> g_probes; // guarded by h5Lock
 
+// The file whose projections are being read, kept open while it is listed
+// frame by frame: an open costs more than reading a small frame.
+struct OpenFile
+{
+    Stamp stamp;
+    hid_t file = -1;
+    hid_t data = -1;
+    void close()
+    {
+        if (data >= 0)
+            H5Dclose(data);
+        if (file >= 0)
+            H5Fclose(file);
+        data = file = -1;
+        stamp = Stamp();
+    }
+};
+OpenFile g_open; // guarded by h5Lock
+
+// /exchange/data of the file as it is now, opened or kept open; -1 when it
+// cannot be opened.
+hid_t openProjections(const QString &path)
+{
+    const Stamp stamp = stampOf(path);
+    if (g_open.data >= 0 && stamp.size >= 0 && g_open.stamp == stamp)
+        return g_open.data;
+    g_open.close();
+    const Access access;
+    g_open.file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    g_open.data = g_open.file >= 0 ? H5Dopen2(g_open.file, kData, access.datasets) : -1;
+    if (g_open.data < 0) {
+        g_open.close();
+        return -1;
+    }
+    g_open.stamp = stamp;
+    return g_open.data;
+}
+
 DxInfo probeFile(const QString &path)
 {
     DxInfo info;
@@ -556,11 +594,8 @@ bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteA
     if (!info.ok || index < 0 || index >= info.projections)
         return fail(why, QStringLiteral("HDF5 projection %1 does not exist").arg(index));
     const qint64 bytes = qint64(info.width) * info.height * bytesOfKind(info.kind);
-    const Access access;
-    const Id file(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT),
-                  H5Fclose);
-    const Id ds(file.valid() ? H5Dopen2(file, kData, access.datasets) : -1, H5Dclose);
-    if (!ds.valid())
+    const hid_t ds = openProjections(path);
+    if (ds < 0)
         return fail(why, QStringLiteral("Can not open /exchange/data"));
     const Shape s = shapeOf(ds);
     // The file may have changed since it was probed.
@@ -583,6 +618,12 @@ bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteA
                              .arg(index));
     }
     return true;
+}
+
+void releaseDxFile()
+{
+    std::lock_guard<std::recursive_mutex> lock(h5Lock());
+    g_open.close();
 }
 
 bool readDxReferenceAverage(const QString &path, const DxInfo &info, bool white,

@@ -24,7 +24,7 @@ constexpr qint64 kMaxDxReferenceFrames = 65536;
 // Samples an average of flats or darks reads at most: the first frames up
 // to it are averaged, so a claim of thousands of large frames costs a
 // second, not the window's afternoon.
-constexpr qint64 kMaxDxReferenceReadBytes = qint64(512) << 20;
+constexpr qint64 kMaxDxReferenceReadBytes = qint64(256) << 20;
 
 // What the layout check found.
 struct DxInfo
@@ -62,6 +62,10 @@ DxInfo probeDataExchange(const QString &path);
 // little-endian). False with `why` when it cannot be read.
 bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteArray &out,
                       QString *why);
+
+// The file a projection was read from last stays open for the next frame;
+// this closes it (at the end of a file's listing).
+void releaseDxFile();
 
 // The average of the flats (white) or darks, rows x columns doubles.
 bool readDxReferenceAverage(const QString &path, const DxInfo &info, bool white,

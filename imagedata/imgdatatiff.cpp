@@ -274,6 +274,24 @@ int ImgDataTiff::pageCount(const QString &path)
     return n;
 }
 
+qint64 ImgDataTiff::firstPageHeapBytes(const QString &path, int &w, int &h)
+{
+    w = h = 0;
+    if (refusedAsNotRegular(path))
+        return -1;
+    TiffFile f(path);
+    if (!f.tif)
+        return -1;
+    const Layout l = readLayout(f.tif);
+    if (!l.problem.isEmpty())
+        return -1;
+    w = l.width;
+    h = l.height;
+    const bool mappable = Q_BYTE_ORDER == Q_LITTLE_ENDIAN && !l.tiled
+                          && l.compression == COMPRESSION_NONE && !TIFFIsByteSwapped(f.tif);
+    return mappable ? 0 : qint64(w) * h * bytesOfKind(l.kind);
+}
+
 bool ImgDataTiff::readProps(const QString &path, int &w, int &h)
 {
     w = h = 0;

@@ -547,6 +547,11 @@ void Body::loadNextDataFile()
         const int pages = ImgDataTiff::pageCount(m_currentFile);
         multi = pages > 1;
         m_currentFrames = multi ? pages : m_currentFrames;
+        if (multi && !stackFits(m_currentFile, pages)) {
+            m_currentFrames = 0;
+            emit askLoadNextDataFile();
+            return;
+        }
     }
     if (!multi && isHdf5File(m_currentFile)) {
         m_currentFrames = startHdf5File(m_currentFile);
@@ -564,6 +569,7 @@ void Body::loadNextDataFile()
 void Body::loadNextMultiData(int idx)
 {
     if (idx < 0 || idx >= m_currentFrames) {
+        releaseDxFile();
         emit askLoadNextDataFile();
         return;
     }
@@ -586,6 +592,14 @@ int Body::startHdf5File(const QString &path)
         m_refused << info.problem;
         return 0;
     }
+    const QString tooMuch =
+        m_imgDatas->claimProblem(path, info.projections, info.width, info.height,
+                                 qint64(info.width) * info.height * bytesOfKind(info.kind),
+                                 m_newSetPending);
+    if (!tooMuch.isEmpty()) {
+        refuseListing(QStringLiteral("HDF5 file refused: its ") + tooMuch);
+        return 0;
+    }
     for (const QString &note : dxListingNotes(info, path))
         qWarning().noquote() << note;
     // The selectors take the average of the flats and of the darks.
@@ -605,6 +619,25 @@ int Body::startHdf5File(const QString &path)
         }
     }
     return info.projections;
+}
+
+void Body::refuseListing(const QString &problem)
+{
+    qWarning().noquote() << problem;
+    m_refused << problem;
+}
+
+bool Body::stackFits(const QString &path, int pages)
+{
+    int w = 0, h = 0;
+    const qint64 pixelBytes = ImgDataTiff::firstPageHeapBytes(path, w, h);
+    if (pixelBytes < 0)
+        return true; // the first page tells why when it is read
+    const QString tooMuch = m_imgDatas->claimProblem(path, pages, w, h, pixelBytes, m_newSetPending);
+    if (tooMuch.isEmpty())
+        return true;
+    refuseListing(QStringLiteral("TIFF stack refused: its ") + tooMuch);
+    return false;
 }
 
 bool Body::addImage(const QString &file, int idx)

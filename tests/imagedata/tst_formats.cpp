@@ -800,7 +800,7 @@ void TestFormats::outsideDataAndBombsRefused()
 void TestFormats::manyFlatsAveragedWithinBound()
 {
     // 2049 flats of 512 x 512 (1 GiB of samples, never written): the
-    // average takes the first 1024, the 512 MiB it may read.
+    // average takes the first 512, the 256 MiB it may read.
     const QString p = path(QStringLiteral("many-flats.h5"));
     QVERIFY(writeClaim(p, "data", {2, 512, 512}));
     const hid_t file = H5Fopen(QFile::encodeName(p).constData(), H5F_ACC_RDWR, H5P_DEFAULT);
@@ -815,10 +815,10 @@ void TestFormats::manyFlatsAveragedWithinBound()
     const DxInfo info = probeDataExchange(p);
     QVERIFY2(info.ok, qPrintable(info.problem));
     QCOMPARE(info.whiteFrames, 2049);
-    QCOMPARE(info.whiteUsed, 1024);
+    QCOMPARE(info.whiteUsed, 512);
     QCOMPARE(dxListingNotes(info, p)
-                 .filter("The flats (/exchange/data_white) are averaged over their first 1024 of "
-                         "2049 frames (at most 512 MiB are read) : " + p)
+                 .filter("The flats (/exchange/data_white) are averaged over their first 512 of "
+                         "2049 frames (at most 256 MiB are read) : " + p)
                  .size(),
              1);
 }
