@@ -158,8 +158,9 @@ public:
     bool readProps(const QString &path, int &w, int &h) override;
     bool openData() override;
 
-    // Number of pages (directories) of a TIFF file; 0 when it is unreadable.
-    static int pageCount(const QString &path);
+    // Number of pages (directories) of a TIFF file; 0 when it is unreadable
+    // or, with `problem` told, when its chain of pages is too long.
+    static int pageCount(const QString &path, QString *problem = nullptr);
     // Heap one page like the first takes once opened (0 when it is mapped
     // from the file), with its size; -1 when the first page is unreadable.
     static qint64 firstPageHeapBytes(const QString &path, int &w, int &h);

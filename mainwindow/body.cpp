@@ -544,7 +544,14 @@ void Body::loadNextDataFile()
     bool multi = m_currentFrames > 1;
     // A TIFF stack is listed page by page as a ".his" file frame by frame.
     if (!multi && isTiffFile(m_currentFile)) {
-        const int pages = ImgDataTiff::pageCount(m_currentFile);
+        QString problem;
+        const int pages = ImgDataTiff::pageCount(m_currentFile, &problem);
+        if (!problem.isEmpty()) {
+            m_refused << problem;
+            m_currentFrames = 0;
+            emit askLoadNextDataFile();
+            return;
+        }
         multi = pages > 1;
         m_currentFrames = multi ? pages : m_currentFrames;
         if (multi && !stackFits(m_currentFile, pages)) {

@@ -7,6 +7,7 @@
 #include "imagedata/dxchange.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
+#include "imagedata/memorybudget.h"
 #include "recon/calcconds.h"
 #include "recon/ctfbp.h"
 #include "recon/datasaver.h"
@@ -336,6 +337,9 @@ private slots:
     void outsideDataAndBombsRefused_data();
     void outsideDataAndBombsRefused();
     void manyFlatsAveragedWithinBound();
+    void setMemoryBounded_data();
+    void setMemoryBounded();
+    void pageLoopEndsTheStack();
     void floatTiffSliceEqualsDataFile();
 
 private:
@@ -821,6 +825,92 @@ void TestFormats::manyFlatsAveragedWithinBound()
                          "2049 frames (at most 256 MiB are read) : " + p)
                  .size(),
              1);
+}
+
+void TestFormats::setMemoryBounded_data()
+{
+    QTest::addColumn<bool>("hdf5");
+    QTest::newRow("deflated TIFF stack") << false;
+    QTest::newRow("HDF5 file") << true;
+}
+
+void TestFormats::setMemoryBounded()
+{
+    QFETCH(bool, hdf5);
+    // 40 frames of 128 x 128 16-bit samples held in memory, 1.3 MiB, for a
+    // set that may take 1 MiB.
+    const int frames = 40, side = 128;
+    const QString p = path(hdf5 ? QStringLiteral("budget.h5") : QStringLiteral("budget.tif"));
+    if (hdf5) {
+        DxFixture f;
+        f.projections = frames;
+        f.height = f.width = side;
+        f.whiteFrames = f.darkFrames = 0;
+        QVERIFY(writeDx(p, f));
+    } else {
+        TiffLayout l;
+        l.width = l.height = side;
+        l.compression = COMPRESSION_ADOBE_DEFLATE;
+        l.pages = frames;
+        QVERIFY(writeTiff(p, l));
+        QCOMPARE(ImgDataTiff::pageCount(p), frames);
+        int w = 0, h = 0;
+        QCOMPARE(ImgDataTiff::firstPageHeapBytes(p, w, h), qint64(side * side * 2));
+    }
+    const qint64 before = overrideSetMemoryBudget(1 << 20);
+    ImgDatas set;
+    const qint64 each = side * side * 2;
+    // The claim of the whole file is refused before a frame is read...
+    QCOMPARE(set.claimProblem(p, frames, side, side, each, true),
+             QStringLiteral("40 images of 128 x 128 pixels would take 2 MiB, more than the 1 MiB a "
+                            "set may take : ") + p);
+    QVERIFY(set.claimProblem(p, 20, side, side, each, true).isEmpty());
+    // ...and frames added one by one stop at the budget.
+    int added = 0;
+    const QString refusal = QStringLiteral("The images of the set would take more than the 1 MiB a "
+                                           "set may take; frame %1 not added : ") + p;
+    for (int k = 0; k < frames; ++k) {
+        if (added == 30)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal.arg(k)));
+        if (!set.add(p, k))
+            break;
+        ++added;
+    }
+    overrideSetMemoryBudget(before);
+    // 1 MiB holds 30 frames of 32 KiB and their 2 KiB of bookkeeping.
+    QCOMPARE(added, 30);
+    QCOMPARE(set.refusal(), refusal.arg(30));
+    QCOMPARE(set.heapBytes(), 30 * (each + 1024 + side * 8));
+    QVERIFY(!set.claimProblem(p, 10, side, side, each, false).isEmpty());
+    set.clear();
+    QCOMPARE(set.heapBytes(), 0);
+}
+
+void TestFormats::pageLoopEndsTheStack()
+{
+    // Three pages whose last links back to the second: three pages listed.
+    const QString p = path(QStringLiteral("loop.tif"));
+    TiffLayout l;
+    l.width = 4;
+    l.height = 3;
+    l.pages = 3;
+    QVERIFY(writeTiff(p, l));
+    QCOMPARE(ImgDataTiff::pageCount(p), 3);
+    QFile f(p);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // Follow the chain by hand to the last page's link.
+    const auto u32 = [&](qint64 at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    const auto u16 = [&](qint64 at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    quint32 page[3] = {u32(4), 0, 0};
+    for (int k = 1; k < 3; ++k)
+        page[k] = u32(page[k - 1] + 2 + 12 * u16(page[k - 1]));
+    const qint64 lastLink = page[2] + 2 + 12 * u16(page[2]);
+    QCOMPARE(u32(lastLink), 0u);
+    qToLittleEndian<quint32>(page[1], bytes.data() + lastLink);
+    QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
+    f.close();
+    QCOMPARE(ImgDataTiff::pageCount(p), 3);
 }
 
 void TestFormats::floatTiffSliceEqualsDataFile()
