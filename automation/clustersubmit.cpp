@@ -320,6 +320,7 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
     bool series = false;
     if (!listClusterDataSets(setup, options.workDir, &sets, &series, error)) return false;
 
+    qsizetype planned = 0;
     const bool subDirs = setup.flag(QStringLiteral("auto_save_in_sub_folders"), true);
     const bool ofEnergy = setup.flag(QStringLiteral("auto_save_in_sub_folders_of_energy"));
     const bool ofSlice = setup.flag(QStringLiteral("auto_save_in_sub_folders_of_slice"), true);
@@ -349,6 +350,13 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
             return false;
         }
         const qsizetype k = options.slicesPerTask > 0 ? options.slicesPerTask : slices.size();
+        // Past the bound only counted, to say how many a run would make.
+        const qsizetype blocks = (slices.size() + k - 1) / k;
+        if (planned + blocks > qsizetype(options.maxTasks) || planned > tasks->size()) {
+            planned += blocks;
+            continue;
+        }
+        planned += blocks;
         for (qsizetype b = 0; b < slices.size(); b += k) {
             ClusterTask t;
             t.id = int(tasks->size()) + 1;
@@ -374,6 +382,16 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
             }
             *tasks << t;
         }
+    }
+    if (planned > qsizetype(options.maxTasks)) {
+        tasks->clear();
+        *error = QStringLiteral("The run would make %1 tasks, more than the %2 a run may make "
+                                "(SLURM takes job arrays of up to 1001 tasks unless its "
+                                "MaxArraySize is raised); take larger blocks of slices "
+                                "(--slices) or raise the bound (--max-tasks)")
+                     .arg(planned)
+                     .arg(options.maxTasks);
+        return false;
     }
     return true;
 }
@@ -688,9 +706,12 @@ QList<ClusterTaskStatus> clusterStatus(const QString &runDir, const ClusterRun &
         // The task's own record: "JOBID CODE", written when its program ended.
         QString recordJob;
         int recordCode = -1;
-        QFile record(QDir(runDir).filePath(QStringLiteral("task-%1.exit").arg(t.id)));
-        if (record.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> words = record.read(200).simplified().split(' ');
+        // Read as any file from outside: a FIFO or a device there must not
+        // hold the status up.
+        const OutsideTextFile record = readOutsideTextFile(
+            QDir(runDir).filePath(QStringLiteral("task-%1.exit").arg(t.id)), 200);
+        if (record.status == OutsideTextFile::Read) {
+            const QList<QByteArray> words = record.bytes.simplified().split(' ');
             if (words.size() == 2) {
                 bool ok = false;
                 const int code = words[1].toInt(&ok);

@@ -91,6 +91,10 @@ struct ClusterOptions
     QString partition, time, memory;
     int cpusPerTask = 1;
     int throttle = 0; // most tasks at once; 0 no limit
+    // Most tasks a run may make: SLURM's default MaxArraySize of 1001 takes
+    // array indices up to 1000.
+    int maxTasks = kDefaultMaxTasks;
+    static constexpr int kDefaultMaxTasks = 1000;
     QStringList sbatchExtra;
     QString qorm2;   // the program the tasks run, absolute
     QString workDir; // where tasks run; relative paths of the setup start here

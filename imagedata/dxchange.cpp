@@ -1,6 +1,7 @@
 #include "imagedata/dxchange.h"
 
 #include "imagedata/imgdata.h"
+#include "imagedata/memorybudget.h"
 
 #include <QDebug>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QSaveFile>
 
 #include <hdf5.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <mutex>
@@ -57,17 +59,67 @@ private:
     Closer m_close;
 };
 
-// True when every group on the way and the object itself exist, asked link
-// by link so a missing group is no error.
-bool pathExists(hid_t file, const char *path)
+// Links into other files are never followed: the file named there may be a
+// FIFO (the open would wait for ever), or a file the user never chose.
+herr_t refuseExternalLink(const char *, const char *, const char *, const char *, unsigned *, hid_t,
+                          void *)
+{
+    return -1;
+}
+
+// Link and dataset access that refuse external links.
+struct Access
+{
+    Access()
+    {
+        H5Pset_elink_cb(links, refuseExternalLink, nullptr);
+        H5Pset_elink_cb(datasets, refuseExternalLink, nullptr);
+    }
+    Id links{H5Pcreate(H5P_LINK_ACCESS), H5Pclose};
+    Id datasets{H5Pcreate(H5P_DATASET_ACCESS), H5Pclose};
+};
+
+enum class Link { Missing, Inside, Outside };
+
+// Walks `path` link by link, so a missing group is no error and a link that
+// leaves the file is found before anything follows it; soft links inside
+// the file are followed. What an outside link names goes to `target`.
+Link walkLinks(hid_t file, const char *path, hid_t lapl, QString *target)
 {
     const QByteArray p(path);
     qsizetype at = 0;
-    while ((at = p.indexOf('/', at + 1)) > 0) {
-        if (H5Lexists(file, p.left(at).constData(), H5P_DEFAULT) <= 0)
-            return false;
+    while (true) {
+        at = p.indexOf('/', at + 1);
+        const QByteArray part = at > 0 ? p.left(at) : p;
+        if (H5Lexists(file, part.constData(), lapl) <= 0)
+            return Link::Missing;
+        H5L_info_t li;
+        if (H5Lget_info(file, part.constData(), &li, lapl) < 0)
+            return Link::Missing;
+        if (li.type != H5L_TYPE_HARD && li.type != H5L_TYPE_SOFT) {
+            *target = QStringLiteral("%1, a link of type %2").arg(QLatin1String(part)).arg(int(li.type));
+            if (li.type == H5L_TYPE_EXTERNAL && li.u.val_size > 0 && li.u.val_size < 65536) {
+                QByteArray val(qsizetype(li.u.val_size), '\0');
+                const char *fileName = nullptr, *object = nullptr;
+                unsigned flags = 0;
+                if (H5Lget_val(file, part.constData(), val.data(), size_t(val.size()), lapl) >= 0
+                    && H5Lunpack_elink_val(val.data(), size_t(val.size()), &flags, &fileName, &object) >= 0
+                    && fileName && object)
+                    *target = QStringLiteral("%1, an external link to %2 in %3")
+                                  .arg(QLatin1String(part), QString::fromLocal8Bit(object),
+                                       QString::fromLocal8Bit(fileName));
+            }
+            return Link::Outside;
+        }
+        if (at < 0)
+            return Link::Inside;
     }
-    return H5Lexists(file, path, H5P_DEFAULT) > 0;
+}
+
+bool pathExists(hid_t file, const char *path, hid_t lapl)
+{
+    QString target;
+    return walkLinks(file, path, lapl, &target) == Link::Inside;
 }
 
 PixelKind kindOfType(hid_t type, QString *name)
@@ -112,7 +164,7 @@ hid_t memoryType(PixelKind kind)
 struct Shape
 {
     int rank = 0;
-    hsize_t dims[3] = {0, 0, 0};
+    hsize_t dims[H5S_MAX_RANK] = {};
 };
 
 Shape shapeOf(hid_t dataset)
@@ -122,8 +174,8 @@ Shape shapeOf(hid_t dataset)
     if (!space.valid())
         return s;
     const int rank = H5Sget_simple_extent_ndims(space);
-    if (rank < 0 || rank > 3)
-        return Shape{rank, {0, 0, 0}};
+    if (rank < 0 || rank > H5S_MAX_RANK)
+        return s;
     s.rank = rank;
     H5Sget_simple_extent_dims(space, s.dims, nullptr);
     return s;
@@ -137,17 +189,95 @@ QString shapeText(const Shape &s)
     return s.rank > 3 ? QStringLiteral("%1 dimensions").arg(s.rank) : parts.join(QStringLiteral(" x "));
 }
 
-// Frames of a flat or dark dataset of rows x columns frames; 0 with a note
-// when it does not fit the projections.
-int referenceFrames(hid_t file, const char *path, const DxInfo &info, QString *note)
+const QLatin1String kNotOutside("; data outside the file is not read");
+
+// Why a dataset's values are not in this file: external raw storage (the
+// named file may be a FIFO, or any file of the machine) or a virtual layout
+// (made of other datasets, missing ones reading as the fill value).
+QString outsideStorage(hid_t ds, const char *name)
 {
-    if (!pathExists(file, path))
+    const Id dcpl(H5Dget_create_plist(ds), H5Pclose);
+    if (!dcpl.valid())
+        return QStringLiteral("%1 has no readable storage description").arg(QLatin1String(name));
+    if (H5Pget_external_count(dcpl) > 0) {
+        char file[1024] = {};
+        off_t offset = 0;
+        hsize_t size = 0;
+        H5Pget_external(dcpl, 0, sizeof file - 1, file, &offset, &size);
+        return QStringLiteral("%1 keeps its values in another file (external storage: %2)%3")
+            .arg(QLatin1String(name), QString::fromLocal8Bit(file), kNotOutside);
+    }
+    if (H5Pget_layout(dcpl) == H5D_VIRTUAL)
+        return QStringLiteral("%1 is a virtual dataset (its values come from other datasets, "
+                              "possibly in other files)%2")
+            .arg(QLatin1String(name), kNotOutside);
+    return QString();
+}
+
+// A chunk is inflated whole for any part of it. One read of `part`
+// (extent per dimension) may inflate at most this many times the bytes it
+// asks, or this floor, whichever is larger: frames chunked a few at a time
+// pass, a bomb of one huge chunk does not.
+constexpr double kMaxChunkRatio = 16;
+constexpr double kMinChunkAllowance = 64.0 * (1 << 20);
+
+QString chunkProblem(hid_t ds, const char *name, const Shape &s, const hsize_t *part)
+{
+    const Id dcpl(H5Dget_create_plist(ds), H5Pclose);
+    if (!dcpl.valid() || H5Pget_layout(dcpl) != H5D_CHUNKED)
+        return QString();
+    hsize_t chunk[H5S_MAX_RANK] = {};
+    const int rank = H5Pget_chunk(dcpl, H5S_MAX_RANK, chunk);
+    const Id type(H5Dget_type(ds), H5Tclose);
+    const double element = type.valid() ? double(H5Tget_size(type)) : 0;
+    if (rank != s.rank || element <= 0)
+        return QStringLiteral("%1 has chunks that do not fit its shape").arg(QLatin1String(name));
+    double inflated = element, asked = element;
+    QStringList chunkText;
+    for (int i = 0; i < rank; ++i) {
+        if (chunk[i] == 0)
+            return QStringLiteral("%1 has chunks of no extent").arg(QLatin1String(name));
+        const double n = std::ceil(double(std::max<hsize_t>(part[i], 1)) / double(chunk[i]));
+        inflated *= n * double(chunk[i]);
+        asked *= double(std::max<hsize_t>(part[i], 1));
+        chunkText << QString::number(chunk[i]);
+    }
+    if (inflated <= std::max(kMaxChunkRatio * asked, kMinChunkAllowance))
+        return QString();
+    return QStringLiteral("%1 is stored in chunks of %2 that inflate to %3 for %4 read (at "
+                          "most %5 times that or 64 MiB); chunks that large are not read")
+        .arg(QLatin1String(name), chunkText.join(QStringLiteral(" x ")),
+             mibText(qint64(std::min(inflated, 9e18))),
+             asked >= (1 << 20) ? mibText(qint64(asked))
+                                : QStringLiteral("%1 KiB").arg(std::ceil(asked / 1024)))
+        .arg(kMaxChunkRatio);
+}
+
+// The extent of one frame's read: one frame of a 3-D stack, a whole 2-D one.
+std::vector<hsize_t> framePart(const Shape &s)
+{
+    std::vector<hsize_t> part(s.dims, s.dims + s.rank);
+    if (s.rank == 3)
+        part[0] = 1;
+    return part;
+}
+
+// Frames of a flat or dark dataset of rows x columns frames; 0 with a note
+// when it does not fit the projections. A dataset whose values are outside
+// the file, or whose chunks are too large, refuses the file (`refusal`).
+int referenceFrames(hid_t file, const char *path, const DxInfo &info, const Access &access,
+                    QString *note, QString *refusal)
+{
+    if (!pathExists(file, path, access.links))
         return 0;
-    const Id ds(H5Dopen2(file, path, H5P_DEFAULT), H5Dclose);
+    const Id ds(H5Dopen2(file, path, access.datasets), H5Dclose);
     if (!ds.valid()) {
         *note += QStringLiteral("%1 is no dataset; ").arg(QLatin1String(path));
         return 0;
     }
+    *refusal = outsideStorage(ds, path);
+    if (!refusal->isEmpty())
+        return 0;
     const Shape s = shapeOf(ds);
     const Id type(H5Dget_type(ds), H5Tclose);
     QString typeName;
@@ -168,19 +298,41 @@ int referenceFrames(hid_t file, const char *path, const DxInfo &info, QString *n
                      .arg(kMaxDxReferenceFrames);
         return 0;
     }
+    *refusal = chunkProblem(ds, path, s, framePart(s).data());
+    if (!refusal->isEmpty())
+        return 0;
     return three ? int(s.dims[0]) : 1;
 }
 
-void readTheta(hid_t file, DxInfo &info)
+// Frames of a reference stack its average reads: as many as kMaxDxReferenceReadBytes
+// of the file's samples hold, at least one.
+int framesAveraged(int frames, const DxInfo &info, hid_t file, const char *path, hid_t dapl)
 {
-    if (!pathExists(file, kTheta)) {
+    if (frames <= 1)
+        return frames;
+    const Id ds(H5Dopen2(file, path, dapl), H5Dclose);
+    const Id type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
+    const qint64 element = type.valid() ? qint64(std::max<size_t>(H5Tget_size(type), 1)) : 8;
+    const qint64 frameBytes = qint64(info.width) * info.height * element;
+    return int(std::clamp<qint64>(kMaxDxReferenceReadBytes / frameBytes, 1, frames));
+}
+
+void readTheta(hid_t file, const Access &access, DxInfo &info, QString *refusal)
+{
+    if (!pathExists(file, kTheta, access.links)) {
         info.thetaNote = QStringLiteral("no /exchange/theta; the angles are spread evenly");
         return;
     }
-    const Id ds(H5Dopen2(file, kTheta, H5P_DEFAULT), H5Dclose);
+    const Id ds(H5Dopen2(file, kTheta, access.datasets), H5Dclose);
+    if (ds.valid()) {
+        *refusal = outsideStorage(ds, kTheta);
+        if (!refusal->isEmpty())
+            return;
+    }
     const Shape s = ds.valid() ? shapeOf(ds) : Shape{};
+    // Counted no further than the projections, so no product overflows.
     hsize_t count = s.rank >= 1 ? 1 : 0;
-    for (int i = 0; i < s.rank; ++i)
+    for (int i = 0; i < s.rank && count <= hsize_t(info.projections); ++i)
         count *= s.dims[i];
     const Id type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
     const bool numeric = type.valid()
@@ -188,10 +340,16 @@ void readTheta(hid_t file, DxInfo &info)
     if (!numeric || count != hsize_t(info.projections)) {
         info.thetaNote = QStringLiteral("/exchange/theta holds %1 numbers for %2 projections; it "
                                         "is not used, the angles are spread evenly")
-                             .arg(numeric ? QString::number(count) : QStringLiteral("no"))
+                             .arg(!numeric ? QStringLiteral("no")
+                                  : count > hsize_t(info.projections)
+                                      ? QStringLiteral("more than %1").arg(info.projections)
+                                      : QString::number(count))
                              .arg(info.projections);
         return;
     }
+    *refusal = chunkProblem(ds, kTheta, s, s.dims);
+    if (!refusal->isEmpty())
+        return;
     std::vector<double> theta(size_t(count), 0.0);
     if (H5Dread(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, theta.data()) < 0) {
         info.thetaNote = QStringLiteral("/exchange/theta cannot be read; the angles are spread evenly");
@@ -236,27 +394,84 @@ bool fail(QString *why, const QString &text)
     return false;
 }
 
-} // namespace
-
-bool isHdf5File(const QString &path)
+// What tells one version of a file from another: a probe is kept for it.
+struct Stamp
 {
-    const QFileInfo fi(path);
-    if (fi.exists() && !fi.isFile())
-        return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return f.read(8) == QByteArray("\x89HDF\r\n\x1a\n", 8);
+    QString path;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const Stamp &o) const
+    {
+        return path == o.path && size == o.size && modifiedNs == o.modifiedNs
+               && changedNs == o.changedNs && inode == o.inode && device == o.device;
+    }
+};
+
+Stamp stampOf(const QString &path)
+{
+    Stamp s;
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return s;
+    s.path = path;
+    s.size = qint64(st.st_size);
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.inode = quint64(st.st_ino);
+    s.device = quint64(st.st_dev);
+    return s;
 }
 
-DxInfo probeDataExchange(const QString &path)
+// Probes of the files listed last: listing frame by frame asks for the
+// layout of every frame, and the angles alone are one number a projection.
+constexpr size_t kProbesKept = 4;
+std::vector<std::pair<Stamp, DxInfo>> g_probes; // guarded by h5Lock
+
+// The file whose projections are being read, kept open while it is listed
+// frame by frame: an open costs more than reading a small frame.
+struct OpenFile
 {
-    std::lock_guard<std::recursive_mutex> lock(h5Lock());
-    DxInfo info;
-    if (refusedAsNotRegular(path)) {
-        info.problem = QStringLiteral("Not a regular file, not read : ") + path;
-        return info;
+    Stamp stamp;
+    hid_t file = -1;
+    hid_t data = -1;
+    void close()
+    {
+        if (data >= 0)
+            H5Dclose(data);
+        if (file >= 0)
+            H5Fclose(file);
+        data = file = -1;
+        stamp = Stamp();
     }
+};
+OpenFile g_open; // guarded by h5Lock
+
+// /exchange/data of the file as it is now, opened or kept open; -1 when it
+// cannot be opened.
+hid_t openProjections(const QString &path)
+{
+    const Stamp stamp = stampOf(path);
+    if (g_open.data >= 0 && stamp.size >= 0 && g_open.stamp == stamp)
+        return g_open.data;
+    g_open.close();
+    const Access access;
+    g_open.file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    g_open.data = g_open.file >= 0 ? H5Dopen2(g_open.file, kData, access.datasets) : -1;
+    if (g_open.data < 0) {
+        g_open.close();
+        return -1;
+    }
+    g_open.stamp = stamp;
+    return g_open.data;
+}
+
+DxInfo probeFile(const QString &path)
+{
+    DxInfo info;
+    const Access access;
     const Id file(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT),
                   H5Fclose);
     if (!file.valid()) {
@@ -268,14 +483,26 @@ DxInfo probeDataExchange(const QString &path)
                            .arg(kExpected, found, path);
         return info;
     };
-    if (!pathExists(file, kData))
+    const auto refuseHere = [&](const QString &found) {
+        info.problem = QStringLiteral("HDF5 file refused: %1 : %2").arg(found, path);
+        return info;
+    };
+    for (const char *name : {kData, kWhite, kDark, kTheta}) {
+        QString target;
+        if (walkLinks(file, name, access.links, &target) == Link::Outside)
+            return refuseHere(target + kNotOutside);
+    }
+    if (!pathExists(file, kData, access.links))
         return refuse(QStringLiteral("there is no /exchange/data"));
     H5O_info_t oinfo;
-    if (H5Oget_info_by_name(file, kData, &oinfo, H5P_DEFAULT) < 0 || oinfo.type != H5O_TYPE_DATASET)
+    if (H5Oget_info_by_name(file, kData, &oinfo, access.links) < 0 || oinfo.type != H5O_TYPE_DATASET)
         return refuse(QStringLiteral("/exchange/data is no dataset"));
-    const Id ds(H5Dopen2(file, kData, H5P_DEFAULT), H5Dclose);
+    const Id ds(H5Dopen2(file, kData, access.datasets), H5Dclose);
     if (!ds.valid())
         return refuse(QStringLiteral("/exchange/data cannot be opened"));
+    const QString away = outsideStorage(ds, kData);
+    if (!away.isEmpty())
+        return refuseHere(away);
     const Shape s = shapeOf(ds);
     if (s.rank != 3)
         return refuse(QStringLiteral("/exchange/data has %1 dimension(s)").arg(s.rank));
@@ -304,13 +531,59 @@ DxInfo probeDataExchange(const QString &path)
                            .arg(path);
         return info;
     }
+    const QString chunks = chunkProblem(ds, kData, s, framePart(s).data());
+    if (!chunks.isEmpty())
+        return refuseHere(chunks);
     info.projections = int(s.dims[0]);
     info.height = int(s.dims[1]);
     info.width = int(s.dims[2]);
-    info.whiteFrames = referenceFrames(file, kWhite, info, &info.referenceNote);
-    info.darkFrames = referenceFrames(file, kDark, info, &info.referenceNote);
-    readTheta(file, info);
+    QString refusal;
+    info.whiteFrames = referenceFrames(file, kWhite, info, access, &info.referenceNote, &refusal);
+    if (refusal.isEmpty())
+        info.darkFrames = referenceFrames(file, kDark, info, access, &info.referenceNote, &refusal);
+    if (refusal.isEmpty())
+        readTheta(file, access, info, &refusal);
+    if (!refusal.isEmpty()) {
+        info.thetaDeg.clear();
+        return refuseHere(refusal);
+    }
+    info.whiteUsed = framesAveraged(info.whiteFrames, info, file, kWhite, access.datasets);
+    info.darkUsed = framesAveraged(info.darkFrames, info, file, kDark, access.datasets);
     info.ok = true;
+    return info;
+}
+
+} // namespace
+
+bool isHdf5File(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (fi.exists() && !fi.isFile())
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(8) == QByteArray("\x89HDF\r\n\x1a\n", 8);
+}
+
+DxInfo probeDataExchange(const QString &path)
+{
+    std::lock_guard<std::recursive_mutex> lock(h5Lock());
+    if (refusedAsNotRegular(path)) {
+        DxInfo info;
+        info.problem = QStringLiteral("Not a regular file, not read : ") + path;
+        return info;
+    }
+    const Stamp stamp = stampOf(path);
+    for (const auto &[kept, info] : g_probes)
+        if (stamp.size >= 0 && kept == stamp)
+            return info;
+    DxInfo info = probeFile(path);
+    if (stamp.size >= 0) {
+        if (g_probes.size() >= kProbesKept)
+            g_probes.erase(g_probes.begin());
+        g_probes.emplace_back(stamp, info);
+    }
     return info;
 }
 
@@ -321,10 +594,8 @@ bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteA
     if (!info.ok || index < 0 || index >= info.projections)
         return fail(why, QStringLiteral("HDF5 projection %1 does not exist").arg(index));
     const qint64 bytes = qint64(info.width) * info.height * bytesOfKind(info.kind);
-    const Id file(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT),
-                  H5Fclose);
-    const Id ds(file.valid() ? H5Dopen2(file, kData, H5P_DEFAULT) : -1, H5Dclose);
-    if (!ds.valid())
+    const hid_t ds = openProjections(path);
+    if (ds < 0)
         return fail(why, QStringLiteral("Can not open /exchange/data"));
     const Shape s = shapeOf(ds);
     // The file may have changed since it was probed.
@@ -332,12 +603,13 @@ bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteA
         || s.dims[2] != hsize_t(info.width))
         return fail(why, QStringLiteral("/exchange/data changed its shape since it was listed"));
     try {
-        out.resize(qsizetype(bytes));
+        // Exactly the frame: a resize would round a large one up to twice.
+        out = QByteArray(qsizetype(bytes), Qt::Uninitialized);
     } catch (const std::bad_alloc &) {
         out = QByteArray();
-        return fail(why, QStringLiteral("Not enough memory for HDF5 projection %1 (%2 MiB)")
+        return fail(why, QStringLiteral("Not enough memory for HDF5 projection %1 (%2)")
                              .arg(index)
-                             .arg((bytes + (1 << 20) - 1) >> 20));
+                             .arg(mibText(bytes)));
     }
     if (!readFrame(ds, index, memoryType(info.kind), out.data(), info.height, info.width)) {
         out = QByteArray();
@@ -348,17 +620,24 @@ bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteA
     return true;
 }
 
+void releaseDxFile()
+{
+    std::lock_guard<std::recursive_mutex> lock(h5Lock());
+    g_open.close();
+}
+
 bool readDxReferenceAverage(const QString &path, const DxInfo &info, bool white,
                             std::vector<double> &out, QString *why)
 {
     std::lock_guard<std::recursive_mutex> lock(h5Lock());
     const char *name = white ? kWhite : kDark;
-    const int frames = white ? info.whiteFrames : info.darkFrames;
+    const int frames = white ? info.whiteUsed : info.darkUsed;
     if (!info.ok || frames <= 0)
         return fail(why, QStringLiteral("The file has no usable %1").arg(QLatin1String(name)));
+    const Access access;
     const Id file(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT),
                   H5Fclose);
-    const Id ds(file.valid() ? H5Dopen2(file, name, H5P_DEFAULT) : -1, H5Dclose);
+    const Id ds(file.valid() ? H5Dopen2(file, name, access.datasets) : -1, H5Dclose);
     if (!ds.valid())
         return fail(why, QStringLiteral("Can not open %1").arg(QLatin1String(name)));
     const size_t pixels = size_t(info.width) * size_t(info.height);
@@ -413,6 +692,18 @@ QStringList dxListingNotes(const DxInfo &info, const QString &path)
         return notes;
     if (!info.referenceNote.isEmpty())
         notes << QStringLiteral("Not used: %1: %2").arg(info.referenceNote.chopped(2), path);
+    if (info.whiteUsed < info.whiteFrames)
+        notes << QStringLiteral("The flats (/exchange/data_white) are averaged over their first %1 of %2 "
+                                "frames (at most %3 are read) : %4")
+                     .arg(info.whiteUsed)
+                     .arg(info.whiteFrames)
+                     .arg(mibText(kMaxDxReferenceReadBytes), path);
+    if (info.darkUsed < info.darkFrames)
+        notes << QStringLiteral("The darks (/exchange/data_dark) are averaged over their first %1 of %2 "
+                                "frames (at most %3 are read) : %4")
+                     .arg(info.darkUsed)
+                     .arg(info.darkFrames)
+                     .arg(mibText(kMaxDxReferenceReadBytes), path);
     if (info.whiteFrames == 0)
         notes << QStringLiteral("No flats (/exchange/data_white) in the file; the I0 image stays as "
                                 "it was : %1")

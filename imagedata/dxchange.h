@@ -21,6 +21,10 @@
 constexpr qint64 kMaxDxProjections = qint64(1) << 20;
 // Flats or darks one file may claim.
 constexpr qint64 kMaxDxReferenceFrames = 65536;
+// Samples an average of flats or darks reads at most: the first frames up
+// to it are averaged, so a claim of thousands of large frames costs a
+// second, not the window's afternoon.
+constexpr qint64 kMaxDxReferenceReadBytes = qint64(256) << 20;
 
 // What the layout check found.
 struct DxInfo
@@ -33,6 +37,9 @@ struct DxInfo
     PixelKind kind = PixelKind::None;
     int whiteFrames = 0; // 0: none usable
     int darkFrames = 0;
+    // The first frames the averages take (kMaxDxReferenceReadBytes).
+    int whiteUsed = 0;
+    int darkUsed = 0;
     // Why a flat or dark dataset present in the file is not used.
     QString referenceNote;
     // One angle per projection, in degrees; empty when the file has none
@@ -45,12 +52,20 @@ struct DxInfo
 bool isHdf5File(const QString &path);
 
 // Checks the layout and reads the angles; opens the file and closes it again.
+// Projections, flats, darks or angles kept outside the file (external
+// links, external raw storage, virtual datasets) and chunks far larger than
+// a frame refuse the file. The result is kept for the file as it is (path,
+// size, times, inode), so listing it frame by frame probes it once.
 DxInfo probeDataExchange(const QString &path);
 
 // Reads projection `index` into `out` (rows x columns samples of info.kind,
 // little-endian). False with `why` when it cannot be read.
 bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteArray &out,
                       QString *why);
+
+// The file a projection was read from last stays open for the next frame;
+// this closes it (at the end of a file's listing).
+void releaseDxFile();
 
 // The average of the flats (white) or darks, rows x columns doubles.
 bool readDxReferenceAverage(const QString &path, const DxInfo &info, bool white,

@@ -44,6 +44,8 @@ public:
     // Pixels held in memory of their own stay. Safe beside readers in other
     // threads.
     void releasePages() const;
+    // Heap the opened frame's pixels take (mapped pixels take none).
+    virtual qint64 heapBytes() const { return 0; }
 
     bool open(int frame);
     // Every pixel of the frame is in the file (none reads 0 for lack of it).
@@ -156,10 +158,15 @@ public:
     bool readProps(const QString &path, int &w, int &h) override;
     bool openData() override;
 
-    // Number of pages (directories) of a TIFF file; 0 when it is unreadable.
-    static int pageCount(const QString &path);
+    // Number of pages (directories) of a TIFF file; 0 when it is unreadable
+    // or, with `problem` told, when its chain of pages is too long.
+    static int pageCount(const QString &path, QString *problem = nullptr);
+    // Heap one page like the first takes once opened (0 when it is mapped
+    // from the file), with its size; -1 when the first page is unreadable.
+    static qint64 firstPageHeapBytes(const QString &path, int &w, int &h);
 
     bool mapped() const { return m_frameMap != nullptr; }
+    qint64 heapBytes() const override { return m_decoded.size(); }
     bool hasFloatSamples() const
     {
         return m_view.kind == PixelKind::F32 || m_view.kind == PixelKind::F64;
@@ -191,6 +198,7 @@ public:
     void init() override;
     bool readProps(const QString &path, int &w, int &h) override;
     bool openData() override;
+    qint64 heapBytes() const override { return m_decoded.size(); }
 
 protected:
     QString frameLabel() const override { return QStringLiteral("HDF5 projection"); }

@@ -1,5 +1,7 @@
 #include "imagedata/imgdatas.h"
 
+#include "imagedata/memorybudget.h"
+
 #include <QDebug>
 
 #include <cmath>
@@ -49,6 +51,43 @@ void ImgDatas::clearImgs()
     for (ImgData *img : std::as_const(m_images))
         delete img;
     m_images.clear();
+    m_heapBytes = 0;
+}
+
+QString ImgDatas::claimProblem(const QString &path, qint64 images, int imageWidth, int imageHeight,
+                               qint64 pixelBytes, bool newSet) const
+{
+    const qint64 room = newSet || m_images.isEmpty() ? setMemoryBudget() : m_budget - m_heapBytes;
+    const long double need = (long double)(images) * (long double)(pixelBytes + imageOverheadBytes(imageWidth));
+    if (need <= (long double)(room))
+        return QString();
+    return QStringLiteral("%1 images of %2 x %3 pixels would take %4, more than the %5 %6 : %7")
+        .arg(images)
+        .arg(imageWidth)
+        .arg(imageHeight)
+        .arg(mibText(qint64(std::min<long double>(need, 9e18L))))
+        .arg(mibText(room))
+        .arg(newSet || m_images.isEmpty() ? QStringLiteral("a set may take")
+                                          : QStringLiteral("left to the set"))
+        .arg(path);
+}
+
+bool ImgDatas::keep(ImgData *img, int idx)
+{
+    const qint64 cost = img->heapBytes() + imageOverheadBytes(img->width);
+    if (m_heapBytes + cost > m_budget) {
+        m_refusal = QStringLiteral("The images of the set would take more than the %1 a set may "
+                                   "take; frame %2 not added : %3")
+                        .arg(mibText(m_budget))
+                        .arg(idx)
+                        .arg(img->filePath);
+        qWarning().noquote() << m_refusal;
+        delete img;
+        return false;
+    }
+    m_heapBytes += cost;
+    m_images.append(img);
+    return true;
 }
 
 ImgData *ImgDatas::openImage(const QString &filePath, int idx)
@@ -80,10 +119,10 @@ bool ImgDatas::add(QString filePath, int idx)
         width = img->width;
         height = img->height;
     }
-    if (img->width == width && img->height == height) {
-        m_images.append(img);
-        return true;
-    }
+    if (m_images.isEmpty())
+        m_budget = setMemoryBudget();
+    if (img->width == width && img->height == height)
+        return keep(img, idx);
     m_refusal = QStringLiteral("Mismatch image size: (%1, %2) != (%3, %4) : ")
                     .arg(width)
                     .arg(height)
@@ -103,8 +142,8 @@ bool ImgDatas::addAsNewSet(QString filePath, int idx)
     clearImgs();
     width = img->width;
     height = img->height;
-    m_images.append(img);
-    return true;
+    m_budget = setMemoryBudget();
+    return keep(img, idx);
 }
 
 std::vector<double> ImgDatas::projectionAngles() const

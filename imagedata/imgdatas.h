@@ -55,6 +55,17 @@ public:
     // after an image was added.
     QString refusal() const { return m_refusal; }
 
+    // The set's images take no more heap together than setMemoryBudget()
+    // gave when its first image came; an image beyond it is refused.
+    qint64 heapBytes() const { return m_heapBytes; }
+    // Why `images` images of imageWidth x imageHeight pixels taking `pixelBytes`
+    // of heap each (0 for mapped ones) cannot join the set, or start a new
+    // one: the message to tell, or empty when they fit. Asked before a
+    // stack or a Data Exchange file is listed, so a claim beyond the
+    // memory is refused at once rather than after hours of frames.
+    QString claimProblem(const QString &path, qint64 images, int imageWidth, int imageHeight,
+                         qint64 pixelBytes, bool newSet) const;
+
 signals:
     void imageUpdated();
 
@@ -74,8 +85,13 @@ private:
     ImgData *usableRef(ImgData **slot, std::atomic<const ImgData *> &reported,
                        const char *what) const;
 
+    // Adds img, or refuses it (deleting it) when the set would pass its budget.
+    bool keep(ImgData *img, int idx);
+
     QList<ImgData *> m_images;
     QString m_refusal;
+    qint64 m_heapBytes = 0;
+    qint64 m_budget = 0;
     std::atomic<int> m_holds{0};
     ImgData **m_i0Slot = nullptr;
     ImgData **m_bgSlot = nullptr;

@@ -6,7 +6,10 @@
 
 #include <tiffio.h>
 
+#include <QtEndian>
+
 #include <mutex>
+#include <unordered_set>
 
 #include <cstdarg>
 #include <cstdio>
@@ -214,16 +217,79 @@ struct PageOffsets
 std::mutex g_offsetsLock;
 PageOffsets g_offsets;
 
-// Pages past this are not listed: a directory chain that long is no stack.
+// A directory chain longer than this is no stack: the file is refused.
 constexpr int kMaxPages = 1 << 20;
 
-std::vector<quint64> readPageOffsets(TIFF *tif)
+struct PageChain
 {
-    std::vector<quint64> out;
-    do {
-        out.push_back(TIFFCurrentDirOffset(tif));
-    } while (int(out.size()) < kMaxPages && TIFFReadDirectory(tif));
-    return out;
+    std::vector<quint64> offsets;
+    bool tooLong = false;
+};
+
+// Walks the chain of directories from the header, reading only each
+// directory's entry count and its link to the next: libtiff would parse
+// every directory whole, a second per ten thousand pages. The chain ends
+// at a link of 0, one out of the file, or one back to a directory met
+// before (a loop). Pages are checked one by one when they are opened.
+PageChain readPageOffsets(const QString &path)
+{
+    PageChain chain;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return chain;
+    const qint64 size = f.size();
+    uchar head[16] = {};
+    if (f.read(reinterpret_cast<char *>(head), 16) < 8)
+        return chain;
+    const bool little = head[0] == 'I';
+    const auto u16 = [little](const uchar *b) {
+        return little ? qFromLittleEndian<quint16>(b) : qFromBigEndian<quint16>(b);
+    };
+    const auto u32 = [little](const uchar *b) {
+        return little ? qFromLittleEndian<quint32>(b) : qFromBigEndian<quint32>(b);
+    };
+    const auto u64 = [little](const uchar *b) {
+        return little ? qFromLittleEndian<quint64>(b) : qFromBigEndian<quint64>(b);
+    };
+    const bool big = u16(head + 2) == 43;
+    const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, linkBytes = big ? 8 : 4;
+    quint64 at = big ? u64(head + 8) : u32(head + 4);
+    // Directories mostly follow one another: read in windows of 64 KiB.
+    QByteArray window;
+    qint64 windowStart = 0;
+    const auto bytesAt = [&](quint64 offset, int n) -> const uchar * {
+        if (offset + quint64(n) > quint64(size))
+            return nullptr;
+        const qint64 from = qint64(offset);
+        if (from < windowStart || from + n > windowStart + window.size()) {
+            if (!f.seek(from))
+                return nullptr;
+            window = f.read(64 << 10);
+            windowStart = from;
+            if (window.size() < n)
+                return nullptr;
+        }
+        return reinterpret_cast<const uchar *>(window.constData()) + (from - windowStart);
+    };
+    std::unordered_set<quint64> seen;
+    while (at >= 8 && seen.insert(at).second) {
+        if (int(chain.offsets.size()) == kMaxPages) {
+            chain.tooLong = true;
+            break;
+        }
+        const uchar *count = bytesAt(at, countBytes);
+        if (!count)
+            break;
+        const quint64 entries = big ? u64(count) : u16(count);
+        if (entries == 0 || entries > 65535)
+            break;
+        chain.offsets.push_back(at);
+        const uchar *link = bytesAt(at + quint64(countBytes) + entries * quint64(entryBytes), linkBytes);
+        if (!link)
+            break;
+        at = big ? u64(link) : u32(link);
+    }
+    return chain;
 }
 
 // The cached directory offset of page k of the file, 0 when not known.
@@ -259,19 +325,49 @@ void ImgDataTiff::releaseFrame()
         m_file.close();
 }
 
-int ImgDataTiff::pageCount(const QString &path)
+int ImgDataTiff::pageCount(const QString &path, QString *problem)
 {
     if (refusedAsNotRegular(path))
         return 0;
     const QFileInfo info(path);
+    {
+        // The first page must be one libtiff reads.
+        TiffFile f(path);
+        if (!f.tif)
+            return 0;
+    }
+    PageChain chain = readPageOffsets(path);
+    if (chain.tooLong) {
+        const QString text = QStringLiteral("TIFF file has more than %1 pages; it is not read : %2")
+                                 .arg(kMaxPages)
+                                 .arg(path);
+        qWarning().noquote() << text;
+        if (problem)
+            *problem = text;
+        return 0;
+    }
+    const int n = std::max(int(chain.offsets.size()), 1);
+    std::lock_guard<std::mutex> lock(g_offsetsLock);
+    g_offsets = PageOffsets{path, info.size(), info.lastModified(), std::move(chain.offsets)};
+    return n;
+}
+
+qint64 ImgDataTiff::firstPageHeapBytes(const QString &path, int &w, int &h)
+{
+    w = h = 0;
+    if (refusedAsNotRegular(path))
+        return -1;
     TiffFile f(path);
     if (!f.tif)
-        return 0;
-    std::vector<quint64> offsets = readPageOffsets(f.tif);
-    const int n = int(offsets.size());
-    std::lock_guard<std::mutex> lock(g_offsetsLock);
-    g_offsets = PageOffsets{path, info.size(), info.lastModified(), std::move(offsets)};
-    return n;
+        return -1;
+    const Layout l = readLayout(f.tif);
+    if (!l.problem.isEmpty())
+        return -1;
+    w = l.width;
+    h = l.height;
+    const bool mappable = Q_BYTE_ORDER == Q_LITTLE_ENDIAN && !l.tiled
+                          && l.compression == COMPRESSION_NONE && !TIFFIsByteSwapped(f.tif);
+    return mappable ? 0 : qint64(w) * h * bytesOfKind(l.kind);
 }
 
 bool ImgDataTiff::readProps(const QString &path, int &w, int &h)

@@ -552,9 +552,21 @@ void Body::loadNextDataFile()
     bool multi = m_currentFrames > 1;
     // A TIFF stack is listed page by page as a ".his" file frame by frame.
     if (!multi && isTiffFile(m_currentFile)) {
-        const int pages = ImgDataTiff::pageCount(m_currentFile);
+        QString problem;
+        const int pages = ImgDataTiff::pageCount(m_currentFile, &problem);
+        if (!problem.isEmpty()) {
+            m_refused << problem;
+            m_currentFrames = 0;
+            emit askLoadNextDataFile();
+            return;
+        }
         multi = pages > 1;
         m_currentFrames = multi ? pages : m_currentFrames;
+        if (multi && !stackFits(m_currentFile, pages)) {
+            m_currentFrames = 0;
+            emit askLoadNextDataFile();
+            return;
+        }
     }
     if (!multi && isHdf5File(m_currentFile)) {
         m_currentFrames = startHdf5File(m_currentFile);
@@ -572,6 +584,7 @@ void Body::loadNextDataFile()
 void Body::loadNextMultiData(int idx)
 {
     if (idx < 0 || idx >= m_currentFrames) {
+        releaseDxFile();
         emit askLoadNextDataFile();
         return;
     }
@@ -594,6 +607,14 @@ int Body::startHdf5File(const QString &path)
         m_refused << info.problem;
         return 0;
     }
+    const QString tooMuch =
+        m_imgDatas->claimProblem(path, info.projections, info.width, info.height,
+                                 qint64(info.width) * info.height * bytesOfKind(info.kind),
+                                 m_newSetPending);
+    if (!tooMuch.isEmpty()) {
+        refuseListing(QStringLiteral("HDF5 file refused: its ") + tooMuch);
+        return 0;
+    }
     for (const QString &note : dxListingNotes(info, path))
         qWarning().noquote() << note;
     // The selectors take the average of the flats and of the darks.
@@ -613,6 +634,25 @@ int Body::startHdf5File(const QString &path)
         }
     }
     return info.projections;
+}
+
+void Body::refuseListing(const QString &problem)
+{
+    qWarning().noquote() << problem;
+    m_refused << problem;
+}
+
+bool Body::stackFits(const QString &path, int pages)
+{
+    int w = 0, h = 0;
+    const qint64 pixelBytes = ImgDataTiff::firstPageHeapBytes(path, w, h);
+    if (pixelBytes < 0)
+        return true; // the first page tells why when it is read
+    const QString tooMuch = m_imgDatas->claimProblem(path, pages, w, h, pixelBytes, m_newSetPending);
+    if (tooMuch.isEmpty())
+        return true;
+    refuseListing(QStringLiteral("TIFF stack refused: its ") + tooMuch);
+    return false;
 }
 
 bool Body::addImage(const QString &file, int idx)

@@ -249,6 +249,12 @@ private:
     // Adds image idx of the file to the set, or starts the new set with it;
     // a refused file is remembered with why.
     bool addImage(const QString &file, int idx);
+    // Tells a file refused before its first frame, and keeps it for the
+    // end-of-loading line.
+    void refuseListing(const QString &problem);
+    // False, after telling why, for a stack whose pages would pass the
+    // memory the set may take.
+    bool stackFits(const QString &path, int pages);
     // The end of a chain in which no file of a "New" selection opened.
     void newSelectionNotLoaded();
 

@@ -141,6 +141,12 @@ int main(int argc, char **argv)
                                     QStringLiteral("One task per block of K slices of each data "
                                                    "set (default: one task per data set)."),
                                     QStringLiteral("K"));
+    const QCommandLineOption maxTasks(
+        QStringLiteral("max-tasks"),
+        QStringLiteral("Most tasks a run may make (default %1, within SLURM's default "
+                       "MaxArraySize of 1001).")
+            .arg(ClusterOptions::kDefaultMaxTasks),
+        QStringLiteral("N"), QString::number(ClusterOptions::kDefaultMaxTasks));
     const QCommandLineOption partition(QStringLiteral("partition"),
                                        QStringLiteral("SLURM partition."), QStringLiteral("name"));
     const QCommandLineOption time(QStringLiteral("time"),
@@ -172,7 +178,8 @@ int main(int argc, char **argv)
                                       QStringLiteral("Submit again the tasks of a run folder whose "
                                                      "results are missing or that failed."));
     p.addOptions(
-        {slices, partition, time, cpus, mem, throttle, extra, program, dryRun, status, resubmit});
+        {slices, maxTasks, partition, time, cpus, mem, throttle, extra, program, dryRun, status,
+         resubmit});
     p.addPositionalArgument(QStringLiteral("SETUP"),
                             QStringLiteral("A setup file saved by qoRm2."));
     p.addPositionalArgument(QStringLiteral("RUNFOLDER"),
@@ -217,8 +224,11 @@ int main(int argc, char **argv)
         return v.toInt(ok);
     };
     ClusterOptions o;
-    bool ok = true, okCpus = true, okThrottle = true;
+    bool ok = true, okCpus = true, okThrottle = true, okMax = true;
     o.slicesPerTask = number(slices, 0, &ok);
+    o.maxTasks = number(maxTasks, ClusterOptions::kDefaultMaxTasks, &okMax);
+    if (!okMax || o.maxTasks < 1)
+        return fail(QStringLiteral("--max-tasks takes a number of 1 or more"));
     o.cpusPerTask = number(cpus, 1, &okCpus);
     o.throttle = number(throttle, 0, &okThrottle);
     if (!ok || (p.isSet(slices) && o.slicesPerTask < 1))

@@ -232,8 +232,14 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
     const Vec3 nz = set.nz;
     const double cn = C.dot(nz);
 
+    // scanLine() may detach the image, which is not safe from several
+    // threads: the pixels are taken once, here.
+    uchar *const pixels = layer.bits();
+    const qsizetype stride = layer.bytesPerLine();
+    if (!pixels)
+        return QImage();
     parallelFor(ph, threads, [&](int r) {
-        auto *line = reinterpret_cast<QRgb *>(layer.scanLine(r));
+        auto *line = reinterpret_cast<QRgb *>(pixels + stride * r);
         const double fr = scale * (r - ph / 2.0);
         for (int c = 0; c < pw; ++c) {
             const double fc = scale * (c - pw / 2.0);

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // A setup split into the tasks of a SLURM job array: what the tasks run,
 // which files they must leave, and how a run folder is read back. No SLURM
 // here: the script runs under sh, the batch files under the real program.
@@ -281,6 +283,9 @@ void TestClusterSubmit::refused_data()
     QTest::newRow("an empty series")
         << QStringList{"seq_exec_file_pattern none-*.img"} << 0 << "holds no data set";
     QTest::newRow("no images at all") << QStringList{"seq_exec_dir \"\""} << 0 << "names no images";
+    QTest::newRow("more tasks than the bound")
+        << QStringList{"ct_slice_from 0", "ct_slice_to 7"} << -1
+        << "The run would make 24 tasks, more than the 5 a run may make";
     QTest::newRow("meta file missing")
         << QStringList{"add_inf_RX4_standard 1", "seq_exec_meta_file /nowhere/scan.txt"} << 0
         << "/nowhere/scan.txt";
@@ -297,6 +302,11 @@ void TestClusterSubmit::refused()
     ClusterOptions o;
     o.workDir = m_dir.path();
     o.slicesPerTask = slicesPerTask;
+    // -1: one slice a task, five tasks at most.
+    if (slicesPerTask < 0) {
+        o.slicesPerTask = 1;
+        o.maxTasks = 5;
+    }
     QList<ClusterTask> tasks;
     QString error;
     QVERIFY(!planClusterTasks(setup, o, &tasks, &error));
@@ -653,6 +663,8 @@ void TestClusterSubmit::status()
     QVERIFY(write("task-2.exit", "50 0\n"));
     QVERIFY(write("task-4.exit", "50 4\n"));
     QVERIFY(write("task-5.exit", "49 0\n")); // of an older job
+    // A FIFO in place of a record is no record, and does not block.
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("task-6.exit")).constData(), 0600) == 0);
     const QHash<QString, QHash<int, QString>> live{{"50", {{3, "RUNNING"}}}};
     const QList<ClusterTaskStatus> s = clusterStatus(dir.path(), run, live, {});
     QCOMPARE(s.size(), 6);

@@ -7,6 +7,7 @@
 #include "imagedata/dxchange.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
+#include "imagedata/memorybudget.h"
 #include "recon/calcconds.h"
 #include "recon/slicekernel.h"
 #include "recon/datasaver.h"
@@ -22,6 +23,8 @@
 #include <QtTest>
 
 #include <hdf5.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -130,6 +133,110 @@ bool writeClaim(const QString &path, const char *name, std::vector<hsize_t> dims
     return ok;
 }
 
+// Hostile variants of a small valid file (dxchange readers must refuse
+// them before reading a sample): the layouts other tools can write.
+enum class Hostile {
+    DataLinkToFifo,     // /exchange/data an external link into a FIFO
+    GroupLinkOut,       // /exchange itself an external link
+    DataExternalRaw,    // raw storage in another file
+    DataVirtual,        // a virtual dataset of a missing source
+    WhiteExternalRaw,   // the flats in another file
+    ThetaLinkOut,       // the angles an external link
+    ChunkBomb,          // 64 x 64 frames in chunks of 4 x 4096 x 4096
+    SoftLinkInside,     // a soft link within the file: read as usual
+    ThetaOfRankFour,    // 1 x 1 x 1 x N angles: used
+    ThetaOfRankFive,    // 2 x 1 x 1 x 1 x N angles: not used
+};
+
+bool writeHostile(const QString &p, Hostile kind, const QString &outsideFile)
+{
+    const int n = 3, h = 8, w = 8;
+    const QByteArray outside = QFile::encodeName(outsideFile);
+    const hid_t file = H5Fcreate(QFile::encodeName(p).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    if (kind == Hostile::GroupLinkOut) {
+        H5Lcreate_external(outside.constData(), "/exchange", file, "exchange", H5P_DEFAULT, H5P_DEFAULT);
+        return H5Fclose(file) >= 0;
+    }
+    const hid_t g = H5Gcreate2(file, "exchange", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    const auto ramp = [](int k, int x, int y) { return 100 + k + x + y; };
+    bool ok = true;
+    switch (kind) {
+    case Hostile::DataLinkToFifo:
+        ok = H5Lcreate_external(outside.constData(), "/x", g, "data", H5P_DEFAULT, H5P_DEFAULT) >= 0;
+        break;
+    case Hostile::DataExternalRaw:
+    case Hostile::WhiteExternalRaw: {
+        const bool white = kind == Hostile::WhiteExternalRaw;
+        ok = white ? writeStack(g, "data", H5T_STD_U16LE, n, h, w, true, ramp) : true;
+        const hsize_t dims[3] = {white ? 1 : hsize_t(n), h, w};
+        const hid_t space = H5Screate_simple(3, dims, nullptr);
+        const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+        H5Pset_external(dcpl, outside.constData(), 0, dims[0] * h * w * 2);
+        const hid_t ds = H5Dcreate2(g, white ? "data_white" : "data", H5T_STD_U16LE, space,
+                                    H5P_DEFAULT, dcpl, H5P_DEFAULT);
+        ok = ok && ds >= 0;
+        H5Dclose(ds);
+        H5Pclose(dcpl);
+        H5Sclose(space);
+        break;
+    }
+    case Hostile::DataVirtual: {
+        const hsize_t dims[3] = {hsize_t(n), h, w};
+        const hid_t space = H5Screate_simple(3, dims, nullptr);
+        const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+        ok = H5Pset_virtual(dcpl, space, outside.constData(), "/source", space) >= 0;
+        const hid_t ds = H5Dcreate2(g, "data", H5T_STD_U16LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+        ok = ok && ds >= 0;
+        H5Dclose(ds);
+        H5Pclose(dcpl);
+        H5Sclose(space);
+        break;
+    }
+    case Hostile::ThetaLinkOut:
+        ok = writeStack(g, "data", H5T_STD_U16LE, n, h, w, true, ramp)
+             && H5Lcreate_external(outside.constData(), "/theta", g, "theta", H5P_DEFAULT, H5P_DEFAULT) >= 0;
+        break;
+    case Hostile::ChunkBomb: {
+        const hsize_t dims[3] = {4, 64, 64}, maxDims[3] = {H5S_UNLIMITED, H5S_UNLIMITED, H5S_UNLIMITED};
+        const hsize_t chunk[3] = {4, 4096, 4096};
+        const hid_t space = H5Screate_simple(3, dims, maxDims);
+        const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+        H5Pset_chunk(dcpl, 3, chunk);
+        H5Pset_deflate(dcpl, 9);
+        const hid_t ds = H5Dcreate2(g, "data", H5T_STD_U16LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+        ok = ds >= 0;
+        H5Dclose(ds);
+        H5Pclose(dcpl);
+        H5Sclose(space);
+        break;
+    }
+    case Hostile::SoftLinkInside: {
+        const hid_t raw = H5Gcreate2(file, "raw", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+        ok = writeStack(raw, "projections", H5T_STD_U16LE, n, h, w, true, ramp)
+             && H5Lcreate_soft("/raw/projections", g, "data", H5P_DEFAULT, H5P_DEFAULT) >= 0;
+        H5Gclose(raw);
+        break;
+    }
+    case Hostile::ThetaOfRankFour:
+    case Hostile::ThetaOfRankFive: {
+        ok = writeStack(g, "data", H5T_STD_U16LE, n, h, w, true, ramp);
+        const bool four = kind == Hostile::ThetaOfRankFour;
+        const hsize_t dims[5] = {four ? 1u : 2u, 1, 1, four ? hsize_t(n) : 1, four ? 0 : hsize_t(n)};
+        const hid_t space = H5Screate_simple(four ? 4 : 5, dims, nullptr);
+        const hid_t ds = H5Dcreate2(g, "theta", H5T_IEEE_F64LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+        const double angles[6] = {0, 60, 120, 180, 240, 300};
+        ok = ok && H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, angles) >= 0;
+        H5Dclose(ds);
+        H5Sclose(space);
+        break;
+    }
+    case Hostile::GroupLinkOut:
+        break;
+    }
+    H5Gclose(g);
+    return H5Fclose(file) >= 0 && ok;
+}
+
 std::vector<double> rowOf(const ImgData &img, int y)
 {
     std::vector<double> v(size_t(img.width));
@@ -209,6 +316,8 @@ bool writeFarBigTiff(const QString &path, qint64 farOffset)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Hostile)
+
 class TestFormats : public QObject
 {
     Q_OBJECT
@@ -225,6 +334,12 @@ private slots:
     void wrongLayoutRefused();
     void lyingSizeRefused_data();
     void lyingSizeRefused();
+    void outsideDataAndBombsRefused_data();
+    void outsideDataAndBombsRefused();
+    void manyFlatsAveragedWithinBound();
+    void setMemoryBounded_data();
+    void setMemoryBounded();
+    void pageLoopEndsTheStack();
     void floatTiffSliceEqualsDataFile();
 
 private:
@@ -617,6 +732,183 @@ void TestFormats::lyingSizeRefused()
     img.filePath = p;
     QTest::ignoreMessage(QtWarningMsg, qPrintable(info.problem));
     QVERIFY(!img.open(0));
+}
+
+void TestFormats::outsideDataAndBombsRefused_data()
+{
+    QTest::addColumn<Hostile>("kind");
+    QTest::addColumn<QString>("found"); // empty: the file loads
+    QTest::newRow("data linked into a FIFO")
+        << Hostile::DataLinkToFifo << "/exchange/data, an external link to /x in %1";
+    QTest::newRow("group linked out") << Hostile::GroupLinkOut << "/exchange, an external link to /exchange in %1";
+    QTest::newRow("external raw storage")
+        << Hostile::DataExternalRaw << "/exchange/data keeps its values in another file (external storage: %1)";
+    QTest::newRow("virtual dataset") << Hostile::DataVirtual << "/exchange/data is a virtual dataset";
+    QTest::newRow("flats stored outside")
+        << Hostile::WhiteExternalRaw << "/exchange/data_white keeps its values in another file";
+    QTest::newRow("angles linked out") << Hostile::ThetaLinkOut << "/exchange/theta, an external link";
+    QTest::newRow("chunk bomb") << Hostile::ChunkBomb
+                                << "/exchange/data is stored in chunks of 4 x 4096 x 4096 that inflate "
+                                   "to 128 MiB for 8 KiB read";
+    QTest::newRow("soft link inside") << Hostile::SoftLinkInside << "";
+    QTest::newRow("angles of rank 4") << Hostile::ThetaOfRankFour << "";
+    QTest::newRow("angles of rank 5") << Hostile::ThetaOfRankFive << "";
+}
+
+void TestFormats::outsideDataAndBombsRefused()
+{
+    QFETCH(Hostile, kind);
+    QFETCH(QString, found);
+    const QString p = path(QStringLiteral("hostile-%1.h5").arg(int(kind)));
+    // What the file points at: a FIFO would block an open for ever, and a
+    // file of the machine must not load as projections.
+    const QString outside = path(QStringLiteral("outside-%1").arg(int(kind)));
+    if (kind == Hostile::DataLinkToFifo)
+        QVERIFY(::mkfifo(QFile::encodeName(outside).constData(), 0600) == 0);
+    else
+        QVERIFY(QFile(outside).open(QIODevice::WriteOnly) && QFile(outside).resize(4096));
+    QVERIFY(writeHostile(p, kind, outside));
+    QVERIFY(QFileInfo(p).size() < 64 << 10);
+    // A blocked open fails the run here rather than hanging it.
+    ::alarm(60);
+    const DxInfo info = probeDataExchange(p);
+    ImgDataH5 img;
+    img.filePath = p;
+    if (!found.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(info.problem));
+    const bool opened = img.open(0);
+    ::alarm(0);
+    if (found.isEmpty()) {
+        QVERIFY2(info.ok, qPrintable(info.problem));
+        QVERIFY(opened);
+        QCOMPARE(rowOf(img, 2)[3], 105.0);
+        if (kind == Hostile::ThetaOfRankFour)
+            QCOMPARE(info.thetaDeg, (std::vector<double>{0, 60, 120}));
+        if (kind == Hostile::ThetaOfRankFive)
+            QVERIFY2(info.thetaDeg.empty() && info.thetaNote.contains("more than 3 numbers"),
+                     qPrintable(info.thetaNote));
+        return;
+    }
+    QVERIFY(!info.ok);
+    QVERIFY(!opened);
+    const QString expected = found.contains("%1") ? found.arg(outside) : found;
+    QVERIFY2(info.problem.startsWith("HDF5 file refused: " + expected),
+             qPrintable(info.problem));
+    QVERIFY(info.problem.endsWith(" : " + p));
+    if (kind != Hostile::ChunkBomb)
+        QVERIFY(info.problem.contains("; data outside the file is not read : "));
+}
+
+void TestFormats::manyFlatsAveragedWithinBound()
+{
+    // 2049 flats of 512 x 512 (1 GiB of samples, never written): the
+    // average takes the first 512, the 256 MiB it may read.
+    const QString p = path(QStringLiteral("many-flats.h5"));
+    QVERIFY(writeClaim(p, "data", {2, 512, 512}));
+    const hid_t file = H5Fopen(QFile::encodeName(p).constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+    const hsize_t dims[3] = {2049, 512, 512}, chunk[3] = {1, 512, 512};
+    const hid_t space = H5Screate_simple(3, dims, nullptr);
+    const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+    H5Pset_chunk(dcpl, 3, chunk);
+    H5Dclose(H5Dcreate2(file, "/exchange/data_white", H5T_STD_U16LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT));
+    H5Pclose(dcpl);
+    H5Sclose(space);
+    H5Fclose(file);
+    const DxInfo info = probeDataExchange(p);
+    QVERIFY2(info.ok, qPrintable(info.problem));
+    QCOMPARE(info.whiteFrames, 2049);
+    QCOMPARE(info.whiteUsed, 512);
+    QCOMPARE(dxListingNotes(info, p)
+                 .filter("The flats (/exchange/data_white) are averaged over their first 512 of "
+                         "2049 frames (at most 256 MiB are read) : " + p)
+                 .size(),
+             1);
+}
+
+void TestFormats::setMemoryBounded_data()
+{
+    QTest::addColumn<bool>("hdf5");
+    QTest::newRow("deflated TIFF stack") << false;
+    QTest::newRow("HDF5 file") << true;
+}
+
+void TestFormats::setMemoryBounded()
+{
+    QFETCH(bool, hdf5);
+    // 40 frames of 128 x 128 16-bit samples held in memory, 1.3 MiB, for a
+    // set that may take 1 MiB.
+    const int frames = 40, side = 128;
+    const QString p = path(hdf5 ? QStringLiteral("budget.h5") : QStringLiteral("budget.tif"));
+    if (hdf5) {
+        DxFixture f;
+        f.projections = frames;
+        f.height = f.width = side;
+        f.whiteFrames = f.darkFrames = 0;
+        QVERIFY(writeDx(p, f));
+    } else {
+        TiffLayout l;
+        l.width = l.height = side;
+        l.compression = COMPRESSION_ADOBE_DEFLATE;
+        l.pages = frames;
+        QVERIFY(writeTiff(p, l));
+        QCOMPARE(ImgDataTiff::pageCount(p), frames);
+        int w = 0, h = 0;
+        QCOMPARE(ImgDataTiff::firstPageHeapBytes(p, w, h), qint64(side * side * 2));
+    }
+    const qint64 before = overrideSetMemoryBudget(1 << 20);
+    ImgDatas set;
+    const qint64 each = side * side * 2;
+    // The claim of the whole file is refused before a frame is read...
+    QCOMPARE(set.claimProblem(p, frames, side, side, each, true),
+             QStringLiteral("40 images of 128 x 128 pixels would take 2 MiB, more than the 1 MiB a "
+                            "set may take : ") + p);
+    QVERIFY(set.claimProblem(p, 20, side, side, each, true).isEmpty());
+    // ...and frames added one by one stop at the budget.
+    int added = 0;
+    const QString refusal = QStringLiteral("The images of the set would take more than the 1 MiB a "
+                                           "set may take; frame %1 not added : ") + p;
+    for (int k = 0; k < frames; ++k) {
+        if (added == 30)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal.arg(k)));
+        if (!set.add(p, k))
+            break;
+        ++added;
+    }
+    overrideSetMemoryBudget(before);
+    // 1 MiB holds 30 frames of 32 KiB and their 2 KiB of bookkeeping.
+    QCOMPARE(added, 30);
+    QCOMPARE(set.refusal(), refusal.arg(30));
+    QCOMPARE(set.heapBytes(), 30 * (each + 1024 + side * 8));
+    QVERIFY(!set.claimProblem(p, 10, side, side, each, false).isEmpty());
+    set.clear();
+    QCOMPARE(set.heapBytes(), 0);
+}
+
+void TestFormats::pageLoopEndsTheStack()
+{
+    // Three pages whose last links back to the second: three pages listed.
+    const QString p = path(QStringLiteral("loop.tif"));
+    TiffLayout l;
+    l.width = 4;
+    l.height = 3;
+    l.pages = 3;
+    QVERIFY(writeTiff(p, l));
+    QCOMPARE(ImgDataTiff::pageCount(p), 3);
+    QFile f(p);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // Follow the chain by hand to the last page's link.
+    const auto u32 = [&](qint64 at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    const auto u16 = [&](qint64 at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    quint32 page[3] = {u32(4), 0, 0};
+    for (int k = 1; k < 3; ++k)
+        page[k] = u32(page[k - 1] + 2 + 12 * u16(page[k - 1]));
+    const qint64 lastLink = page[2] + 2 + 12 * u16(page[2]);
+    QCOMPARE(u32(lastLink), 0u);
+    qToLittleEndian<quint32>(page[1], bytes.data() + lastLink);
+    QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
+    f.close();
+    QCOMPARE(ImgDataTiff::pageCount(p), 3);
 }
 
 void TestFormats::floatTiffSliceEqualsDataFile()
