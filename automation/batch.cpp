@@ -66,8 +66,20 @@ bool Batch::loadFile(const QString &fname)
         fileLines << lineNo;
     }
 
+    QSet<QString> targets;
+    for (const QString &line : std::as_const(kept)) {
+        BatchCmd cmd = BatchCmd::parse(line);
+        while (sameWordNoCase(cmd.keyword, QStringLiteral(":ifok")) ||
+               sameWordNoCase(cmd.keyword, QStringLiteral(":ifng")))
+            cmd = BatchCmd::parse(BatchCmd::textAfterKeyword(cmd.lineText));
+        if (sameWordNoCase(cmd.keyword, QStringLiteral(":goto")))
+            targets.insert(cmd.args.value(0));
+    }
+
     m_lines = std::move(kept);
     m_fileLines = std::move(fileLines);
+    m_gotoTargets = std::move(targets);
+    m_toldUnknown.clear();
     m_fileName = fname;
     m_lineCount.store(int(m_lines.size()));
     m_labels.clear();
@@ -140,6 +152,7 @@ void Batch::batchNext()
 
         if (!isControlWord(cmd.keyword)) {
             qDebug().noquote() << "cmd" << line.lineText;
+            noteUnknownWord(cmd, index);
             forgetVisits();
             m_lastOk.store(true);
             m_inFlight = true;
@@ -172,6 +185,28 @@ void Batch::batchNext()
             return;
         }
     }
+}
+
+void Batch::setKnownKeywords(const QStringList &keywords)
+{
+    m_knownKeywords.clear();
+    for (const QString &k : keywords)
+        m_knownKeywords.insert(k.toLower());
+}
+
+void Batch::noteUnknownWord(const BatchCmd &cmd, int index)
+{
+    const QString &word = cmd.keyword;
+    // A condition not met hands its whole line on: control words are known.
+    if (m_knownKeywords.isEmpty() || word.isEmpty() || word.startsWith(QLatin1Char(':')) ||
+        m_knownKeywords.contains(word.toLower()) ||
+        m_gotoTargets.contains(word) || m_toldUnknown.contains(word))
+        return;
+    m_toldUnknown.insert(word);
+    qInfo().noquote() << QStringLiteral("Line %1 of %2: \"%3\" is no command and no \":goto\" "
+                                        "jumps to it; the line does nothing (a typo?)")
+                             .arg(m_fileLines.value(index))
+                             .arg(m_fileName, word);
 }
 
 void Batch::batchLoad(const QString &fname)

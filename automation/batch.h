@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,11 @@ public:
     // Batch thread. Replaces the lines and returns true, or writes why the
     // file was refused on the debug output and keeps the lines held so far.
     bool loadFile(const QString &fname);
+    // The dispatcher's keywords, before the batch thread starts. A line
+    // whose first word is none of them, no control word and no ":goto"
+    // target of its file is likely a typo: said once per word at the level
+    // "info". Without keywords nothing is said.
+    void setKnownKeywords(const QStringList &keywords);
 
 signals:
     void batchExecNext();
@@ -70,6 +76,9 @@ private:
     // Stops the batch with one warning naming the line (an index of lines).
     void stopAtError(int index, const QString &why);
     int findLabel(const QString &label);
+    // Says once when the command's word is neither a keyword nor a label
+    // that a ":goto" of the file jumps to.
+    void noteUnknownWord(const BatchCmd &cmd, int index);
     void forgetVisits();
 
     // Batch thread only, but for the atomics.
@@ -92,4 +101,9 @@ private:
     // First line of each keyword, built at the first ":goto" after a load.
     QHash<QString, int> m_labels;
     bool m_labelsBuilt = false;
+    // Lower-case keywords of the dispatcher; the ":goto" targets of the
+    // file; the unknown words told since it was loaded.
+    QSet<QString> m_knownKeywords;
+    QSet<QString> m_gotoTargets;
+    QSet<QString> m_toldUnknown;
 };

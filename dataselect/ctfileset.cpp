@@ -3,8 +3,15 @@
 #include "common/texthelpers.h"
 #include "dataselect/energyrules.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QStringDecoder>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#endif
 
 #include <algorithm>
 #include <utility>
@@ -37,9 +44,60 @@ QString fileSetPrefix(const QString &fileName)
     return beforeLastDash(fileName);
 }
 
+QStringList namesNotUtf8(const QString &dir)
+{
+    QStringList names;
+#ifdef Q_OS_UNIX
+    DIR *d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d) return names;
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(name);
+        if (!utf8.hasError()) continue;
+        // Valid stretches as they are, the other bytes as \xNN.
+        QString shown;
+        for (qsizetype i = 0; i < name.size();) {
+            qsizetype n = 1;
+            while (i + n <= name.size()) {
+                QStringDecoder one(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                const QString part = one(name.mid(i, n));
+                if (!one.hasError() && !part.isEmpty()) {
+                    shown += part;
+                    break;
+                }
+                if (n == 4 || i + n == name.size()) {
+                    n = 1;
+                    shown += QStringLiteral("\\x%1").arg(uchar(name.at(i)), 2, 16, QLatin1Char('0'));
+                    break;
+                }
+                ++n;
+            }
+            i += n;
+        }
+        names << shown;
+    }
+    ::closedir(d);
+#else
+    Q_UNUSED(dir);
+#endif
+    return names;
+}
+
+void warnNamesNotUtf8(const QString &dir)
+{
+    const QStringList names = namesNotUtf8(dir);
+    if (names.isEmpty()) return;
+    qWarning().noquote() << QStringLiteral("%1 name(s) in %2 are not valid UTF-8 and cannot be "
+                                           "listed or loaded; rename them: %3")
+                                .arg(names.size())
+                                .arg(QDir::toNativeSeparators(dir), names.join(QLatin1String(", ")));
+}
+
 QFileInfoList listMatchingFiles(const QString &dir, const QString &pattern)
 {
     if (dir.isEmpty()) return {};
+    warnNamesNotUtf8(dir);
     // Without QDir::System, FIFOs, sockets and devices are left out; without
     // QDir::Hidden, hidden files. The filter is passed as a list so that a
     // blank does not split it. Sorting the names beside their infos takes a
@@ -96,6 +154,7 @@ QStringList fileSetEntryTexts(const QList<CtFileSet *> &sets)
 QStringList listSubDirs(const QString &dir)
 {
     if (dir.isEmpty()) return {};
+    warnNamesNotUtf8(dir);
     return QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 

@@ -49,5 +49,12 @@ QStringList fileSetEntryTexts(const QList<CtFileSet *> &sets);
 // plain character order (10000 before 7000).
 QStringList listSubDirs(const QString &dir);
 
+// Names in dir that are not valid UTF-8, which Qt cannot list or open,
+// with each byte that is not written as \xNN; in directory order.
+QStringList namesNotUtf8(const QString &dir);
+// Warns once, naming them, when dir holds such names: a file of a series
+// must never vanish without a word.
+void warnNamesNotUtf8(const QString &dir);
+
 // "%1 : %2": number from 1, name.
 QStringList subDirEntryTexts(const QStringList &subDirs);

@@ -1,6 +1,7 @@
 #include "dataselect/selectdatafiles.h"
 
 #include "common/dataroot.h"
+#include "dataselect/ctfileset.h"
 #include "dataselect/filedialogs.h"
 
 #include <QButtonGroup>
@@ -142,6 +143,7 @@ void SelectDataFiles::selectInDir(const QString &dir, const QStringList &pattern
     for (const QFileInfo &info :
          d.entryInfoList(patterns, QDir::AllEntries | QDir::NoDotAndDotDot, d.sorting()))
         files << info.absoluteFilePath();
+    warnNamesNotUtf8(dir);
     if (files.isEmpty())
         qWarning().noquote() << QStringLiteral("No file of %1 matches %2")
                                     .arg(QDir::toNativeSeparators(dir),

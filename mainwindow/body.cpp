@@ -252,6 +252,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_commands = std::make_unique<CommandTable>();
     addWindowCommands();
     m_batch = new Batch;
+    m_batch->setKnownKeywords(m_commands->keywords() << QStringLiteral("calc_exec"));
     m_batchThread = new QThread;
     m_batch->moveToThread(m_batchThread);
     m_batchThread->start(QThread::InheritPriority);

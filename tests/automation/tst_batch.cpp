@@ -54,6 +54,7 @@ public:
         QMutexLocker lock(&m_mutex);
         m_lines.clear();
         m_warnings.clear();
+        m_others.clear();
     }
 
 private:
@@ -196,6 +197,8 @@ private slots:
     void loadWhileRunningKeepsPosition();
     void binaryGarbage();
     void inItsOwnThread();
+    void unknownWordsTold_data();
+    void unknownWordsTold();
 
 private:
     QString writeFile(const QByteArray &text);
@@ -699,6 +702,41 @@ void TestBatch::inItsOwnThread()
     QCOMPARE(texts(window.seen), expected);
     QVERIFY(!window.overlap);
     QCOMPARE(window.seen.at(3).args, (QStringList{"my file.his", "3"}));
+}
+
+void TestBatch::unknownWordsTold_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("told"); // the words, in order
+
+    QTest::newRow("keywords in any case") << QByteArray("ct_cor 1\nCT_COR 2\n") << QStringList{};
+    QTest::newRow("a typo, told once")
+        << QByteArray("ct_kor 1\nct_cor 2\nct_kor 3\n") << QStringList{"ct_kor"};
+    QTest::newRow("labels a jump goes to")
+        << QByteArray("top\nct_cor 1\n:ifng :goto top\n:goto end\nend\n") << QStringList{};
+    QTest::newRow("a label no jump goes to")
+        << QByteArray("start\nct_cor 1\n") << QStringList{"start"};
+    QTest::newRow("a label is case-sensitive")
+        << QByteArray(":goto Done\ndone\nDone\n") << QStringList{};
+}
+
+// A line that does nothing is a label or a typo: typos are told once, as
+// information, and the batch goes on.
+void TestBatch::unknownWordsTold()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, told);
+    Batch batch;
+    batch.setKnownKeywords({"ct_cor", "calc_exec"});
+    QVERIFY(loadText(batch, text));
+    runBatch(batch, {});
+    QStringList words;
+    for (const QString &line : m_log->others()) {
+        QVERIFY2(line.contains("is no command"), qPrintable(line));
+        words << line.section('"', 1, 1);
+    }
+    m_log->clear();
+    QVERIFY2(words == told, qPrintable(words.join(',')));
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -64,6 +65,7 @@ private slots:
     void entryTexts_data();
     void entryTexts();
     void subDirs();
+    void namesNotUtf8Told();
 
     void digitWidth_data();
     void digitWidth();
@@ -635,6 +637,45 @@ void TestDataSets::listerDestroyedWhileListing()
     // Whatever the worker finished is dropped with the lister.
     QCoreApplication::processEvents();
     QCOMPARE(spy.size(), 0);
+}
+
+// Qt cannot list or open a name that is not UTF-8: such a file or folder
+// of a series is named in a warning rather than left out without a word.
+void TestDataSets::namesNotUtf8Told()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    for (const QByteArray &name :
+         {QByteArray("s-7_1keV-\xff" "01.img"), QByteArray("s-7_1keV-0002.img"),
+          QByteArray("s-7_2keV-\xc3\xa9\xc3.img")}) {
+        // QFile cannot name the file either: write it through the C library.
+        FILE *c = std::fopen((root + '/' + name).constData(), "w");
+        QVERIFY(c);
+        std::fclose(c);
+    }
+    QVERIFY(::mkdir((root + "/7_\x80keV").constData(), 0700) == 0);
+    QCOMPARE(namesNotUtf8(dir.path()).size(), 3);
+    QStringList names = namesNotUtf8(dir.path());
+    names.sort();
+    QCOMPARE(names, (QStringList{"7_\\x80keV", "s-7_1keV-\\xff01.img",
+                                 QString::fromUtf8("s-7_2keV-\xc3\xa9\\xc3.img")}));
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
+    const QFileInfoList files = listMatchingFiles(dir.path(), "*.img");
+    const QStringList subDirs = listSubDirs(dir.path());
+    qInstallMessageHandler(previous);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(subDirs.isEmpty());
+    QCOMPARE(warnings.size(), 2);
+    for (const QString &w : std::as_const(warnings))
+        QVERIFY2(w.startsWith("3 name(s) in") && w.contains("s-7_1keV-\\xff01.img"),
+                 qPrintable(w));
 }
 
 QTEST_GUILESS_MAIN(TestDataSets)
