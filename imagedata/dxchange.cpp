@@ -3,9 +3,12 @@
 #include "imagedata/imgdata.h"
 #include "imagedata/memorybudget.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 
 #include <hdf5.h>
@@ -468,6 +471,72 @@ hid_t openProjections(const QString &path)
     return g_open.data;
 }
 
+// The probe program and its time, and the files it came through.
+struct ChildProbe
+{
+    bool chosen = false;
+    QString program;
+    int timeoutMs = 10000;
+    std::vector<Stamp> survived;
+};
+ChildProbe g_child; // guarded by h5Lock
+
+constexpr size_t kSurvivorsKept = 4096;
+
+QString probeProgram()
+{
+    if (!g_child.chosen) {
+        g_child.chosen = true;
+        if (QCoreApplication::instance()) {
+            const QString beside = QDir(QCoreApplication::applicationDirPath())
+                                       .filePath(QStringLiteral("qorm2-h5probe"));
+            if (QFileInfo(beside).isExecutable())
+                g_child.program = beside;
+        }
+    }
+    return g_child.program;
+}
+
+// Empty when the file may be opened here; else why not.
+QString childProbeRefusal(const QString &path, const Stamp &stamp)
+{
+    const QString program = probeProgram();
+    if (program.isEmpty())
+        return QString();
+    for (const Stamp &s : g_child.survived)
+        if (s == stamp)
+            return QString();
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(program, {path});
+    if (!child.waitForStarted(g_child.timeoutMs)) {
+        qDebug().noquote() << "The HDF5 probe program does not start; files are opened unprobed:"
+                           << program;
+        g_child.program.clear();
+        return QString();
+    }
+    if (!child.waitForFinished(g_child.timeoutMs)) {
+        child.kill();
+        child.waitForFinished(1000);
+        return QStringLiteral("HDF5 file refused: reading its layout and first projection did "
+                              "not end within %1 s : %2")
+            .arg(g_child.timeoutMs / 1000.0)
+            .arg(path);
+    }
+    if (child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0)
+        return QStringLiteral("HDF5 file refused: the HDF5 library fails on it (the probe "
+                              "reading its layout and first projection ended %1) : %2")
+            .arg(child.exitStatus() == QProcess::CrashExit
+                     ? QStringLiteral("by a crash")
+                     : QStringLiteral("with code %1").arg(child.exitCode()))
+            .arg(path);
+    if (g_child.survived.size() >= kSurvivorsKept)
+        g_child.survived.erase(g_child.survived.begin());
+    g_child.survived.push_back(stamp);
+    return QString();
+}
+
 DxInfo probeFile(const QString &path)
 {
     DxInfo info;
@@ -578,7 +647,10 @@ DxInfo probeDataExchange(const QString &path)
     for (const auto &[kept, info] : g_probes)
         if (stamp.size >= 0 && kept == stamp)
             return info;
-    DxInfo info = probeFile(path);
+    DxInfo info;
+    info.problem = childProbeRefusal(path, stamp);
+    if (info.problem.isEmpty())
+        info = probeFile(path);
     if (stamp.size >= 0) {
         if (g_probes.size() >= kProbesKept)
             g_probes.erase(g_probes.begin());
@@ -618,6 +690,16 @@ bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteA
                              .arg(index));
     }
     return true;
+}
+
+void setHdf5ProbeProgram(const QString &program, int timeoutMs)
+{
+    std::lock_guard<std::recursive_mutex> lock(h5Lock());
+    g_child.chosen = true;
+    g_child.program = program;
+    g_child.timeoutMs = std::max(timeoutMs, 1);
+    g_child.survived.clear();
+    g_probes.clear();
 }
 
 void releaseDxFile()

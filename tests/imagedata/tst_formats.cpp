@@ -340,6 +340,8 @@ private slots:
     void setMemoryBounded_data();
     void setMemoryBounded();
     void pageLoopEndsTheStack();
+    void probedInAChildFirst_data();
+    void probedInAChildFirst();
     void floatTiffSliceEqualsDataFile();
 
 private:
@@ -911,6 +913,68 @@ void TestFormats::pageLoopEndsTheStack()
     QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
     f.close();
     QCOMPARE(ImgDataTiff::pageCount(p), 3);
+}
+
+void TestFormats::probedInAChildFirst_data()
+{
+    QTest::addColumn<QString>("script"); // the probe program; empty: qorm2-h5probe
+    QTest::addColumn<QString>("problem"); // how the refusal starts; empty: the file loads
+    QTest::newRow("qorm2-h5probe") << "" << "";
+    QTest::newRow("probe survives") << "exit 0" << "";
+    QTest::newRow("probe crashes")
+        << "kill -SEGV $$"
+        << "HDF5 file refused: the HDF5 library fails on it (the probe reading its layout and "
+           "first projection ended by a crash) : ";
+    QTest::newRow("probe hangs")
+        << "exec sleep 30"
+        << "HDF5 file refused: reading its layout and first projection did not end within 0.5 s : ";
+    QTest::newRow("probe fails") << "exit 3" << "HDF5 file refused: the HDF5 library fails on it";
+}
+
+void TestFormats::probedInAChildFirst()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, problem);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString p = path(tag + ".h5");
+    DxFixture f;
+    QVERIFY(writeDx(p, f));
+    QString program = QStringLiteral(QORM2_H5PROBE);
+    const QString runs = path(tag + ".runs");
+    if (!script.isEmpty()) {
+        program = path(tag + ".sh");
+        QFile sh(program);
+        QVERIFY(sh.open(QIODevice::WriteOnly));
+        sh.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n%2\n").arg(runs, script).toUtf8());
+        sh.close();
+        QVERIFY(sh.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    }
+    setHdf5ProbeProgram(program, 500);
+    const DxInfo first = probeDataExchange(p);
+    const DxInfo second = probeDataExchange(p);
+    ImgDatas set;
+    if (!problem.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(first.problem));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("File is not ready to access " + p));
+    }
+    const bool added = set.add(p, 1);
+    setHdf5ProbeProgram(QString());
+    QCOMPARE(first.ok, problem.isEmpty());
+    QCOMPARE(added, problem.isEmpty());
+    if (problem.isEmpty())
+        QVERIFY2(first.problem.isEmpty(), qPrintable(first.problem));
+    else
+        QVERIFY2(first.problem.startsWith(problem) && first.problem.endsWith(" : " + p),
+                 qPrintable(first.problem));
+    QCOMPARE(second.problem, first.problem);
+    if (added)
+        QCOMPARE(rowOf(*set.image(0), 2)[1], f.data(1, 1, 2));
+    // The probe ran once for the file, however often it was asked.
+    if (!script.isEmpty()) {
+        QFile r(runs);
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QCOMPARE(r.readAll(), (p + "\n").toUtf8());
+    }
 }
 
 void TestFormats::floatTiffSliceEqualsDataFile()
