@@ -18,7 +18,7 @@ build=$root/build-fuzz
 seeds=$root/fuzz/corpus/$target
 [ -d "$seeds" ] || { echo "no seed corpus $seeds" >&2; exit 2; }
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQORM2_FUZZ=ON
 fi
 cmake --build "$build" --target "fuzz_$target"
