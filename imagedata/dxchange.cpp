@@ -3,9 +3,12 @@
 #include "imagedata/imgdata.h"
 #include "imagedata/memorybudget.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 
 #include <hdf5.h>
@@ -91,28 +94,27 @@ Link walkLinks(hid_t file, const char *path, hid_t lapl, QString *target)
     while (true) {
         at = p.indexOf('/', at + 1);
         const QByteArray part = at > 0 ? p.left(at) : p;
-        if (H5Lexists(file, part.constData(), lapl) <= 0)
-            return Link::Missing;
+        if (H5Lexists(file, part.constData(), lapl) <= 0) return Link::Missing;
         H5L_info_t li;
-        if (H5Lget_info(file, part.constData(), &li, lapl) < 0)
-            return Link::Missing;
+        if (H5Lget_info(file, part.constData(), &li, lapl) < 0) return Link::Missing;
         if (li.type != H5L_TYPE_HARD && li.type != H5L_TYPE_SOFT) {
-            *target = QStringLiteral("%1, a link of type %2").arg(QLatin1String(part)).arg(int(li.type));
+            *target =
+                QStringLiteral("%1, a link of type %2").arg(QLatin1String(part)).arg(int(li.type));
             if (li.type == H5L_TYPE_EXTERNAL && li.u.val_size > 0 && li.u.val_size < 65536) {
                 QByteArray val(qsizetype(li.u.val_size), '\0');
                 const char *fileName = nullptr, *object = nullptr;
                 unsigned flags = 0;
-                if (H5Lget_val(file, part.constData(), val.data(), size_t(val.size()), lapl) >= 0
-                    && H5Lunpack_elink_val(val.data(), size_t(val.size()), &flags, &fileName, &object) >= 0
-                    && fileName && object)
+                if (H5Lget_val(file, part.constData(), val.data(), size_t(val.size()), lapl) >= 0 &&
+                    H5Lunpack_elink_val(val.data(), size_t(val.size()), &flags, &fileName,
+                                        &object) >= 0 &&
+                    fileName && object)
                     *target = QStringLiteral("%1, an external link to %2 in %3")
                                   .arg(QLatin1String(part), QString::fromLocal8Bit(object),
                                        QString::fromLocal8Bit(fileName));
             }
             return Link::Outside;
         }
-        if (at < 0)
-            return Link::Inside;
+        if (at < 0) return Link::Inside;
     }
 }
 
@@ -174,8 +176,7 @@ Shape shapeOf(hid_t dataset)
     if (!space.valid())
         return s;
     const int rank = H5Sget_simple_extent_ndims(space);
-    if (rank < 0 || rank > H5S_MAX_RANK)
-        return s;
+    if (rank < 0 || rank > H5S_MAX_RANK) return s;
     s.rank = rank;
     H5Sget_simple_extent_dims(space, s.dims, nullptr);
     return s;
@@ -224,8 +225,7 @@ constexpr double kMinChunkAllowance = 64.0 * (1 << 20);
 QString chunkProblem(hid_t ds, const char *name, const Shape &s, const hsize_t *part)
 {
     const Id dcpl(H5Dget_create_plist(ds), H5Pclose);
-    if (!dcpl.valid() || H5Pget_layout(dcpl) != H5D_CHUNKED)
-        return QString();
+    if (!dcpl.valid() || H5Pget_layout(dcpl) != H5D_CHUNKED) return QString();
     hsize_t chunk[H5S_MAX_RANK] = {};
     const int rank = H5Pget_chunk(dcpl, H5S_MAX_RANK, chunk);
     const Id type(H5Dget_type(ds), H5Tclose);
@@ -242,8 +242,7 @@ QString chunkProblem(hid_t ds, const char *name, const Shape &s, const hsize_t *
         asked *= double(std::max<hsize_t>(part[i], 1));
         chunkText << QString::number(chunk[i]);
     }
-    if (inflated <= std::max(kMaxChunkRatio * asked, kMinChunkAllowance))
-        return QString();
+    if (inflated <= std::max(kMaxChunkRatio * asked, kMinChunkAllowance)) return QString();
     return QStringLiteral("%1 is stored in chunks of %2 that inflate to %3 for %4 read (at "
                           "most %5 times that or 64 MiB); chunks that large are not read")
         .arg(QLatin1String(name), chunkText.join(QStringLiteral(" x ")),
@@ -257,8 +256,7 @@ QString chunkProblem(hid_t ds, const char *name, const Shape &s, const hsize_t *
 std::vector<hsize_t> framePart(const Shape &s)
 {
     std::vector<hsize_t> part(s.dims, s.dims + s.rank);
-    if (s.rank == 3)
-        part[0] = 1;
+    if (s.rank == 3) part[0] = 1;
     return part;
 }
 
@@ -268,16 +266,14 @@ std::vector<hsize_t> framePart(const Shape &s)
 int referenceFrames(hid_t file, const char *path, const DxInfo &info, const Access &access,
                     QString *note, QString *refusal)
 {
-    if (!pathExists(file, path, access.links))
-        return 0;
+    if (!pathExists(file, path, access.links)) return 0;
     const Id ds(H5Dopen2(file, path, access.datasets), H5Dclose);
     if (!ds.valid()) {
         *note += QStringLiteral("%1 is no dataset; ").arg(QLatin1String(path));
         return 0;
     }
     *refusal = outsideStorage(ds, path);
-    if (!refusal->isEmpty())
-        return 0;
+    if (!refusal->isEmpty()) return 0;
     const Shape s = shapeOf(ds);
     const Id type(H5Dget_type(ds), H5Tclose);
     QString typeName;
@@ -299,8 +295,7 @@ int referenceFrames(hid_t file, const char *path, const DxInfo &info, const Acce
         return 0;
     }
     *refusal = chunkProblem(ds, path, s, framePart(s).data());
-    if (!refusal->isEmpty())
-        return 0;
+    if (!refusal->isEmpty()) return 0;
     return three ? int(s.dims[0]) : 1;
 }
 
@@ -308,8 +303,7 @@ int referenceFrames(hid_t file, const char *path, const DxInfo &info, const Acce
 // of the file's samples hold, at least one.
 int framesAveraged(int frames, const DxInfo &info, hid_t file, const char *path, hid_t dapl)
 {
-    if (frames <= 1)
-        return frames;
+    if (frames <= 1) return frames;
     const Id ds(H5Dopen2(file, path, dapl), H5Dclose);
     const Id type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
     const qint64 element = type.valid() ? qint64(std::max<size_t>(H5Tget_size(type), 1)) : 8;
@@ -326,8 +320,7 @@ void readTheta(hid_t file, const Access &access, DxInfo &info, QString *refusal)
     const Id ds(H5Dopen2(file, kTheta, access.datasets), H5Dclose);
     if (ds.valid()) {
         *refusal = outsideStorage(ds, kTheta);
-        if (!refusal->isEmpty())
-            return;
+        if (!refusal->isEmpty()) return;
     }
     const Shape s = ds.valid() ? shapeOf(ds) : Shape{};
     // Counted no further than the projections, so no product overflows.
@@ -348,8 +341,7 @@ void readTheta(hid_t file, const Access &access, DxInfo &info, QString *refusal)
         return;
     }
     *refusal = chunkProblem(ds, kTheta, s, s.dims);
-    if (!refusal->isEmpty())
-        return;
+    if (!refusal->isEmpty()) return;
     std::vector<double> theta(size_t(count), 0.0);
     if (H5Dread(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, theta.data()) < 0) {
         info.thetaNote = QStringLiteral("/exchange/theta cannot be read; the angles are spread evenly");
@@ -405,8 +397,8 @@ struct Stamp
     quint64 device = 0;
     bool operator==(const Stamp &o) const
     {
-        return path == o.path && size == o.size && modifiedNs == o.modifiedNs
-               && changedNs == o.changedNs && inode == o.inode && device == o.device;
+        return path == o.path && size == o.size && modifiedNs == o.modifiedNs &&
+               changedNs == o.changedNs && inode == o.inode && device == o.device;
     }
 };
 
@@ -414,8 +406,7 @@ Stamp stampOf(const QString &path)
 {
     Stamp s;
     struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return s;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return s;
     s.path = path;
     s.size = qint64(st.st_size);
     s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -439,10 +430,8 @@ struct OpenFile
     hid_t data = -1;
     void close()
     {
-        if (data >= 0)
-            H5Dclose(data);
-        if (file >= 0)
-            H5Fclose(file);
+        if (data >= 0) H5Dclose(data);
+        if (file >= 0) H5Fclose(file);
         data = file = -1;
         stamp = Stamp();
     }
@@ -454,8 +443,7 @@ OpenFile g_open; // guarded by h5Lock
 hid_t openProjections(const QString &path)
 {
     const Stamp stamp = stampOf(path);
-    if (g_open.data >= 0 && stamp.size >= 0 && g_open.stamp == stamp)
-        return g_open.data;
+    if (g_open.data >= 0 && stamp.size >= 0 && g_open.stamp == stamp) return g_open.data;
     g_open.close();
     const Access access;
     g_open.file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
@@ -466,6 +454,68 @@ hid_t openProjections(const QString &path)
     }
     g_open.stamp = stamp;
     return g_open.data;
+}
+
+// The probe program and its time, and the files it came through.
+struct ChildProbe
+{
+    bool chosen = false;
+    QString program;
+    int timeoutMs = 10000;
+    std::vector<Stamp> survived;
+};
+ChildProbe g_child; // guarded by h5Lock
+
+constexpr size_t kSurvivorsKept = 4096;
+
+QString probeProgram()
+{
+    if (!g_child.chosen) {
+        g_child.chosen = true;
+        if (QCoreApplication::instance()) {
+            const QString beside = QDir(QCoreApplication::applicationDirPath())
+                                       .filePath(QStringLiteral("qorm2-h5probe"));
+            if (QFileInfo(beside).isExecutable()) g_child.program = beside;
+        }
+    }
+    return g_child.program;
+}
+
+// Empty when the file may be opened here; else why not.
+QString childProbeRefusal(const QString &path, const Stamp &stamp)
+{
+    const QString program = probeProgram();
+    if (program.isEmpty()) return QString();
+    for (const Stamp &s : g_child.survived)
+        if (s == stamp) return QString();
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(program, {path});
+    if (!child.waitForStarted(g_child.timeoutMs)) {
+        qDebug().noquote() << "The HDF5 probe program does not start; files are opened unprobed:"
+                           << program;
+        g_child.program.clear();
+        return QString();
+    }
+    if (!child.waitForFinished(g_child.timeoutMs)) {
+        child.kill();
+        child.waitForFinished(1000);
+        return QStringLiteral("HDF5 file refused: reading its layout and first projection did "
+                              "not end within %1 s : %2")
+            .arg(g_child.timeoutMs / 1000.0)
+            .arg(path);
+    }
+    if (child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0)
+        return QStringLiteral("HDF5 file refused: the HDF5 library fails on it (the probe "
+                              "reading its layout and first projection ended %1) : %2")
+            .arg(child.exitStatus() == QProcess::CrashExit
+                     ? QStringLiteral("by a crash")
+                     : QStringLiteral("with code %1").arg(child.exitCode()))
+            .arg(path);
+    if (g_child.survived.size() >= kSurvivorsKept) g_child.survived.erase(g_child.survived.begin());
+    g_child.survived.push_back(stamp);
+    return QString();
 }
 
 DxInfo probeFile(const QString &path)
@@ -495,14 +545,14 @@ DxInfo probeFile(const QString &path)
     if (!pathExists(file, kData, access.links))
         return refuse(QStringLiteral("there is no /exchange/data"));
     H5O_info_t oinfo;
-    if (H5Oget_info_by_name(file, kData, &oinfo, access.links) < 0 || oinfo.type != H5O_TYPE_DATASET)
+    if (H5Oget_info_by_name(file, kData, &oinfo, access.links) < 0 ||
+        oinfo.type != H5O_TYPE_DATASET)
         return refuse(QStringLiteral("/exchange/data is no dataset"));
     const Id ds(H5Dopen2(file, kData, access.datasets), H5Dclose);
     if (!ds.valid())
         return refuse(QStringLiteral("/exchange/data cannot be opened"));
     const QString away = outsideStorage(ds, kData);
-    if (!away.isEmpty())
-        return refuseHere(away);
+    if (!away.isEmpty()) return refuseHere(away);
     const Shape s = shapeOf(ds);
     if (s.rank != 3)
         return refuse(QStringLiteral("/exchange/data has %1 dimension(s)").arg(s.rank));
@@ -532,8 +582,7 @@ DxInfo probeFile(const QString &path)
         return info;
     }
     const QString chunks = chunkProblem(ds, kData, s, framePart(s).data());
-    if (!chunks.isEmpty())
-        return refuseHere(chunks);
+    if (!chunks.isEmpty()) return refuseHere(chunks);
     info.projections = int(s.dims[0]);
     info.height = int(s.dims[1]);
     info.width = int(s.dims[2]);
@@ -541,8 +590,7 @@ DxInfo probeFile(const QString &path)
     info.whiteFrames = referenceFrames(file, kWhite, info, access, &info.referenceNote, &refusal);
     if (refusal.isEmpty())
         info.darkFrames = referenceFrames(file, kDark, info, access, &info.referenceNote, &refusal);
-    if (refusal.isEmpty())
-        readTheta(file, access, info, &refusal);
+    if (refusal.isEmpty()) readTheta(file, access, info, &refusal);
     if (!refusal.isEmpty()) {
         info.thetaDeg.clear();
         return refuseHere(refusal);
@@ -558,11 +606,9 @@ DxInfo probeFile(const QString &path)
 bool isHdf5File(const QString &path)
 {
     const QFileInfo fi(path);
-    if (fi.exists() && !fi.isFile())
-        return false;
+    if (fi.exists() && !fi.isFile()) return false;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
+    if (!f.open(QIODevice::ReadOnly)) return false;
     return f.read(8) == QByteArray("\x89HDF\r\n\x1a\n", 8);
 }
 
@@ -576,12 +622,12 @@ DxInfo probeDataExchange(const QString &path)
     }
     const Stamp stamp = stampOf(path);
     for (const auto &[kept, info] : g_probes)
-        if (stamp.size >= 0 && kept == stamp)
-            return info;
-    DxInfo info = probeFile(path);
+        if (stamp.size >= 0 && kept == stamp) return info;
+    DxInfo info;
+    info.problem = childProbeRefusal(path, stamp);
+    if (info.problem.isEmpty()) info = probeFile(path);
     if (stamp.size >= 0) {
-        if (g_probes.size() >= kProbesKept)
-            g_probes.erase(g_probes.begin());
+        if (g_probes.size() >= kProbesKept) g_probes.erase(g_probes.begin());
         g_probes.emplace_back(stamp, info);
     }
     return info;
@@ -595,8 +641,7 @@ bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteA
         return fail(why, QStringLiteral("HDF5 projection %1 does not exist").arg(index));
     const qint64 bytes = qint64(info.width) * info.height * bytesOfKind(info.kind);
     const hid_t ds = openProjections(path);
-    if (ds < 0)
-        return fail(why, QStringLiteral("Can not open /exchange/data"));
+    if (ds < 0) return fail(why, QStringLiteral("Can not open /exchange/data"));
     const Shape s = shapeOf(ds);
     // The file may have changed since it was probed.
     if (s.rank != 3 || s.dims[0] != hsize_t(info.projections) || s.dims[1] != hsize_t(info.height)
@@ -618,6 +663,16 @@ bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteA
                              .arg(index));
     }
     return true;
+}
+
+void setHdf5ProbeProgram(const QString &program, int timeoutMs)
+{
+    std::lock_guard<std::recursive_mutex> lock(h5Lock());
+    g_child.chosen = true;
+    g_child.program = program;
+    g_child.timeoutMs = std::max(timeoutMs, 1);
+    g_child.survived.clear();
+    g_probes.clear();
 }
 
 void releaseDxFile()
@@ -693,14 +748,16 @@ QStringList dxListingNotes(const DxInfo &info, const QString &path)
     if (!info.referenceNote.isEmpty())
         notes << QStringLiteral("Not used: %1: %2").arg(info.referenceNote.chopped(2), path);
     if (info.whiteUsed < info.whiteFrames)
-        notes << QStringLiteral("The flats (/exchange/data_white) are averaged over their first %1 of %2 "
-                                "frames (at most %3 are read) : %4")
+        notes << QStringLiteral(
+                     "The flats (/exchange/data_white) are averaged over their first %1 of %2 "
+                     "frames (at most %3 are read) : %4")
                      .arg(info.whiteUsed)
                      .arg(info.whiteFrames)
                      .arg(mibText(kMaxDxReferenceReadBytes), path);
     if (info.darkUsed < info.darkFrames)
-        notes << QStringLiteral("The darks (/exchange/data_dark) are averaged over their first %1 of %2 "
-                                "frames (at most %3 are read) : %4")
+        notes << QStringLiteral(
+                     "The darks (/exchange/data_dark) are averaged over their first %1 of %2 "
+                     "frames (at most %3 are read) : %4")
                      .arg(info.darkUsed)
                      .arg(info.darkFrames)
                      .arg(mibText(kMaxDxReferenceReadBytes), path);

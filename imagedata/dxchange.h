@@ -58,6 +58,15 @@ bool isHdf5File(const QString &path);
 // size, times, inode), so listing it frame by frame probes it once.
 DxInfo probeDataExchange(const QString &path);
 
+// libhdf5 can crash on a corrupt file in ways no check beforehand can
+// foresee. So a file not read before (path, size, times, inode) is first
+// probed by this program in a child process (qorm2-h5probe, beside the
+// running program unless set here), which reads its layout and its first
+// projection within `timeoutMs`; a file whose probe crashed or did not end
+// is refused with a message, and only one it came through is opened here.
+// An empty program probes in this process alone.
+void setHdf5ProbeProgram(const QString &program, int timeoutMs = 10000);
+
 // Reads projection `index` into `out` (rows x columns samples of info.kind,
 // little-endian). False with `why` when it cannot be read.
 bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteArray &out,

@@ -58,9 +58,9 @@ QString ImgDatas::claimProblem(const QString &path, qint64 images, int imageWidt
                                qint64 pixelBytes, bool newSet) const
 {
     const qint64 room = newSet || m_images.isEmpty() ? setMemoryBudget() : m_budget - m_heapBytes;
-    const long double need = (long double)(images) * (long double)(pixelBytes + imageOverheadBytes(imageWidth));
-    if (need <= (long double)(room))
-        return QString();
+    const long double need =
+        (long double)(images) * (long double)(pixelBytes + imageOverheadBytes(imageWidth));
+    if (need <= (long double)(room)) return QString();
     return QStringLiteral("%1 images of %2 x %3 pixels would take %4, more than the %5 %6 : %7")
         .arg(images)
         .arg(imageWidth)
@@ -119,10 +119,8 @@ bool ImgDatas::add(QString filePath, int idx)
         width = img->width;
         height = img->height;
     }
-    if (m_images.isEmpty())
-        m_budget = setMemoryBudget();
-    if (img->width == width && img->height == height)
-        return keep(img, idx);
+    if (m_images.isEmpty()) m_budget = setMemoryBudget();
+    if (img->width == width && img->height == height) return keep(img, idx);
     m_refusal = QStringLiteral("Mismatch image size: (%1, %2) != (%3, %4) : ")
                     .arg(width)
                     .arg(height)

@@ -235,12 +235,10 @@ PageChain readPageOffsets(const QString &path)
 {
     PageChain chain;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return chain;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return chain;
     const qint64 size = f.size();
     uchar head[16] = {};
-    if (f.read(reinterpret_cast<char *>(head), 16) < 8)
-        return chain;
+    if (f.read(reinterpret_cast<char *>(head), 16) < 8) return chain;
     const bool little = head[0] == 'I';
     const auto u16 = [little](const uchar *b) {
         return little ? qFromLittleEndian<quint16>(b) : qFromBigEndian<quint16>(b);
@@ -258,16 +256,13 @@ PageChain readPageOffsets(const QString &path)
     QByteArray window;
     qint64 windowStart = 0;
     const auto bytesAt = [&](quint64 offset, int n) -> const uchar * {
-        if (offset + quint64(n) > quint64(size))
-            return nullptr;
+        if (offset + quint64(n) > quint64(size)) return nullptr;
         const qint64 from = qint64(offset);
         if (from < windowStart || from + n > windowStart + window.size()) {
-            if (!f.seek(from))
-                return nullptr;
+            if (!f.seek(from)) return nullptr;
             window = f.read(64 << 10);
             windowStart = from;
-            if (window.size() < n)
-                return nullptr;
+            if (window.size() < n) return nullptr;
         }
         return reinterpret_cast<const uchar *>(window.constData()) + (from - windowStart);
     };
@@ -278,15 +273,13 @@ PageChain readPageOffsets(const QString &path)
             break;
         }
         const uchar *count = bytesAt(at, countBytes);
-        if (!count)
-            break;
+        if (!count) break;
         const quint64 entries = big ? u64(count) : u16(count);
-        if (entries == 0 || entries > 65535)
-            break;
+        if (entries == 0 || entries > 65535) break;
         chain.offsets.push_back(at);
-        const uchar *link = bytesAt(at + quint64(countBytes) + entries * quint64(entryBytes), linkBytes);
-        if (!link)
-            break;
+        const uchar *link =
+            bytesAt(at + quint64(countBytes) + entries * quint64(entryBytes), linkBytes);
+        if (!link) break;
         at = big ? u64(link) : u32(link);
     }
     return chain;
@@ -333,8 +326,7 @@ int ImgDataTiff::pageCount(const QString &path, QString *problem)
     {
         // The first page must be one libtiff reads.
         TiffFile f(path);
-        if (!f.tif)
-            return 0;
+        if (!f.tif) return 0;
     }
     PageChain chain = readPageOffsets(path);
     if (chain.tooLong) {
@@ -342,8 +334,7 @@ int ImgDataTiff::pageCount(const QString &path, QString *problem)
                                  .arg(kMaxPages)
                                  .arg(path);
         qWarning().noquote() << text;
-        if (problem)
-            *problem = text;
+        if (problem) *problem = text;
         return 0;
     }
     const int n = std::max(int(chain.offsets.size()), 1);
@@ -355,18 +346,15 @@ int ImgDataTiff::pageCount(const QString &path, QString *problem)
 qint64 ImgDataTiff::firstPageHeapBytes(const QString &path, int &w, int &h)
 {
     w = h = 0;
-    if (refusedAsNotRegular(path))
-        return -1;
+    if (refusedAsNotRegular(path)) return -1;
     TiffFile f(path);
-    if (!f.tif)
-        return -1;
+    if (!f.tif) return -1;
     const Layout l = readLayout(f.tif);
-    if (!l.problem.isEmpty())
-        return -1;
+    if (!l.problem.isEmpty()) return -1;
     w = l.width;
     h = l.height;
-    const bool mappable = Q_BYTE_ORDER == Q_LITTLE_ENDIAN && !l.tiled
-                          && l.compression == COMPRESSION_NONE && !TIFFIsByteSwapped(f.tif);
+    const bool mappable = Q_BYTE_ORDER == Q_LITTLE_ENDIAN && !l.tiled &&
+                          l.compression == COMPRESSION_NONE && !TIFFIsByteSwapped(f.tif);
     return mappable ? 0 : qint64(w) * h * bytesOfKind(l.kind);
 }
 

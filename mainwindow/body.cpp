@@ -608,10 +608,9 @@ int Body::startHdf5File(const QString &path)
         m_refused << info.problem;
         return 0;
     }
-    const QString tooMuch =
-        m_imgDatas->claimProblem(path, info.projections, info.width, info.height,
-                                 qint64(info.width) * info.height * bytesOfKind(info.kind),
-                                 m_newSetPending);
+    const QString tooMuch = m_imgDatas->claimProblem(
+        path, info.projections, info.width, info.height,
+        qint64(info.width) * info.height * bytesOfKind(info.kind), m_newSetPending);
     if (!tooMuch.isEmpty()) {
         refuseListing(QStringLiteral("HDF5 file refused: its ") + tooMuch);
         return 0;
@@ -647,11 +646,10 @@ bool Body::stackFits(const QString &path, int pages)
 {
     int w = 0, h = 0;
     const qint64 pixelBytes = ImgDataTiff::firstPageHeapBytes(path, w, h);
-    if (pixelBytes < 0)
-        return true; // the first page tells why when it is read
-    const QString tooMuch = m_imgDatas->claimProblem(path, pages, w, h, pixelBytes, m_newSetPending);
-    if (tooMuch.isEmpty())
-        return true;
+    if (pixelBytes < 0) return true; // the first page tells why when it is read
+    const QString tooMuch =
+        m_imgDatas->claimProblem(path, pages, w, h, pixelBytes, m_newSetPending);
+    if (tooMuch.isEmpty()) return true;
     refuseListing(QStringLiteral("TIFF stack refused: its ") + tooMuch);
     return false;
 }

@@ -177,9 +177,8 @@ int main(int argc, char **argv)
     const QCommandLineOption resubmit(QStringLiteral("resubmit-failed"),
                                       QStringLiteral("Submit again the tasks of a run folder whose "
                                                      "results are missing or that failed."));
-    p.addOptions(
-        {slices, maxTasks, partition, time, cpus, mem, throttle, extra, program, dryRun, status,
-         resubmit});
+    p.addOptions({slices, maxTasks, partition, time, cpus, mem, throttle, extra, program, dryRun,
+                  status, resubmit});
     p.addPositionalArgument(QStringLiteral("SETUP"),
                             QStringLiteral("A setup file saved by qoRm2."));
     p.addPositionalArgument(QStringLiteral("RUNFOLDER"),

@@ -236,8 +236,7 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
     // threads: the pixels are taken once, here.
     uchar *const pixels = layer.bits();
     const qsizetype stride = layer.bytesPerLine();
-    if (!pixels)
-        return QImage();
+    if (!pixels) return QImage();
     parallelFor(ph, threads, [&](int r) {
         auto *line = reinterpret_cast<QRgb *>(pixels + stride * r);
         const double fr = scale * (r - ph / 2.0);

@@ -136,25 +136,27 @@ bool writeClaim(const QString &path, const char *name, std::vector<hsize_t> dims
 // Hostile variants of a small valid file (dxchange readers must refuse
 // them before reading a sample): the layouts other tools can write.
 enum class Hostile {
-    DataLinkToFifo,     // /exchange/data an external link into a FIFO
-    GroupLinkOut,       // /exchange itself an external link
-    DataExternalRaw,    // raw storage in another file
-    DataVirtual,        // a virtual dataset of a missing source
-    WhiteExternalRaw,   // the flats in another file
-    ThetaLinkOut,       // the angles an external link
-    ChunkBomb,          // 64 x 64 frames in chunks of 4 x 4096 x 4096
-    SoftLinkInside,     // a soft link within the file: read as usual
-    ThetaOfRankFour,    // 1 x 1 x 1 x N angles: used
-    ThetaOfRankFive,    // 2 x 1 x 1 x 1 x N angles: not used
+    DataLinkToFifo,   // /exchange/data an external link into a FIFO
+    GroupLinkOut,     // /exchange itself an external link
+    DataExternalRaw,  // raw storage in another file
+    DataVirtual,      // a virtual dataset of a missing source
+    WhiteExternalRaw, // the flats in another file
+    ThetaLinkOut,     // the angles an external link
+    ChunkBomb,        // 64 x 64 frames in chunks of 4 x 4096 x 4096
+    SoftLinkInside,   // a soft link within the file: read as usual
+    ThetaOfRankFour,  // 1 x 1 x 1 x N angles: used
+    ThetaOfRankFive,  // 2 x 1 x 1 x 1 x N angles: not used
 };
 
 bool writeHostile(const QString &p, Hostile kind, const QString &outsideFile)
 {
     const int n = 3, h = 8, w = 8;
     const QByteArray outside = QFile::encodeName(outsideFile);
-    const hid_t file = H5Fcreate(QFile::encodeName(p).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t file =
+        H5Fcreate(QFile::encodeName(p).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
     if (kind == Hostile::GroupLinkOut) {
-        H5Lcreate_external(outside.constData(), "/exchange", file, "exchange", H5P_DEFAULT, H5P_DEFAULT);
+        H5Lcreate_external(outside.constData(), "/exchange", file, "exchange", H5P_DEFAULT,
+                           H5P_DEFAULT);
         return H5Fclose(file) >= 0;
     }
     const hid_t g = H5Gcreate2(file, "exchange", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
@@ -162,7 +164,8 @@ bool writeHostile(const QString &p, Hostile kind, const QString &outsideFile)
     bool ok = true;
     switch (kind) {
     case Hostile::DataLinkToFifo:
-        ok = H5Lcreate_external(outside.constData(), "/x", g, "data", H5P_DEFAULT, H5P_DEFAULT) >= 0;
+        ok =
+            H5Lcreate_external(outside.constData(), "/x", g, "data", H5P_DEFAULT, H5P_DEFAULT) >= 0;
         break;
     case Hostile::DataExternalRaw:
     case Hostile::WhiteExternalRaw: {
@@ -185,7 +188,8 @@ bool writeHostile(const QString &p, Hostile kind, const QString &outsideFile)
         const hid_t space = H5Screate_simple(3, dims, nullptr);
         const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
         ok = H5Pset_virtual(dcpl, space, outside.constData(), "/source", space) >= 0;
-        const hid_t ds = H5Dcreate2(g, "data", H5T_STD_U16LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+        const hid_t ds =
+            H5Dcreate2(g, "data", H5T_STD_U16LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
         ok = ok && ds >= 0;
         H5Dclose(ds);
         H5Pclose(dcpl);
@@ -193,17 +197,20 @@ bool writeHostile(const QString &p, Hostile kind, const QString &outsideFile)
         break;
     }
     case Hostile::ThetaLinkOut:
-        ok = writeStack(g, "data", H5T_STD_U16LE, n, h, w, true, ramp)
-             && H5Lcreate_external(outside.constData(), "/theta", g, "theta", H5P_DEFAULT, H5P_DEFAULT) >= 0;
+        ok = writeStack(g, "data", H5T_STD_U16LE, n, h, w, true, ramp) &&
+             H5Lcreate_external(outside.constData(), "/theta", g, "theta", H5P_DEFAULT,
+                                H5P_DEFAULT) >= 0;
         break;
     case Hostile::ChunkBomb: {
-        const hsize_t dims[3] = {4, 64, 64}, maxDims[3] = {H5S_UNLIMITED, H5S_UNLIMITED, H5S_UNLIMITED};
+        const hsize_t dims[3] = {4, 64, 64},
+                      maxDims[3] = {H5S_UNLIMITED, H5S_UNLIMITED, H5S_UNLIMITED};
         const hsize_t chunk[3] = {4, 4096, 4096};
         const hid_t space = H5Screate_simple(3, dims, maxDims);
         const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
         H5Pset_chunk(dcpl, 3, chunk);
         H5Pset_deflate(dcpl, 9);
-        const hid_t ds = H5Dcreate2(g, "data", H5T_STD_U16LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+        const hid_t ds =
+            H5Dcreate2(g, "data", H5T_STD_U16LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
         ok = ds >= 0;
         H5Dclose(ds);
         H5Pclose(dcpl);
@@ -212,8 +219,8 @@ bool writeHostile(const QString &p, Hostile kind, const QString &outsideFile)
     }
     case Hostile::SoftLinkInside: {
         const hid_t raw = H5Gcreate2(file, "raw", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-        ok = writeStack(raw, "projections", H5T_STD_U16LE, n, h, w, true, ramp)
-             && H5Lcreate_soft("/raw/projections", g, "data", H5P_DEFAULT, H5P_DEFAULT) >= 0;
+        ok = writeStack(raw, "projections", H5T_STD_U16LE, n, h, w, true, ramp) &&
+             H5Lcreate_soft("/raw/projections", g, "data", H5P_DEFAULT, H5P_DEFAULT) >= 0;
         H5Gclose(raw);
         break;
     }
@@ -221,9 +228,11 @@ bool writeHostile(const QString &p, Hostile kind, const QString &outsideFile)
     case Hostile::ThetaOfRankFive: {
         ok = writeStack(g, "data", H5T_STD_U16LE, n, h, w, true, ramp);
         const bool four = kind == Hostile::ThetaOfRankFour;
-        const hsize_t dims[5] = {four ? 1u : 2u, 1, 1, four ? hsize_t(n) : 1, four ? 0 : hsize_t(n)};
+        const hsize_t dims[5] = {four ? 1u : 2u, 1, 1, four ? hsize_t(n) : 1,
+                                 four ? 0 : hsize_t(n)};
         const hid_t space = H5Screate_simple(four ? 4 : 5, dims, nullptr);
-        const hid_t ds = H5Dcreate2(g, "theta", H5T_IEEE_F64LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+        const hid_t ds =
+            H5Dcreate2(g, "theta", H5T_IEEE_F64LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
         const double angles[6] = {0, 60, 120, 180, 240, 300};
         ok = ok && H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, angles) >= 0;
         H5Dclose(ds);
@@ -340,6 +349,8 @@ private slots:
     void setMemoryBounded_data();
     void setMemoryBounded();
     void pageLoopEndsTheStack();
+    void probedInAChildFirst_data();
+    void probedInAChildFirst();
     void floatTiffSliceEqualsDataFile();
 
 private:
@@ -740,16 +751,21 @@ void TestFormats::outsideDataAndBombsRefused_data()
     QTest::addColumn<QString>("found"); // empty: the file loads
     QTest::newRow("data linked into a FIFO")
         << Hostile::DataLinkToFifo << "/exchange/data, an external link to /x in %1";
-    QTest::newRow("group linked out") << Hostile::GroupLinkOut << "/exchange, an external link to /exchange in %1";
+    QTest::newRow("group linked out")
+        << Hostile::GroupLinkOut << "/exchange, an external link to /exchange in %1";
     QTest::newRow("external raw storage")
-        << Hostile::DataExternalRaw << "/exchange/data keeps its values in another file (external storage: %1)";
-    QTest::newRow("virtual dataset") << Hostile::DataVirtual << "/exchange/data is a virtual dataset";
+        << Hostile::DataExternalRaw
+        << "/exchange/data keeps its values in another file (external storage: %1)";
+    QTest::newRow("virtual dataset")
+        << Hostile::DataVirtual << "/exchange/data is a virtual dataset";
     QTest::newRow("flats stored outside")
         << Hostile::WhiteExternalRaw << "/exchange/data_white keeps its values in another file";
-    QTest::newRow("angles linked out") << Hostile::ThetaLinkOut << "/exchange/theta, an external link";
-    QTest::newRow("chunk bomb") << Hostile::ChunkBomb
-                                << "/exchange/data is stored in chunks of 4 x 4096 x 4096 that inflate "
-                                   "to 128 MiB for 8 KiB read";
+    QTest::newRow("angles linked out")
+        << Hostile::ThetaLinkOut << "/exchange/theta, an external link";
+    QTest::newRow("chunk bomb")
+        << Hostile::ChunkBomb
+        << "/exchange/data is stored in chunks of 4 x 4096 x 4096 that inflate "
+           "to 128 MiB for 8 KiB read";
     QTest::newRow("soft link inside") << Hostile::SoftLinkInside << "";
     QTest::newRow("angles of rank 4") << Hostile::ThetaOfRankFour << "";
     QTest::newRow("angles of rank 5") << Hostile::ThetaOfRankFive << "";
@@ -774,8 +790,7 @@ void TestFormats::outsideDataAndBombsRefused()
     const DxInfo info = probeDataExchange(p);
     ImgDataH5 img;
     img.filePath = p;
-    if (!found.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(info.problem));
+    if (!found.isEmpty()) QTest::ignoreMessage(QtWarningMsg, qPrintable(info.problem));
     const bool opened = img.open(0);
     ::alarm(0);
     if (found.isEmpty()) {
@@ -792,8 +807,7 @@ void TestFormats::outsideDataAndBombsRefused()
     QVERIFY(!info.ok);
     QVERIFY(!opened);
     const QString expected = found.contains("%1") ? found.arg(outside) : found;
-    QVERIFY2(info.problem.startsWith("HDF5 file refused: " + expected),
-             qPrintable(info.problem));
+    QVERIFY2(info.problem.startsWith("HDF5 file refused: " + expected), qPrintable(info.problem));
     QVERIFY(info.problem.endsWith(" : " + p));
     if (kind != Hostile::ChunkBomb)
         QVERIFY(info.problem.contains("; data outside the file is not read : "));
@@ -810,7 +824,8 @@ void TestFormats::manyFlatsAveragedWithinBound()
     const hid_t space = H5Screate_simple(3, dims, nullptr);
     const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
     H5Pset_chunk(dcpl, 3, chunk);
-    H5Dclose(H5Dcreate2(file, "/exchange/data_white", H5T_STD_U16LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT));
+    H5Dclose(H5Dcreate2(file, "/exchange/data_white", H5T_STD_U16LE, space, H5P_DEFAULT, dcpl,
+                        H5P_DEFAULT));
     H5Pclose(dcpl);
     H5Sclose(space);
     H5Fclose(file);
@@ -820,7 +835,8 @@ void TestFormats::manyFlatsAveragedWithinBound()
     QCOMPARE(info.whiteUsed, 512);
     QCOMPARE(dxListingNotes(info, p)
                  .filter("The flats (/exchange/data_white) are averaged over their first 512 of "
-                         "2049 frames (at most 256 MiB are read) : " + p)
+                         "2049 frames (at most 256 MiB are read) : " +
+                         p)
                  .size(),
              1);
 }
@@ -861,17 +877,17 @@ void TestFormats::setMemoryBounded()
     // The claim of the whole file is refused before a frame is read...
     QCOMPARE(set.claimProblem(p, frames, side, side, each, true),
              QStringLiteral("40 images of 128 x 128 pixels would take 2 MiB, more than the 1 MiB a "
-                            "set may take : ") + p);
+                            "set may take : ") +
+                 p);
     QVERIFY(set.claimProblem(p, 20, side, side, each, true).isEmpty());
     // ...and frames added one by one stop at the budget.
     int added = 0;
     const QString refusal = QStringLiteral("The images of the set would take more than the 1 MiB a "
-                                           "set may take; frame %1 not added : ") + p;
+                                           "set may take; frame %1 not added : ") +
+                            p;
     for (int k = 0; k < frames; ++k) {
-        if (added == 30)
-            QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal.arg(k)));
-        if (!set.add(p, k))
-            break;
+        if (added == 30) QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal.arg(k)));
+        if (!set.add(p, k)) break;
         ++added;
     }
     overrideSetMemoryBudget(before);
@@ -909,6 +925,70 @@ void TestFormats::pageLoopEndsTheStack()
     QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
     f.close();
     QCOMPARE(ImgDataTiff::pageCount(p), 3);
+}
+
+void TestFormats::probedInAChildFirst_data()
+{
+    QTest::addColumn<QString>("script");  // the probe program; empty: qorm2-h5probe
+    QTest::addColumn<QString>("problem"); // how the refusal starts; empty: the file loads
+    QTest::newRow("qorm2-h5probe") << ""
+                                   << "";
+    QTest::newRow("probe survives") << "exit 0"
+                                    << "";
+    QTest::newRow("probe crashes")
+        << "kill -SEGV $$"
+        << "HDF5 file refused: the HDF5 library fails on it (the probe reading its layout and "
+           "first projection ended by a crash) : ";
+    QTest::newRow("probe hangs")
+        << "exec sleep 30"
+        << "HDF5 file refused: reading its layout and first projection did not end within 0.5 s : ";
+    QTest::newRow("probe fails") << "exit 3"
+                                 << "HDF5 file refused: the HDF5 library fails on it";
+}
+
+void TestFormats::probedInAChildFirst()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, problem);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString p = path(tag + ".h5");
+    DxFixture f;
+    QVERIFY(writeDx(p, f));
+    QString program = QStringLiteral(QORM2_H5PROBE);
+    const QString runs = path(tag + ".runs");
+    if (!script.isEmpty()) {
+        program = path(tag + ".sh");
+        QFile sh(program);
+        QVERIFY(sh.open(QIODevice::WriteOnly));
+        sh.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n%2\n").arg(runs, script).toUtf8());
+        sh.close();
+        QVERIFY(sh.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    }
+    setHdf5ProbeProgram(program, 500);
+    const DxInfo first = probeDataExchange(p);
+    const DxInfo second = probeDataExchange(p);
+    ImgDatas set;
+    if (!problem.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(first.problem));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("File is not ready to access " + p));
+    }
+    const bool added = set.add(p, 1);
+    setHdf5ProbeProgram(QString());
+    QCOMPARE(first.ok, problem.isEmpty());
+    QCOMPARE(added, problem.isEmpty());
+    if (problem.isEmpty())
+        QVERIFY2(first.problem.isEmpty(), qPrintable(first.problem));
+    else
+        QVERIFY2(first.problem.startsWith(problem) && first.problem.endsWith(" : " + p),
+                 qPrintable(first.problem));
+    QCOMPARE(second.problem, first.problem);
+    if (added) QCOMPARE(rowOf(*set.image(0), 2)[1], f.data(1, 1, 2));
+    // The probe ran once for the file, however often it was asked.
+    if (!script.isEmpty()) {
+        QFile r(runs);
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QCOMPARE(r.readAll(), (p + "\n").toUtf8());
+    }
 }
 
 void TestFormats::floatTiffSliceEqualsDataFile()
