@@ -76,4 +76,7 @@ private:
     QPointF imagePoint(const QPoint &sp) const;
 
     QString m_saveMessage;
+    // The pointer moved the drag distance since the press: not a click.
+    bool m_dragging = false;
+    QPoint m_panFrom;
 };
