@@ -109,6 +109,8 @@ void ImgDisp::resetScale()
 {
     view = QRectF(QPointF(0, 0), shownSize());
     syncWorld();
+    // Owners showing the window (a panel's "Disp R.") follow it.
+    emit newS(view);
     dispB->update();
 }
 

@@ -14,6 +14,7 @@
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "mainwindow/messagewindow.h"
+#include "mainwindow/windowplaces.h"
 #include "recon/calccontroller.h"
 #include "recon/corpreviewwindow.h"
 #include "recon/ctcalc.h"
@@ -260,6 +261,9 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(SaveSetup, &QPushButton::clicked, this, &Body::showSaveSetupD);
     connect(LoadSetup, &QPushButton::clicked, this, &Body::showLoadSetupD);
 
+    buildMenus();
+    connectUndo();
+
     // The status line: progress, the latest warning, the way to the log.
     ShowMessages->hide();
     connect(ShowMessages, &QPushButton::clicked, this, &Body::showMessages);
@@ -347,8 +351,10 @@ void Body::showMessages()
 {
     if (!m_log)
         return;
-    if (!m_messageWindow)
+    if (!m_messageWindow) {
         m_messageWindow = new MessageWindow(m_log, this);
+        placeOver(m_messageWindow, this);
+    }
     m_messageWindow->show();
     m_messageWindow->raise();
     m_messageWindow->activateWindow();
@@ -382,6 +388,7 @@ void Body::showEvent(QShowEvent *event)
 
 void Body::closeEvent(QCloseEvent *event)
 {
+    keepPlaces();
     emit finishing();
     event->accept();
 }
@@ -906,6 +913,7 @@ void Body::startCorPreview(int k, double step)
                 &CorPreviewWindow::addSlice);
         connect(m_calc, &CalcController::runStopped, m_corPreview, &CorPreviewWindow::runEnded);
         connect(m_corPreview, &CorPreviewWindow::corChosen, procCtrl, &ProcCtrl::setCor);
+        placeOver(m_corPreview, this);
     }
     m_calc->beginRun();
     m_startTime = QDateTime::currentDateTime();

@@ -11,6 +11,7 @@
 #include <QFileInfoList>
 #include <QFrame>
 #include <QImage>
+#include <QKeySequence>
 #include <QList>
 #include <QPen>
 #include <QStringList>
@@ -34,8 +35,12 @@ class CtCalc2Ui;
 class ImgDatas;
 class MessageLog;
 class MessageWindow;
+class QAction;
 class QButtonGroup;
 class QFileDialog;
+class QMenu;
+class QMenuBar;
+class QSettings;
 class QThread;
 class RawDisp;
 class SessionReport;
@@ -80,6 +85,13 @@ public:
     // it outlives the window, so the start-up reads it once every thread
     // has ended (mainwindow/bodysession.cpp).
     std::shared_ptr<SessionReport> sessionReport() const { return m_report; }
+    QMenuBar *menuBar() const { return m_menuBar; }
+    // Puts the windows where they were when the program last ended, or, the
+    // first time or when that place is off the screens, the images' window
+    // beside the main window; their places are kept in `placesFile` (the
+    // user's settings when empty) when the window closes
+    // (mainwindow/bodymenu.cpp).
+    void placeWindows(const QString &placesFile = QString());
 
 signals:
     void askLoadNextDataFile();
@@ -169,6 +181,12 @@ private slots:
     void rotAxChanged();
     void closeIfQuitAsked();
     void batchFailed();
+    // Sets the slice and the CoR as they were before their last change.
+    void undoSliceCor();
+    void sliceCorChanged();
+    void showImageTab(int index);
+    void resetScaleOfShownTab();
+    void showUserGuide();
 
 public slots:
     // The command language's dispatcher (batch lines, configuration and
@@ -238,6 +256,15 @@ private:
     bool addImage(const QString &file, int idx);
     // The end of a chain in which no file of a "New" selection opened.
     void newSelectionNotLoaded();
+    // The menu bar and its shortcuts (mainwindow/bodymenu.cpp).
+    void buildMenus();
+    QAction *addMenuAction(QMenu *menu, const QString &text, const char *name,
+                           const QKeySequence &key = QKeySequence());
+    void connectUndo();
+    // The images' window beside the main window; with `onlyIfOverlapping`
+    // only when their frames overlap.
+    void placeImagesBeside(bool onlyIfOverlapping);
+    void keepPlaces();
 
     std::unique_ptr<QFileDialog> m_setupDialog;
     bool m_setupDialogForSaving = true;
@@ -321,4 +348,17 @@ private:
     // "quit" was run: no further command runs; the window closes when idle.
     bool m_quitAsked = false;
     bool m_quitClosed = false;
+
+    QMenuBar *m_menuBar = nullptr;
+    QWidget *m_userGuide = nullptr;
+    QSettings *m_places = nullptr;
+    struct SliceCor
+    {
+        int slice;
+        double cor;
+    };
+    SliceCor m_sliceCor{0, 0};
+    QList<SliceCor> m_undo;
+    QElapsedTimer m_sliceCorClock;
+    bool m_undoing = false;
 };

@@ -140,16 +140,18 @@ void TestImgDisp::firstImageFixesWindow()
     QCOMPARE(f.view, QRectF(0, 0, 200, 100));
     QCOMPARE(newS.count(), 1);
 
+    // The reset window is announced: a panel's region fields follow it.
     f.resetScale();
     QCOMPARE(f.view, QRectF(0, 0, 50, 40));
-    QCOMPARE(newS.count(), 1);
+    QCOMPARE(newS.count(), 2);
+    QCOMPARE(newS.at(1).at(0).toRectF(), QRectF(0, 0, 50, 40));
 
     // The owner clears scaleSet to have the next image fill the display.
     f.scaleSet = false;
     f.image = filled(30, 20, 0);
     f.newImage();
     QCOMPARE(f.view, QRectF(0, 0, 30, 20));
-    QCOMPARE(newS.count(), 2);
+    QCOMPARE(newS.count(), 3);
 }
 
 void TestImgDisp::emptyImageIgnored()
