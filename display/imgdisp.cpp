@@ -216,5 +216,7 @@ void ImgDisp::onMouseReleased()
     m_dragging = false;
     if (click && (s == MouseC::LeftNone || s == MouseC::RightNone))
         emit selectedAPoint(coord->sToWx(mouse->pos.x()), coord->sToWy(mouse->pos.y()), s);
+    if (click && s == MouseC::RightNone && rightClickFits && !image.isNull())
+        resetScale();
     dispB->update();
 }

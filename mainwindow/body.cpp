@@ -9,6 +9,7 @@
 #include "dataselect/energyrules.h"
 #include "display/chcoord.h"
 #include "display/fieldwidth.h"
+#include "display/numberfield.h"
 #include "display/rawdisp.h"
 #include "imagedata/dxchange.h"
 #include "imagedata/imgdata.h"
@@ -50,6 +51,19 @@ const char *const kTimeFormat = "hh:mm:ss.zzz";
 QString numberText(double v)
 {
     return QString::number(v, 'g', 6);
+}
+
+// "h:mm:ss" still to go when `percent` took `spentMs`; empty before
+// there is a pace to tell it by.
+QString timeLeftText(qint64 spentMs, double percent)
+{
+    if (!(percent > 0.5 && percent < 100) || spentMs < 1000)
+        return QString();
+    const qint64 s = qint64(spentMs * (100 - percent) / percent / 1000 + 0.5);
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 // Frames in an ITEX file, 0 when it is no ITEX file or its header is unreadable.
@@ -100,6 +114,20 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     fitFieldWidth(CalcStartT, FieldText::Time);
     fitFieldWidth(CalcEndT, FieldText::Time);
     fitFieldWidth(CalcSpentT, FieldText::Number);
+    {
+        // Room for the per cent and the time left of a long run.
+        const int w = ProgPerCent->fontMetrics().horizontalAdvance(
+                          tr("%1 %, %2 left").arg(QStringLiteral("100.0"), QStringLiteral("00:00:00")))
+                      + 16;
+        ProgPerCent->setMinimumWidth(w);
+        ProgPerCent->setMaximumWidth(w);
+    }
+    // Data values: limits, offset and colour scale.
+    const std::pair<QLineEdit *, QString> values[] = {
+        {DataOffset, tr("Offset")},  {DataUpperLimit, tr("Upper Limit")},
+        {DataLowerLimit, tr("Lower Limit")}, {ColorMin, tr("Min")}, {ColorMax, tr("Max")}};
+    for (const auto &[field, what] : values)
+        new NumberField(field, NumberField::Real, -1e9, 1e9, what);
     for (SelectAFile *s : {SelectImageSaveDir, SelectDataSaveDir, SelectTiffSaveDir}) {
         s->setMode(1);
         s->setNameAndTagVisible(true);
@@ -365,6 +393,7 @@ void Body::showProgress(const QString &text, bool now)
     if (!now && m_progressClock.isValid() && m_progressClock.elapsed() < 100)
         return;
     StatusProgress->setText(text);
+    StatusProgress->setToolTip(text);
     m_progressClock.start();
 }
 
@@ -439,24 +468,28 @@ void Body::setFixColorScale(bool f)
 // the scale was fixed before or is fixed after.
 void Body::setColorMin(double v)
 {
+    if (!NumberField::of(ColorMin)->check(v))
+        return;
     ColorMin->setText(numberText(v));
     fixColorScaleChanged();
 }
 
 void Body::setColorMax(double v)
 {
+    if (!NumberField::of(ColorMax)->check(v))
+        return;
     ColorMax->setText(numberText(v));
     fixColorScaleChanged();
 }
 
 double Body::colorMin() const
 {
-    return ColorMin->text().toDouble();
+    return NumberField::of(ColorMin)->value();
 }
 
 double Body::colorMax() const
 {
-    return ColorMax->text().toDouble();
+    return NumberField::of(ColorMax)->value();
 }
 
 void Body::setAutoSaveImage(bool f)
@@ -493,9 +526,9 @@ void Body::setupSaveConds()
     // What the data files write: values outside the limits become 0, then
     // the offset is added.
     CalcConds &conds = m_calc->conds();
-    conds.upperLimit = DataUpperLimit->text().toDouble();
-    conds.lowerLimit = DataLowerLimit->text().toDouble();
-    conds.offset = DataOffset->text().toDouble();
+    conds.upperLimit = NumberField::of(DataUpperLimit)->value();
+    conds.lowerLimit = NumberField::of(DataLowerLimit)->value();
+    conds.offset = NumberField::of(DataOffset)->value();
     m_unsaved = 0;
     SaveMessage->clear();
     SaveMessage->hide();
@@ -647,6 +680,9 @@ void Body::finishedLoadDataFiles()
         return;
     }
     const bool keep = CTFiles->keepConditions();
+    procCtrl->setImageSize(m_imgDatas->width, m_imgDatas->height);
+    for (CtCalcPanel *panel : calcPanels())
+        panel->setLineLength(lineLength(*m_imgDatas, procCtrl->rotAxIsV()));
     const LoadDefaults d =
         loadDefaults(m_imgDatas->width, m_imgDatas->height, procCtrl->rotAxIsV());
     if (m_resetLastSlice || !keep) {
@@ -743,6 +779,8 @@ void Body::rotAxChanged()
     // No load has chosen anything for the images there are.
     if (m_imgDatas->count() == 0)
         return;
+    for (CtCalcPanel *panel : calcPanels())
+        panel->setLineLength(lineLength(*m_imgDatas, procCtrl->rotAxIsV()));
     const LoadDefaults d =
         loadDefaults(m_imgDatas->width, m_imgDatas->height, procCtrl->rotAxIsV());
     // A value still holding the load's choice is chosen again as the load
@@ -844,6 +882,8 @@ void Body::startCalcCt()
     m_startTime = QDateTime::currentDateTime();
     CalcStartT->setText(m_startTime.toString(kTimeFormat));
     CalcEndT->setText(QStringLiteral("--"));
+    // The time of the run before is not this one's.
+    CalcSpentT->setText(QStringLiteral("--"));
     CalcCT->setStyleSheet(kBusy);
     m_ctDisp->clear();
     if (AutoSaveImage->isChecked())
@@ -863,6 +903,7 @@ void Body::startCalcCt()
     m_stopAsked = false;
     m_runStarted = 0;
     m_runSlices = 0;
+    m_timeLeft.clear();
     if (c.calcCt2)
         ProgPerCent->setText(QStringLiteral("0 %"));
     showCalculatingPanel();
@@ -919,11 +960,14 @@ void Body::startCorPreview(int k, double step)
     m_startTime = QDateTime::currentDateTime();
     CalcStartT->setText(m_startTime.toString(kTimeFormat));
     CalcEndT->setText(QStringLiteral("--"));
+    // The time of the run before is not this one's.
+    CalcSpentT->setText(QStringLiteral("--"));
     CalcCT->setStyleSheet(kBusy);
     procCtrl->fillCalcConds(m_calc->conds(), false, true);
     m_stopAsked = false;
     m_runStarted = 0;
     m_runSlices = 0;
+    m_timeLeft.clear();
     ProgPerCent->setText(QStringLiteral("0 %"));
     setupFFT();
     const CalcConds &c = m_calc->conds();
@@ -992,13 +1036,20 @@ void Body::engineSliceStarted()
         return;
     ++m_runStarted;
     const int shown = std::min(m_runStarted, m_runSlices);
-    showProgress(tr("Calculating slice %1 of %2").arg(shown).arg(m_runSlices),
+    const QString text = tr("Calculating slice %1 of %2").arg(shown).arg(m_runSlices);
+    showProgress(m_timeLeft.isEmpty() ? text : tr("%1, %2 left").arg(text, m_timeLeft),
                  shown == m_runSlices);
 }
 
 void Body::progressUpdated(double percent)
 {
-    ProgPerCent->setText(QStringLiteral("%1 %").arg(percent, 0, 'f', 1));
+    // The time left from the pace so far.
+    const qint64 spent = m_startTime.msecsTo(QDateTime::currentDateTime());
+    const QString left = timeLeftText(spent, percent);
+    ProgPerCent->setText(left.isEmpty() ? QStringLiteral("%1 %").arg(percent, 0, 'f', 1)
+                                        : tr("%1 %, %2 left").arg(percent, 0, 'f', 1).arg(left));
+    ProgPerCent->setCursorPosition(0);
+    m_timeLeft = left;
 }
 
 void Body::setupFFT()
@@ -1053,6 +1104,15 @@ void Body::setRegionOnPanels(QObject *from, bool display, double rx0, double rz0
         qWarning() << "A region must be four finite numbers, refused:" << rx0 << rz0 << rx1 << rz1;
         return;
     }
+    // Refused once here, as the panels' fields refuse it.
+    QLineEdit *const fields[4] = {display ? m_ctCalc->Drx0 : m_ctCalc->Crx0,
+                                  display ? m_ctCalc->Drz0 : m_ctCalc->Crz0,
+                                  display ? m_ctCalc->Drx1 : m_ctCalc->Crx1,
+                                  display ? m_ctCalc->Drz1 : m_ctCalc->Crz1};
+    const double values[4] = {rx0, rz0, rx1, rz1};
+    for (int i = 0; i < 4; ++i)
+        if (!NumberField::of(fields[i])->check(values[i]))
+            return;
     const QScopedValueRollback<bool> relaying(m_relayingRegion, true);
     for (CtCalcPanel *panel : calcPanels()) {
         if (panel == from)

@@ -342,6 +342,8 @@ private:
     int m_runSlices = 0;
     int m_runStarted = 0;
     bool m_stopAsked = false;
+    // The time left of the running range, "h:mm:ss"; empty until known.
+    QString m_timeLeft;
     // A region change is being set on every panel.
     bool m_relayingRegion = false;
     std::shared_ptr<SessionReport> m_report;

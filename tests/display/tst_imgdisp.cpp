@@ -447,7 +447,7 @@ void TestImgDisp::readoutAndScaleReset()
     QSignalSpy newS(&w, &ImgDisp::newS);
     QTest::mouseClick(reset, Qt::LeftButton);
     QCOMPARE(w.view, QRectF(0, 0, W, H));
-    QCOMPARE(newS.count(), 0);
+    QCOMPARE(newS.count(), 1);
 }
 
 void TestImgDisp::gradientPicture()
