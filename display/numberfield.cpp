@@ -107,7 +107,10 @@ bool NumberField::eventFilter(QObject *watched, QEvent *event)
         commit = key == Qt::Key_Return || key == Qt::Key_Enter;
     }
     // A good text is committed by editingFinished.
-    if (commit && watched == m_edit && !m_edit->hasAcceptableInput() && m_edit->isModified()) {
+    // Told once: Return, then leaving the field, say nothing new.
+    if (commit && watched == m_edit && !m_edit->hasAcceptableInput() && m_edit->isModified()
+        && !(m_refused && m_edit->text() == m_toldText)) {
+        m_toldText = m_edit->text();
         const QString why = refusal(m_edit->text());
         showRefused(true);
         qWarning().noquote() << tr("%1: %2; it stays %3").arg(m_what, why, shortNumber(m_value));

@@ -60,4 +60,5 @@ private:
     double m_value = 0;
     bool m_refused = false;
     QString m_style;
+    QString m_toldText; // the refused text last told
 };

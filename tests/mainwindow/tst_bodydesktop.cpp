@@ -2,7 +2,10 @@
 // and its shortcuts, clicks and drags on the raw image, undo.
 #include "mainwindow/body.h"
 
+#include "automation/batchcmd.h"
+
 #include "dataselect/selectdatafiles.h"
+#include "display/numberfield.h"
 #include "display/popdockbase.h"
 #include "display/rawdisp.h"
 #include "mainwindow/windowplaces.h"
@@ -15,7 +18,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -44,6 +49,10 @@ private slots:
     void dragPansClickPicks();
     void undoSliceAndCor();
     void ctrlQEnds();
+    void typedValues_data();
+    void typedValues();
+    void batchRefusesAlike_data();
+    void batchRefusesAlike();
 };
 
 namespace {
@@ -310,6 +319,119 @@ void TestBodyDesktop::ctrlQEnds()
     QTest::keyClick(&images, Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(finishing.count(), 1);
     QVERIFY(!body.isVisible());
+}
+
+namespace {
+// A line edit of the processing panel, of the single-engine panel or of the
+// window, by object name.
+QLineEdit *fieldOf(Body &body, const QString &name)
+{
+    if (auto *e = child<ProcCtrl>(body, "procCtrl")->findChild<QLineEdit *>(name))
+        return e;
+    if (auto *e = body.ctCalc()->findChild<QLineEdit *>(name))
+        return e;
+    return child<QLineEdit>(body, qPrintable(name));
+}
+
+// What the program holds for a field now.
+double heldValue(Body &body, const QString &name)
+{
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    if (name == "SliceNo")
+        return proc->sliceNo();
+    if (name == "Cor")
+        return proc->cor();
+    if (name == "SliceTo")
+        return proc->sliceTo();
+    if (name == "SliceStep")
+        return proc->sliceStep();
+    if (name == "AngleOriginDeg")
+        return proc->angleOriginDeg();
+    if (name == "RingStrength")
+        return proc->ringRemoval().strength;
+    return NumberField::of(fieldOf(body, name))->value();
+}
+} // namespace
+
+void TestBodyDesktop::typedValues_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<double>("held"); // what is in force afterwards
+
+    // The set: 64 x 48 pixels, axis H: slices 0 .. 63, CoR 0 .. 48.
+    QTest::newRow("slice") << "SliceNo" << "40" << true << 40.0;
+    QTest::newRow("slice, letters") << "SliceNo" << "abc" << false << 32.0;
+    QTest::newRow("slice, nan") << "SliceNo" << "nan" << false << 32.0;
+    QTest::newRow("slice, 1e20") << "SliceNo" << "1e20" << false << 32.0;
+    QTest::newRow("slice, past the set") << "SliceNo" << "64" << false << 32.0;
+    QTest::newRow("slice, fraction") << "SliceNo" << "3.5" << false << 32.0;
+    QTest::newRow("CoR") << "Cor" << "20.25" << true << 20.25;
+    QTest::newRow("CoR, beyond the line") << "Cor" << "1000" << false << 24.0;
+    QTest::newRow("To, 1e9") << "SliceTo" << "1e9" << false << 63.0;
+    QTest::newRow("To, 99999999999") << "SliceTo" << "99999999999" << false << 63.0;
+    QTest::newRow("To") << "SliceTo" << "50" << true << 50.0;
+    QTest::newRow("step 0") << "SliceStep" << "0" << false << 1.0;
+    QTest::newRow("angle origin, nan") << "AngleOriginDeg" << "nan" << false << 0.0;
+    QTest::newRow("region x0, nan") << "Crx0" << "nan" << false << 0.0;
+    QTest::newRow("region x1, 1e30") << "Crx1" << "1e30" << false << 47.0;
+    QTest::newRow("region x1") << "Crx1" << "40" << true << 40.0;
+    QTest::newRow("upper limit, inf") << "DataUpperLimit" << "inf" << false << 10.0;
+}
+
+void TestBodyDesktop::typedValues()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    QFETCH(double, held);
+    const QStringList files = generatedProjections(m_dir.filePath("typed"), 64, 48, 8);
+    Body body(nullptr, 1);
+    body.show();
+    load(body, files);
+    QLineEdit *e = fieldOf(body, field);
+    e->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(e->window()));
+    e->setFocus();
+    e->selectAll();
+    if (!taken)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(": .*; it stays "));
+    QTest::keyClicks(e, typed);
+    QTest::keyClick(e, Qt::Key_Return);
+    QCOMPARE(heldValue(body, field), held);
+    // A refused text stays in sight, in red, until a good one is typed.
+    QCOMPARE(e->text(), typed);
+    QCOMPARE(NumberField::of(e)->isRefused(), !taken);
+    QCOMPARE(e->styleSheet().contains("rgb(255, 190, 190)"), !taken);
+}
+
+void TestBodyDesktop::batchRefusesAlike_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("held");
+    QTest::newRow("slice past the set") << "ct_proc_slice 99999" << "SliceNo" << 32.0;
+    QTest::newRow("To past the set") << "ct_slice_to 99999999" << "SliceTo" << 63.0;
+    QTest::newRow("CoR beyond the line") << "ct_cor 1000" << "Cor" << 24.0;
+    QTest::newRow("region beyond the slice") << "ct_set_calc_region 0 0 1e30 40" << "Crx1"
+                                             << 47.0;
+    QTest::newRow("ring strength") << "ct_ring_removal sorting 1e9" << "RingStrength" << 0.0;
+    QTest::newRow("upper limit") << "auto_save_data_upper_limit 1e300" << "DataUpperLimit"
+                                 << 10.0;
+}
+
+void TestBodyDesktop::batchRefusesAlike()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, field);
+    QFETCH(double, held);
+    const QStringList files = generatedProjections(m_dir.filePath("batch"), 64, 48, 8);
+    Body body(nullptr, 1);
+    load(body, files);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(": .* is outside .*; it stays "));
+    body.batchExCmd(BatchCmd::parse(line));
+    QCOMPARE(heldValue(body, field), held);
 }
 
 QTEST_MAIN(TestBodyDesktop)
