@@ -53,7 +53,6 @@ SlicesCtrl::SlicesCtrl(const QString &dir, QWidget *parent) : QFrame(parent)
     new NumberField(maxTh_, NumberField::Real, -1e30, 1e30, tr("Max threshold"));
     new NumberField(minThPC_, NumberField::Real, 0, 100, tr("Min threshold [%]"));
     new NumberField(maxThPC_, NumberField::Real, 0, 100, tr("Max threshold [%]"));
-    new NumberField(alpha_, NumberField::Integer, 0, 255, tr("Opacity"));
     connect(minTh_, &QLineEdit::editingFinished, this, &SlicesCtrl::updatedMinTh);
     connect(maxTh_, &QLineEdit::editingFinished, this, &SlicesCtrl::updatedMaxTh);
     connect(minThPC_, &QLineEdit::editingFinished, this, &SlicesCtrl::updatedMinThPC);
