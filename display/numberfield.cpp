@@ -41,6 +41,8 @@ NumberField::NumberField(QLineEdit *edit, Kind kind, double min, double max, con
 {
     setObjectName(QStringLiteral("NumberField"));
     edit->setValidator(new RangeValidator(this));
+    m_ownTip = edit->toolTip().isEmpty();
+    showRange();
     double v = 0;
     if (refusal(edit->text(), &v).isEmpty())
         m_value = v;
@@ -60,6 +62,15 @@ void NumberField::setRange(double min, double max)
 {
     m_min = min;
     m_max = max;
+    showRange();
+}
+
+void NumberField::showRange()
+{
+    // One line: what the field holds and what it takes; a tip of the form
+    // stays.
+    if (m_ownTip)
+        m_edit->setToolTip(tr("%1: %2").arg(m_what, rangeText()));
 }
 
 QString NumberField::rangeText() const

@@ -51,6 +51,7 @@ private:
     void textSet();
     void showRefused(bool refused);
     QString rangeText() const;
+    void showRange();
 
     QLineEdit *m_edit;
     Kind m_kind;
@@ -61,4 +62,5 @@ private:
     bool m_refused = false;
     QString m_style;
     QString m_toldText; // the refused text last told
+    bool m_ownTip = false; // the tool tip is the range's
 };
