@@ -1339,28 +1339,43 @@ X-ray CT reconstruction for the beamline.</source>
         <translation>クリア</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="56"/>
-        <location filename="../dataselect/selectafile.cpp" line="62"/>
+        <location filename="../dataselect/selectafile.cpp" line="66"/>
+        <location filename="../dataselect/selectafile.cpp" line="75"/>
         <source>Any file (* *.*)</source>
         <translation>全てのファイル (* *.*)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="61"/>
+        <location filename="../dataselect/selectafile.cpp" line="67"/>
+        <source>Folder of the saved files, and the name they begin with</source>
+        <translation>保存するファイルのフォルダと名前の先頭</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/selectafile.cpp" line="68"/>
+        <source>Name begins with</source>
+        <translation>名前の先頭</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/selectafile.cpp" line="69"/>
+        <source>Choose</source>
+        <translation>選択</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/selectafile.cpp" line="74"/>
         <source>Img file (*.img *.his)</source>
         <translation>Img ファイル (*.img *.his)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="61"/>
+        <location filename="../dataselect/selectafile.cpp" line="74"/>
         <source>Tiff file (*.tif *.tiff)</source>
         <translation>Tiff ファイル (*.tif *.tiff)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="62"/>
+        <location filename="../dataselect/selectafile.cpp" line="75"/>
         <source>HDF5 file (*.h5 *.hdf5)</source>
         <translation>HDF5 ファイル (*.h5 *.hdf5)</translation>
     </message>
     <message numerus="yes">
-        <location filename="../dataselect/selectafile.cpp" line="80"/>
+        <location filename="../dataselect/selectafile.cpp" line="93"/>
         <source>%1 (%n files)</source>
         <translation>
             <numerusform>%1 (%n ファイル)</numerusform>
