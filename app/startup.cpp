@@ -74,6 +74,7 @@ Body *createMainWindow(QApplication &app, const StartupSettings &settings)
     if (!settings.noWindow) {
         body->show();
         body->resize(1, 1);
+        body->placeWindows();
     }
     return body;
 }

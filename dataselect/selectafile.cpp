@@ -14,7 +14,17 @@ SelectAFile::SelectAFile(QWidget *parent)
     Name->hide();
     AddTag->hide();
     setMode(0);
-    connect(Select, &QPushButton::clicked, this, [this] { showFileDialog(dialog(), this); });
+    connect(Select, &QPushButton::clicked, this, [this] {
+        QFileDialog *d = dialog();
+        // Saving: the folder chosen is where the files go, the name typed
+        // is the first part of their names; both are offered as they are.
+        if (m_mode == 1) {
+            if (!FilePath->text().isEmpty())
+                d->setDirectory(FilePath->text());
+            d->selectFile(Name->text());
+        }
+        showFileDialog(d, this);
+    });
     connect(Clear, &QPushButton::clicked, this, &SelectAFile::clear0);
 }
 
@@ -54,6 +64,9 @@ void SelectAFile::applyMode()
         m_dialog->setAcceptMode(QFileDialog::AcceptSave);
         m_dialog->setFileMode(QFileDialog::AnyFile);
         m_dialog->setNameFilter(tr("Any file (* *.*)"));
+        m_dialog->setWindowTitle(tr("Folder of the saved files, and the name they begin with"));
+        m_dialog->setLabelText(QFileDialog::FileName, tr("Name begins with"));
+        m_dialog->setLabelText(QFileDialog::Accept, tr("Choose"));
     } else if (m_mode == 0) {
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
         m_dialog->setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);

@@ -3,6 +3,7 @@
 #include "common/atomicfile.h"
 #include "display/chcoord.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QPainter>
 
@@ -108,6 +109,8 @@ void ImgDisp::resetScale()
 {
     view = QRectF(QPointF(0, 0), shownSize());
     syncWorld();
+    // Owners showing the window (a panel's "Disp R.") follow it.
+    emit newS(view);
     dispB->update();
 }
 
@@ -156,10 +159,16 @@ void ImgDisp::onMouseMoved()
     emit newPos(truncCoord(ip.x()), truncCoord(ip.y()));
     if (!mouse->pressed) return;
     const MouseC::MStat s = mouse->pressStat();
+    if (!m_dragging
+        && (mouse->pos - mouse->pressPos).manhattanLength() >= QApplication::startDragDistance())
+        m_dragging = true;
     if (s == MouseC::LeftShift) {
         sel.setSize(QSizeF(ip.x() - sel.x(), ip.y() - sel.y()));
-    } else if (s == MouseC::LeftNone) {
-        const QPointF d = imagePoint(mouse->prevPos) - ip;
+    } else if (s == MouseC::LeftNone && m_dragging) {
+        // From the press on: the pointer's first steps within the drag
+        // distance move the picture too once it is a drag.
+        const QPointF d = imagePoint(m_panFrom) - ip;
+        m_panFrom = mouse->pos;
         view.translate(d);
         syncWorld();
         emit newS(view);
@@ -171,6 +180,8 @@ void ImgDisp::onMousePressed()
 {
     if (!mouseOn) return;
     syncWorld();
+    m_dragging = false;
+    m_panFrom = mouse->pos;
     const MouseC::MStat s = mouse->pressStat();
     if (s == MouseC::LeftShift) {
         selecting = true;
@@ -198,7 +209,14 @@ void ImgDisp::onMouseReleased()
             selected = true;
         }
     }
-    if (s == MouseC::LeftNone || s == MouseC::RightNone)
+    // A click picks a point; a drag only pans.
+    const bool click = !m_dragging
+                       && (mouse->releasePos - mouse->pressPos).manhattanLength()
+                              < QApplication::startDragDistance();
+    m_dragging = false;
+    if (click && (s == MouseC::LeftNone || s == MouseC::RightNone))
         emit selectedAPoint(coord->sToWx(mouse->pos.x()), coord->sToWy(mouse->pos.y()), s);
+    if (click && s == MouseC::RightNone && rightClickFits && !image.isNull())
+        resetScale();
     dispB->update();
 }

@@ -39,6 +39,9 @@ public:
     QRectF sel = QRectF(0, 0, 0, 0);
     bool mouseOn = true;
     bool wheelOn = true;
+    // A right click fits the whole picture into the display; off where the
+    // owner gives the right click a meaning of its own (the raw image's CoR).
+    bool rightClickFits = true;
     // Off for pictures whose axes are not both lengths (a sinogram's rows
     // are angles), which may fill the surface.
     bool squarePixels = true;
@@ -76,4 +79,7 @@ private:
     QPointF imagePoint(const QPoint &sp) const;
 
     QString m_saveMessage;
+    // The pointer moved the drag distance since the press: not a click.
+    bool m_dragging = false;
+    QPoint m_panFrom;
 };

@@ -1,3 +1,7 @@
 #include "display/rawdisp.h"
 
-RawDisp::RawDisp(QWidget *parent) : ImgDispWPV(parent) {}
+RawDisp::RawDisp(QWidget *parent) : ImgDispWPV(parent)
+{
+    // A right click picks the CoR here.
+    rightClickFits = false;
+}

@@ -42,11 +42,11 @@ void SeekCtrl::indexChanged(int val)
 // The steps report through sliderMoved, and only when the value changes.
 void SeekCtrl::inc()
 {
-    Seek->setValue(qMin(Seek->value() + 10, Seek->maximum()));
+    Seek->setValue(qMin(Seek->value() + m_step, Seek->maximum()));
 }
 
 void SeekCtrl::dec()
 {
     const int v = Seek->value();
-    Seek->setValue(v <= 10 ? 0 : v - 10);
+    Seek->setValue(v <= m_step ? 0 : v - m_step);
 }

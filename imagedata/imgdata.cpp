@@ -179,11 +179,16 @@ int fileType(const QString &path, QString *why)
         return kHdf5FileType;
     // The type alone does not tell a user what is wrong with the file.
     const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    const bool itexName = suffix == QLatin1String("img") || suffix == QLatin1String("his");
     const QString detail = !info.exists()       ? QStringLiteral("no such file")
                            : !info.isReadable() ? QStringLiteral("not readable")
-                                                : QStringLiteral("expected an ITEX image (.img, .his), "
-                                                                 "a TIFF image (.tif, .tiff) or an "
-                                                                 "HDF5 file (.h5)");
+                           : itexName
+                               ? QStringLiteral("named as an ITEX image, but its header is not an "
+                                                "ITEX header: it does not begin with \"IM\"")
+                               : QStringLiteral("expected an ITEX image (.img, .his), "
+                                                "a TIFF image (.tif, .tiff) or an "
+                                                "HDF5 file (.h5)");
     const QString text = QStringLiteral("Unknown file type : %1 (%2)").arg(path, detail);
     qWarning().noquote() << text;
     if (why)

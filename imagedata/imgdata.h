@@ -80,6 +80,8 @@ public:
     // The projection's angle in degrees when its file tells it (HDF5
     // /exchange/theta), NaN otherwise.
     double angleDeg = std::numeric_limits<double>::quiet_NaN();
+    // Why the last open failed, when the reader can tell; empty otherwise.
+    QString openProblem;
 
 protected:
     // Names one frame of this kind in messages, such as "ITEX frame".

@@ -102,7 +102,10 @@ ImgData *ImgDatas::openImage(const QString &filePath, int idx)
         return nullptr;
     img->filePath = filePath;
     if (!img->open(idx)) {
+        // With the reader's reason, which the terminal alone got before.
         m_refusal = QStringLiteral("File is not ready to access ") + filePath;
+        if (!img->openProblem.isEmpty())
+            m_refusal += QStringLiteral(" (%1)").arg(img->openProblem);
         qWarning().noquote() << m_refusal;
         delete img;
         return nullptr;

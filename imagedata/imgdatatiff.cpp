@@ -366,11 +366,13 @@ bool ImgDataTiff::readProps(const QString &path, int &w, int &h)
     TiffFile f(path);
     if (!f.tif) {
         qDebug().noquote() << "Can not open TIFF file" << path << f.error;
+        openProblem = f.error.isEmpty() ? QStringLiteral("libtiff cannot open it") : f.error;
         return false;
     }
     const Layout l = readLayout(f.tif);
     if (!l.problem.isEmpty()) {
         qDebug().noquote() << l.problem << path;
+        openProblem = l.problem;
         return false;
     }
     w = l.width;
@@ -384,6 +386,7 @@ bool ImgDataTiff::openData()
     TiffFile f(filePath);
     if (!f.tif) {
         qDebug().noquote() << "Can not open TIFF file" << filePath << f.error;
+        openProblem = f.error.isEmpty() ? QStringLiteral("libtiff cannot open it") : f.error;
         return false;
     }
     const quint64 offset = cachedOffset(filePath, frameIndex);
@@ -391,13 +394,14 @@ bool ImgDataTiff::openData()
                                : frameIndex >= 0 && frameIndex <= 65535
                                      && TIFFSetDirectory(f.tif, tdir_t(frameIndex));
     if (!atPage) {
-        qDebug().noquote() << QStringLiteral("TIFF page %1 does not exist").arg(frameIndex)
-                           << filePath;
+        openProblem = QStringLiteral("TIFF page %1 does not exist").arg(frameIndex);
+        qDebug().noquote() << openProblem << filePath;
         return false;
     }
     const Layout l = readLayout(f.tif);
     if (!l.problem.isEmpty()) {
         qDebug().noquote() << l.problem << filePath;
+        openProblem = l.problem;
         return false;
     }
     // A later page may have a size of its own.
@@ -486,6 +490,8 @@ bool ImgDataTiff::openData()
 
     if (m_view.available <= 0) {
         qDebug().noquote() << "TIFF page holds no readable pixel data" << filePath << f.error;
+        openProblem = QStringLiteral("the page holds no readable pixel data")
+                      + (f.error.isEmpty() ? QString() : QStringLiteral(": ") + f.error);
         releaseFrame();
         return false;
     }

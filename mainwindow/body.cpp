@@ -10,11 +10,13 @@
 #include "dataselect/energyrules.h"
 #include "display/chcoord.h"
 #include "display/fieldwidth.h"
+#include "display/numberfield.h"
 #include "display/rawdisp.h"
 #include "imagedata/dxchange.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "mainwindow/messagewindow.h"
+#include "mainwindow/windowplaces.h"
 #include "recon/calccontroller.h"
 #include "recon/corpreviewwindow.h"
 #include "recon/ctcalc.h"
@@ -51,6 +53,19 @@ const char *const kTimeFormat = "hh:mm:ss.zzz";
 QString numberText(double v)
 {
     return QString::number(v, 'g', 6);
+}
+
+// "h:mm:ss" still to go when `percent` took `spentMs`; empty before
+// there is a pace to tell it by.
+QString timeLeftText(qint64 spentMs, double percent)
+{
+    if (!(percent > 0.5 && percent < 100) || spentMs < 1000)
+        return QString();
+    const qint64 s = qint64(spentMs * (100 - percent) / percent / 1000 + 0.5);
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 // Frames in an ITEX file, 0 when it is no ITEX file or its header is unreadable.
@@ -101,6 +116,20 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     fitFieldWidth(CalcStartT, FieldText::Time);
     fitFieldWidth(CalcEndT, FieldText::Time);
     fitFieldWidth(CalcSpentT, FieldText::Number);
+    {
+        // Room for the per cent and the time left of a long run.
+        const int w = ProgPerCent->fontMetrics().horizontalAdvance(
+                          tr("%1 %, %2 left").arg(QStringLiteral("100.0"), QStringLiteral("00:00:00")))
+                      + 16;
+        ProgPerCent->setMinimumWidth(w);
+        ProgPerCent->setMaximumWidth(w);
+    }
+    // Data values: limits, offset and colour scale.
+    const std::pair<QLineEdit *, QString> values[] = {
+        {DataOffset, tr("Offset")},  {DataUpperLimit, tr("Upper Limit")},
+        {DataLowerLimit, tr("Lower Limit")}, {ColorMin, tr("Min")}, {ColorMax, tr("Max")}};
+    for (const auto &[field, what] : values)
+        new NumberField(field, NumberField::Real, -1e9, 1e9, what);
     for (SelectAFile *s : {SelectImageSaveDir, SelectDataSaveDir, SelectTiffSaveDir}) {
         s->setMode(1);
         s->setNameAndTagVisible(true);
@@ -270,6 +299,9 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(SaveSetup, &QPushButton::clicked, this, &Body::showSaveSetupD);
     connect(LoadSetup, &QPushButton::clicked, this, &Body::showLoadSetupD);
 
+    buildMenus();
+    connectUndo();
+
     // The status line: progress, the latest warning, the way to the log.
     ShowMessages->hide();
     connect(ShowMessages, &QPushButton::clicked, this, &Body::showMessages);
@@ -357,8 +389,10 @@ void Body::showMessages()
 {
     if (!m_log)
         return;
-    if (!m_messageWindow)
+    if (!m_messageWindow) {
         m_messageWindow = new MessageWindow(m_log, this);
+        placeOver(m_messageWindow, this);
+    }
     m_messageWindow->show();
     m_messageWindow->raise();
     m_messageWindow->activateWindow();
@@ -369,6 +403,7 @@ void Body::showProgress(const QString &text, bool now)
     if (!now && m_progressClock.isValid() && m_progressClock.elapsed() < 100)
         return;
     StatusProgress->setText(text);
+    StatusProgress->setToolTip(text);
     m_progressClock.start();
 }
 
@@ -392,6 +427,7 @@ void Body::showEvent(QShowEvent *event)
 
 void Body::closeEvent(QCloseEvent *event)
 {
+    keepPlaces();
     emit finishing();
     event->accept();
 }
@@ -442,24 +478,28 @@ void Body::setFixColorScale(bool f)
 // the scale was fixed before or is fixed after.
 void Body::setColorMin(double v)
 {
+    if (!NumberField::of(ColorMin)->check(v))
+        return;
     ColorMin->setText(numberText(v));
     fixColorScaleChanged();
 }
 
 void Body::setColorMax(double v)
 {
+    if (!NumberField::of(ColorMax)->check(v))
+        return;
     ColorMax->setText(numberText(v));
     fixColorScaleChanged();
 }
 
 double Body::colorMin() const
 {
-    return ColorMin->text().toDouble();
+    return NumberField::of(ColorMin)->value();
 }
 
 double Body::colorMax() const
 {
-    return ColorMax->text().toDouble();
+    return NumberField::of(ColorMax)->value();
 }
 
 void Body::setAutoSaveImage(bool f)
@@ -484,8 +524,10 @@ void Body::setupSaveConds()
     c.subDirs = SaveInSubFolders->isChecked();
     c.ofEnergy = SubOfEnergy->isChecked();
     c.ofSlice = SubOfSlice->isChecked();
-    c.limits = {DataUpperLimit->text().toDouble(), DataLowerLimit->text().toDouble(),
-                DataOffset->text().toDouble()};
+    // What the data files write: values outside the limits become 0, then
+    // the offset is added.
+    c.limits = {NumberField::of(DataUpperLimit)->value(), NumberField::of(DataLowerLimit)->value(),
+                NumberField::of(DataOffset)->value()};
     m_calc->setSaveConds(c);
     m_ctCalc->setSaveTargets(c.image, c.data);
     m_unsaved = 0;
@@ -690,6 +732,9 @@ void Body::finishedLoadDataFiles()
         return;
     }
     const bool keep = CTFiles->keepConditions();
+    procCtrl->setImageSize(m_imgDatas->width, m_imgDatas->height);
+    for (CtCalcPanel *panel : calcPanels())
+        panel->setLineLength(lineLength(*m_imgDatas, procCtrl->rotAxIsV()));
     const LoadDefaults d =
         loadDefaults(m_imgDatas->width, m_imgDatas->height, procCtrl->rotAxIsV());
     if (m_resetLastSlice || !keep) {
@@ -788,6 +833,8 @@ void Body::rotAxChanged()
     // No load has chosen anything for the images there are.
     if (m_imgDatas->count() == 0)
         return;
+    for (CtCalcPanel *panel : calcPanels())
+        panel->setLineLength(lineLength(*m_imgDatas, procCtrl->rotAxIsV()));
     const LoadDefaults d =
         loadDefaults(m_imgDatas->width, m_imgDatas->height, procCtrl->rotAxIsV());
     // A value still holding the load's choice is chosen again as the load
@@ -897,6 +944,8 @@ void Body::startCalcCt()
     m_startTime = QDateTime::currentDateTime();
     CalcStartT->setText(m_startTime.toString(kTimeFormat));
     CalcEndT->setText(QStringLiteral("--"));
+    // The time of the run before is not this one's.
+    CalcSpentT->setText(QStringLiteral("--"));
     CalcCT->setStyleSheet(kBusy);
     m_ctDisp->clear();
     if (AutoSaveImage->isChecked())
@@ -916,6 +965,7 @@ void Body::startCalcCt()
     m_stopAsked = false;
     m_runStarted = 0;
     m_runSlices = 0;
+    m_timeLeft.clear();
     if (m_calc->state().calcCt2)
         ProgPerCent->setText(QStringLiteral("0 %"));
     showCalculatingPanel();
@@ -965,11 +1015,14 @@ void Body::startCorPreview(int k, double step)
                 &CorPreviewWindow::addSlice);
         connect(m_calc, &CalcController::runStopped, m_corPreview, &CorPreviewWindow::runEnded);
         connect(m_corPreview, &CorPreviewWindow::corChosen, procCtrl, &ProcCtrl::setCor);
+        placeOver(m_corPreview, this);
     }
     m_calc->beginRun();
     m_startTime = QDateTime::currentDateTime();
     CalcStartT->setText(m_startTime.toString(kTimeFormat));
     CalcEndT->setText(QStringLiteral("--"));
+    // The time of the run before is not this one's.
+    CalcSpentT->setText(QStringLiteral("--"));
     CalcCT->setStyleSheet(kBusy);
     procCtrl->fillCalcConds(m_calc->conds());
     m_calc->state().calcCt1 = false;
@@ -980,6 +1033,7 @@ void Body::startCorPreview(int k, double step)
     m_stopAsked = false;
     m_runStarted = 0;
     m_runSlices = 0;
+    m_timeLeft.clear();
     ProgPerCent->setText(QStringLiteral("0 %"));
     const CalcConds &c = m_calc->conds();
     m_corPreview->start(c.cor, k, step, lineLength(*m_imgDatas, c.rotAxIsV));
@@ -1047,13 +1101,20 @@ void Body::engineSliceStarted()
         return;
     ++m_runStarted;
     const int shown = std::min(m_runStarted, m_runSlices);
-    showProgress(tr("Calculating slice %1 of %2").arg(shown).arg(m_runSlices),
+    const QString text = tr("Calculating slice %1 of %2").arg(shown).arg(m_runSlices);
+    showProgress(m_timeLeft.isEmpty() ? text : tr("%1, %2 left").arg(text, m_timeLeft),
                  shown == m_runSlices);
 }
 
 void Body::progressUpdated(double percent)
 {
-    ProgPerCent->setText(QStringLiteral("%1 %").arg(percent, 0, 'f', 1));
+    // The time left from the pace so far.
+    const qint64 spent = m_startTime.msecsTo(QDateTime::currentDateTime());
+    const QString left = timeLeftText(spent, percent);
+    ProgPerCent->setText(left.isEmpty() ? QStringLiteral("%1 %").arg(percent, 0, 'f', 1)
+                                        : tr("%1 %, %2 left").arg(percent, 0, 'f', 1).arg(left));
+    ProgPerCent->setCursorPosition(0);
+    m_timeLeft = left;
 }
 
 void Body::execSingleCtCalc()
@@ -1102,6 +1163,15 @@ void Body::setRegionOnPanels(QObject *from, bool display, double rx0, double rz0
         qWarning() << "A region must be four finite numbers, refused:" << rx0 << rz0 << rx1 << rz1;
         return;
     }
+    // Refused once here, as the panels' fields refuse it.
+    QLineEdit *const fields[4] = {display ? m_ctCalc->Drx0 : m_ctCalc->Crx0,
+                                  display ? m_ctCalc->Drz0 : m_ctCalc->Crz0,
+                                  display ? m_ctCalc->Drx1 : m_ctCalc->Crx1,
+                                  display ? m_ctCalc->Drz1 : m_ctCalc->Crz1};
+    const double values[4] = {rx0, rz0, rx1, rz1};
+    for (int i = 0; i < 4; ++i)
+        if (!NumberField::of(fields[i])->check(values[i]))
+            return;
     const QScopedValueRollback<bool> relaying(m_relayingRegion, true);
     for (CtCalcPanel *panel : calcPanels()) {
         if (panel == from)

@@ -12,6 +12,7 @@
 #include <QFileInfoList>
 #include <QFrame>
 #include <QImage>
+#include <QKeySequence>
 #include <QList>
 #include <QPen>
 #include <QStringList>
@@ -35,8 +36,12 @@ class CtCalc2Ui;
 class ImgDatas;
 class MessageLog;
 class MessageWindow;
+class QAction;
 class QButtonGroup;
 class QFileDialog;
+class QMenu;
+class QMenuBar;
+class QSettings;
 class QThread;
 class RawDisp;
 class SessionReport;
@@ -81,6 +86,13 @@ public:
     // it outlives the window, so the start-up reads it once every thread
     // has ended (mainwindow/bodysession.cpp).
     std::shared_ptr<SessionReport> sessionReport() const { return m_report; }
+    QMenuBar *menuBar() const { return m_menuBar; }
+    // Puts the windows where they were when the program last ended, or, the
+    // first time or when that place is off the screens, the images' window
+    // beside the main window; their places are kept in `placesFile` (the
+    // user's settings when empty) when the window closes
+    // (mainwindow/bodymenu.cpp).
+    void placeWindows(const QString &placesFile = QString());
 
 signals:
     void askLoadNextDataFile();
@@ -182,6 +194,12 @@ private slots:
     void rotAxChanged();
     void closeIfQuitAsked();
     void batchFailed();
+    // Sets the slice and the CoR as they were before their last change.
+    void undoSliceCor();
+    void sliceCorChanged();
+    void showImageTab(int index);
+    void resetScaleOfShownTab();
+    void showUserGuide();
 
 public slots:
     // The command language's dispatcher (batch lines, configuration and
@@ -257,6 +275,15 @@ private:
     bool stackFits(const QString &path, int pages);
     // The end of a chain in which no file of a "New" selection opened.
     void newSelectionNotLoaded();
+    // The menu bar and its shortcuts (mainwindow/bodymenu.cpp).
+    void buildMenus();
+    QAction *addMenuAction(QMenu *menu, const QString &text, const char *name,
+                           const QKeySequence &key = QKeySequence());
+    void connectUndo();
+    // The images' window beside the main window; with `onlyIfOverlapping`
+    // only when their frames overlap.
+    void placeImagesBeside(bool onlyIfOverlapping);
+    void keepPlaces();
 
     std::unique_ptr<QFileDialog> m_setupDialog;
     bool m_setupDialogForSaving = true;
@@ -356,10 +383,25 @@ private:
     int m_runSlices = 0;
     int m_runStarted = 0;
     bool m_stopAsked = false;
+    // The time left of the running range, "h:mm:ss"; empty until known.
+    QString m_timeLeft;
     // A region change is being set on every panel.
     bool m_relayingRegion = false;
     std::shared_ptr<SessionReport> m_report;
     // "quit" was run: no further command runs; the window closes when idle.
     bool m_quitAsked = false;
     bool m_quitClosed = false;
+
+    QMenuBar *m_menuBar = nullptr;
+    QWidget *m_userGuide = nullptr;
+    QSettings *m_places = nullptr;
+    struct SliceCor
+    {
+        int slice;
+        double cor;
+    };
+    SliceCor m_sliceCor{0, 0};
+    QList<SliceCor> m_undo;
+    QElapsedTimer m_sliceCorClock;
+    bool m_undoing = false;
 };

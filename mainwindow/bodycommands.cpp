@@ -7,6 +7,7 @@
 #include "dataselect/selectaimgfile.h"
 #include "dataselect/selectdatadir.h"
 #include "dataselect/selectdatafiles.h"
+#include "display/numberfield.h"
 #include "display/seekctrl.h"
 #include "imagedata/i0ofimage.h"
 #include "recon/procctrl.h"
@@ -201,9 +202,14 @@ void Body::addWindowCommands()
           [this](A a) { SubOfSlice->setChecked(argFlag(a, 0)); });
     t.add("auto_save_in_sub_folders_of_energy",
           [this](A a) { SubOfEnergy->setChecked(argFlag(a, 0)); });
-    t.add("auto_save_data_upper_limit", [this](A a) { DataUpperLimit->setText(argText(a, 0)); });
-    t.add("auto_save_data_lower_limit", [this](A a) { DataLowerLimit->setText(argText(a, 0)); });
-    t.add("auto_save_data_offset", [this](A a) { DataOffset->setText(argText(a, 0)); });
+    // Refused as the field refuses it when typed.
+    const auto setNumber = [](QLineEdit *field, A a) {
+        if (NumberField::of(field)->check(argReal(a, 0)))
+            field->setText(argText(a, 0));
+    };
+    t.add("auto_save_data_upper_limit", [=](A a) { setNumber(DataUpperLimit, a); });
+    t.add("auto_save_data_lower_limit", [=](A a) { setNumber(DataLowerLimit, a); });
+    t.add("auto_save_data_offset", [=](A a) { setNumber(DataOffset, a); });
 
     // CT-XAFS additions that exist in the window so far.
     t.add("add_inf_show", [this](A a) { setShowAdditionalInfo(argFlag(a, 0)); });
@@ -284,6 +290,8 @@ void Body::addWindowCommands()
         {"ct_dataset_using_images", "i"}, {"ct_dataset_start_image_no", "i"},
         {"ct_set_disp_region", "rrrr"},   {"ct_set_calc_region", "rrrr"},
         {"fix_color_min", "r"},      {"fix_color_max", "r"},
+        {"auto_save_data_upper_limit", "r"}, {"auto_save_data_lower_limit", "r"},
+        {"auto_save_data_offset", "r"},
         {"show_tab", "i"},           {"show_ct2", "i"},
     };
     for (const auto &[keyword, pattern] : numbers)

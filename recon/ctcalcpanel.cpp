@@ -2,6 +2,7 @@
 
 #include "display/colorbar.h"
 #include "display/fieldwidth.h"
+#include "display/numberfield.h"
 
 #include <QDebug>
 
@@ -25,8 +26,16 @@ CtCalcPanel::CtCalcPanel(QWidget *parent) : QFrame(parent)
     connect(SetCRegion, &QPushButton::clicked, this, &CtCalcPanel::setCRegion);
     connect(DispCt, &ImgDisp::newS, this, &CtCalcPanel::noticedNewS);
     connect(DispCt, &ImgDispWPV::newPosInvY, this, &CtCalcPanel::noticedNewPos);
-    for (QLineEdit *e : {Crx0, Crz0, Crx1, Crz1})
+    const char *names[] = {"x0", "z0", "x1", "z1"};
+    int i = 0;
+    for (QLineEdit *e : {Crx0, Crz0, Crx1, Crz1}) {
+        new NumberField(e, NumberField::Real, 0, 999999,
+                        tr("Calculation region %1").arg(QLatin1String(names[i++])));
         connect(e, &QLineEdit::editingFinished, this, &CtCalcPanel::calcRegionEdited);
+    }
+    // Displays may be panned beyond the slice: any finite number.
+    for (QLineEdit *e : {Drx0, Drz0, Drx1, Drz1})
+        new NumberField(e, NumberField::Real, -1e9, 1e9, tr("Display region"));
     // The first calculation replaces this default by the whole result.
     setCR(0, 0, 2047, 2047);
     crSet = false;
@@ -34,8 +43,14 @@ CtCalcPanel::CtCalcPanel(QWidget *parent) : QFrame(parent)
 
 CtCalcPanel::Region CtCalcPanel::calcRegionFields() const
 {
-    return {Crx0->text().toDouble(), Crz0->text().toDouble(), Crx1->text().toDouble(),
-            Crz1->text().toDouble()};
+    return {NumberField::of(Crx0)->value(), NumberField::of(Crz0)->value(),
+            NumberField::of(Crx1)->value(), NumberField::of(Crz1)->value()};
+}
+
+void CtCalcPanel::setLineLength(int n)
+{
+    for (QLineEdit *e : {Crx0, Crz0, Crx1, Crz1})
+        NumberField::of(e)->setRange(0, n > 0 ? n : 999999);
 }
 
 void CtCalcPanel::noticedNewPos(double x, double z)
@@ -107,6 +122,12 @@ void CtCalcPanel::setCR(double rx0, double rz0, double rx1, double rz1)
 {
     if (!finiteRegion("calculation", rx0, rz0, rx1, rz1))
         return;
+    // Within the slice, or every file saved of it would fail.
+    const double values[4] = {rx0, rz0, rx1, rz1};
+    QLineEdit *const fields[4] = {Crx0, Crz0, Crx1, Crz1};
+    for (int i = 0; i < 4; ++i)
+        if (!NumberField::of(fields[i])->check(values[i]))
+            return;
     const Region old = calcRegionFields();
     Crx0->setText(numberText(rx0));
     Crz0->setText(numberText(rz0));

@@ -19,6 +19,9 @@ public:
     QDateTime startTime;
     QDateTime endTime;
     bool crSet = false;
+    // The detector line length of the set: a calculation region lies
+    // within 0 .. n; 0 while no set is loaded.
+    void setLineLength(int n);
 
 signals:
     void dRUpdated(double rx0, double rz0, double rx1, double rz1);
@@ -45,8 +48,7 @@ public slots:
     void setCBarMinMaxForced(double min, double max);
 
 protected:
-    // The calculation region as the fields hold it now; a field that is not
-    // a number reads as 0.
+    // The calculation region in force: what the fields last took.
     struct Region
     {
         double x0, z0, x1, z1;

@@ -8,6 +8,8 @@ CtDisp::CtDisp(QWidget *parent) : QFrame(parent)
     // The seek control counts pictures; this names the slice in view.
     fitFieldWidth(SliceNo, FieldText::Count);
     SliceNo->setMaximumWidth(SliceNo->minimumWidth());
+    // One slice a step, as the spin box beside it steps.
+    seeker_->setStep(1);
     connect(seeker_, &SeekCtrl::newIndex, this, &CtDisp::showImg);
 }
 

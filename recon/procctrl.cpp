@@ -1,13 +1,16 @@
 #include "recon/procctrl.h"
 
+#include "display/numberfield.h"
 #include "recon/calcconds.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -118,6 +121,22 @@ ProcCtrl::ProcCtrl(QWidget *parent) : QFrame(parent)
     }
     showRingStrength(RingMethod::None, 0);
 
+    // Ranges before a set is loaded; updateRanges narrows them to the set.
+    const double big = 999999;
+    m_sliceField = new NumberField(SliceNo, NumberField::Integer, 0, big, tr("Current slice"));
+    m_corField = new NumberField(Cor, NumberField::Real, 0, big, tr("Center"));
+    m_fromField = new NumberField(SliceFrom, NumberField::Integer, 0, big, tr("From"));
+    m_toField = new NumberField(SliceTo, NumberField::Integer, 0, big, tr("To"));
+    m_stepField = new NumberField(SliceStep, NumberField::Integer, 1, big, tr("Step"));
+    m_originField =
+        new NumberField(AngleOriginDeg, NumberField::Real, -360, 360, tr("Angle Orig"));
+    m_rangeField = new NumberField(DataSetRangeDeg, NumberField::Real, 1, 720, tr("Range"));
+    m_usingField = new NumberField(DataSetUsingImages, NumberField::Integer, 1, big, tr("Imgs"));
+    m_startField =
+        new NumberField(DataSetStartImageNo, NumberField::Integer, 0, big, tr("Start image"));
+    m_ringField = new NumberField(RingStrength, NumberField::Real, 0, big, tr("Ring strength"));
+    updateRanges();
+
     connect(this, &ProcCtrl::usePartialDataSetUpdated, this, &ProcCtrl::showPartial);
     connect(RecCoR, &QPushButton::clicked, this, &ProcCtrl::recordCoR);
     connect(SliceNo, &QLineEdit::editingFinished, this, &ProcCtrl::sliceNoEditingFinished);
@@ -137,14 +156,60 @@ ProcCtrl::ProcCtrl(QWidget *parent) : QFrame(parent)
             &ProcCtrl::ringStrengthEditingFinished);
 }
 
-int ProcCtrl::sliceFrom() const { return SliceFrom->text().toInt(); }
-int ProcCtrl::sliceTo() const { return SliceTo->text().toInt(); }
-int ProcCtrl::sliceStep() const { return SliceStep->text().toInt(); }
-double ProcCtrl::angleOriginDeg() const { return AngleOriginDeg->text().toDouble(); }
-double ProcCtrl::dataSetRangeDeg() const { return DataSetRangeDeg->text().toDouble(); }
+// The last good values of the fields: a refused text is not in force.
+int ProcCtrl::sliceFrom() const { return int(m_fromField->value()); }
+int ProcCtrl::sliceTo() const { return int(m_toField->value()); }
+int ProcCtrl::sliceStep() const { return int(m_stepField->value()); }
+double ProcCtrl::angleOriginDeg() const { return m_originField->value(); }
+double ProcCtrl::dataSetRangeDeg() const { return m_rangeField->value(); }
 int ProcCtrl::dataSetImages() const { return DataSetImages->text().toInt(); }
-int ProcCtrl::dataSetUsingImages() const { return DataSetUsingImages->text().toInt(); }
-int ProcCtrl::dataSetStartImageNo() const { return DataSetStartImageNo->text().toInt(); }
+int ProcCtrl::dataSetUsingImages() const { return int(m_usingField->value()); }
+int ProcCtrl::dataSetStartImageNo() const { return int(m_startField->value()); }
+
+NumberField *ProcCtrl::numberField(const char *name) const
+{
+    return NumberField::of(findChild<QLineEdit *>(QString::fromLatin1(name)));
+}
+
+void ProcCtrl::setImageSize(int width, int height)
+{
+    m_width = std::max(width, 0);
+    m_height = std::max(height, 0);
+    updateRanges();
+}
+
+void ProcCtrl::updateRanges()
+{
+    const bool known = m_width > 0 && m_height > 0;
+    const int slices = m_rotAxIsV ? m_height : m_width;
+    const int lineLength = m_rotAxIsV ? m_width : m_height;
+    const double lastSlice = known ? slices - 1 : 999999;
+    for (NumberField *f : {m_sliceField, m_fromField, m_toField})
+        f->setRange(0, lastSlice);
+    m_stepField->setRange(1, std::max(lastSlice, 1.0));
+    m_corField->setRange(0, known ? lineLength : 999999);
+    const int images = dataSetImages();
+    m_usingField->setRange(1, images > 0 ? images : 999999);
+    m_startField->setRange(0, images > 0 ? images - 1 : 999999);
+    const auto [lo, hi] = ringStrengthRange(m_ring.method);
+    m_ringField->setRange(lo, hi);
+}
+
+std::pair<double, double> ProcCtrl::ringStrengthRange(RingMethod m) const
+{
+    const int lineLength = m_rotAxIsV ? m_width : m_height;
+    const int images = dataSetImages();
+    switch (m) {
+    case RingMethod::Sorting: // a median window of pixels along the line
+        return {1, lineLength > 3 ? lineLength : 999999};
+    case RingMethod::WaveletFft: // a width in frequency bins along the projections
+        return {0.01, images > 1 ? std::max(images / 2.0, 2.0) : 999999};
+    case RingMethod::None:
+        return {0, 0};
+    default:
+        return {0, 999999};
+    }
+}
 bool ProcCtrl::usePartialDataSet() const { return UsePartialDataSet->isChecked(); }
 int ProcCtrl::threads() const { return Threads->value(); }
 bool ProcCtrl::autoExec() const { return AutoExecCtCalc->isChecked(); }
@@ -188,6 +253,14 @@ void ProcCtrl::setRingRemoval(const RingRemoval &r)
         next.strength = defaultRingStrength(next.method);
     if (next.method == RingMethod::None)
         next.strength = 0;
+    if (next.method != RingMethod::None) {
+        const auto [lo, hi] = ringStrengthRange(next.method);
+        m_ringField->setRange(lo, hi);
+        if (!m_ringField->check(next.strength)) {
+            showRingStrength(m_ring.method, m_ring.strength);
+            return;
+        }
+    }
     showRingStrength(next.method, next.strength);
     if (next.method == m_ring.method && next.strength == m_ring.strength)
         return;
@@ -206,7 +279,6 @@ void ProcCtrl::ringMethodChosen()
 
 void ProcCtrl::ringStrengthEditingFinished()
 {
-    // Not a positive number: back to the method's default.
     setRingRemoval({m_ring.method, RingStrength->text().toDouble()});
 }
 
@@ -258,7 +330,8 @@ void ProcCtrl::setRecordedCoR2(int slice, double cor)
 
 void ProcCtrl::sliceNoEditingFinished()
 {
-    const int v = SliceNo->text().toInt();
+    // The field takes whole numbers of the range only ("1e3" too).
+    const int v = int(SliceNo->text().trimmed().toDouble());
     if (v == m_sliceNo)
         return;
     m_sliceNo = v;
@@ -279,12 +352,13 @@ void ProcCtrl::rotAxSelectionChanged(QAbstractButton *)
     if (RotAxV->isChecked() == m_rotAxIsV)
         return;
     m_rotAxIsV = RotAxV->isChecked();
+    updateRanges();
     emit rotAxUpdated();
 }
 
 void ProcCtrl::setCor(double cor)
 {
-    if (cor == m_cor)
+    if (cor == m_cor || !m_corField->check(cor))
         return;
     m_cor = cor;
     Cor->setText(numberText(cor));
@@ -293,27 +367,55 @@ void ProcCtrl::setCor(double cor)
 
 void ProcCtrl::setSliceNo(int sliceNo)
 {
-    if (sliceNo == m_sliceNo)
+    if (sliceNo == m_sliceNo || !m_sliceField->check(sliceNo))
         return;
     m_sliceNo = sliceNo;
     SliceNo->setText(QString::number(sliceNo));
     emit sliceNoUpdated();
 }
 
-void ProcCtrl::setSliceFrom(int from) { SliceFrom->setText(QString::number(from)); }
-void ProcCtrl::setSliceTo(int to) { SliceTo->setText(QString::number(to)); }
-void ProcCtrl::setSliceStep(int step) { SliceStep->setText(QString::number(step)); }
-void ProcCtrl::setAngleOriginDeg(double deg) { AngleOriginDeg->setText(numberText(deg)); }
-void ProcCtrl::setDataSetImages(int no) { DataSetImages->setText(QString::number(no)); }
-void ProcCtrl::setDataSetRangeDeg(double deg) { DataSetRangeDeg->setText(numberText(deg)); }
+// A value outside the field's range is refused with a message, as typing
+// it is.
+void ProcCtrl::setSliceFrom(int from)
+{
+    if (m_fromField->check(from))
+        SliceFrom->setText(QString::number(from));
+}
+void ProcCtrl::setSliceTo(int to)
+{
+    if (m_toField->check(to))
+        SliceTo->setText(QString::number(to));
+}
+void ProcCtrl::setSliceStep(int step)
+{
+    if (m_stepField->check(step))
+        SliceStep->setText(QString::number(step));
+}
+void ProcCtrl::setAngleOriginDeg(double deg)
+{
+    if (m_originField->check(deg))
+        AngleOriginDeg->setText(numberText(deg));
+}
+void ProcCtrl::setDataSetImages(int no)
+{
+    DataSetImages->setText(QString::number(no));
+    updateRanges();
+}
+void ProcCtrl::setDataSetRangeDeg(double deg)
+{
+    if (m_rangeField->check(deg))
+        DataSetRangeDeg->setText(numberText(deg));
+}
 void ProcCtrl::setUsePartialDataSet(bool f) { UsePartialDataSet->setChecked(f); }
 void ProcCtrl::setDataSetUsingImages(int images)
 {
-    DataSetUsingImages->setText(QString::number(images));
+    if (m_usingField->check(images))
+        DataSetUsingImages->setText(QString::number(images));
 }
 void ProcCtrl::setDataSetStartImageNo(int no)
 {
-    DataSetStartImageNo->setText(QString::number(no));
+    if (m_startField->check(no))
+        DataSetStartImageNo->setText(QString::number(no));
 }
 
 void ProcCtrl::setMaxThreads(int k)

@@ -7,6 +7,9 @@
 
 #include <QFrame>
 
+#include <utility>
+
+class NumberField;
 class QAbstractButton;
 class QButtonGroup;
 struct CalcConds;
@@ -54,6 +57,11 @@ public:
     // A strength <= 0 shows the method's default; announces a change.
     void setRingRemoval(const RingRemoval &r);
     void fillCalcConds(CalcConds &conds) const;
+    // The images of the set: the fields take slices of them and CoRs on
+    // their detector lines only; 0 x 0 while none is loaded.
+    void setImageSize(int width, int height);
+    // The field of a line edit of this panel that takes numbers, or null.
+    NumberField *numberField(const char *name) const;
 
     bool autoExec() const;
     void setAutoExec(bool f);
@@ -96,6 +104,10 @@ public slots:
     void setDataSetStartImageNo(int no);
 
 private:
+    // The ranges of the fields for the set's size, axis and images.
+    void updateRanges();
+    // The strengths `m` can use on the set's lines and projections.
+    std::pair<double, double> ringStrengthRange(RingMethod m) const;
     void showRecorded();
     void showRingStrength(RingMethod m, double strength);
 
@@ -109,6 +121,18 @@ private:
     int m_recSlice2 = -1;
     RingRemoval m_ring;
     QComboBox *m_algorithm = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    NumberField *m_sliceField = nullptr;
+    NumberField *m_corField = nullptr;
+    NumberField *m_fromField = nullptr;
+    NumberField *m_toField = nullptr;
+    NumberField *m_stepField = nullptr;
+    NumberField *m_originField = nullptr;
+    NumberField *m_rangeField = nullptr;
+    NumberField *m_usingField = nullptr;
+    NumberField *m_startField = nullptr;
+    NumberField *m_ringField = nullptr;
 };
 
 // "1023.5 at 600"; empty when no slice was recorded.

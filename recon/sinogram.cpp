@@ -2,6 +2,8 @@
 
 #include "display/chcoord.h"
 #include "display/colorbar.h"
+#include "display/fieldwidth.h"
+#include "display/numberfield.h"
 #include "imagedata/imgdatas.h"
 #include "recon/procctrl.h"
 
@@ -49,10 +51,17 @@ Sinogram::Sinogram(QWidget *parent) : QFrame(parent)
     connect(DispSinogram, &ImgDispWPV::newPosInvY, this, &Sinogram::newPos);
     connect(DispSinogram, &ImgDispWCBar::newBar, this, &Sinogram::genImage);
     connect(AlterStack, &QCheckBox::toggled, this, &Sinogram::genImage);
+    // As wide as the widest CoR; the processing panel checks its range.
+    fitFieldWidth(Cor, FieldText::Number);
+    new NumberField(Cor, NumberField::Real, -1e9, 1e9, tr("CoR"));
+    new NumberField(PreviewK, NumberField::Integer, 0, 50, tr("Preview k"));
+    new NumberField(PreviewStep, NumberField::Real, 0.001, 1000, tr("Preview s"));
+    new NumberField(GuessParam, NumberField::Real, -1e9, 1e9, tr("Guess parameter"));
     connect(Cor, &QLineEdit::editingFinished, this, &Sinogram::corEditingFinished);
     connect(GuessCor, &QPushButton::clicked, this, &Sinogram::guessCor);
     connect(Preview, &QPushButton::clicked, this, [this] {
-        emit previewRequested(PreviewK->text().toInt(), PreviewStep->text().toDouble());
+        emit previewRequested(int(NumberField::of(PreviewK)->value()),
+                              NumberField::of(PreviewStep)->value());
     });
 }
 
@@ -208,8 +217,10 @@ void Sinogram::regenerate()
 
 void Sinogram::corUpdated()
 {
-    if (m_procCtrl)
+    if (m_procCtrl) {
         Cor->setText(QString::number(m_procCtrl->cor(), 'g', 6));
+        Cor->setCursorPosition(0);
+    }
     regenerate();
 }
 
@@ -254,7 +265,7 @@ void Sinogram::guessCor()
     // Raw intensities would let the bright air around the sample outweigh
     // the sample itself; absorbance compares only what the beam crossed.
     guessProfiles(*m_imgDatas, rotAxIsV, slice, p1, p2);
-    m_procCtrl->setCor(guessCorPosition(p1, p2, cor, GuessParam->text().toDouble()));
+    m_procCtrl->setCor(guessCorPosition(p1, p2, cor, NumberField::of(GuessParam)->value()));
 }
 
 void Sinogram::feedReadout()

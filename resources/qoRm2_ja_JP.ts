@@ -9,12 +9,13 @@
         <translation>QO Rm2</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="140"/>
+        <location filename="../mainwindow/body.cpp" line="169"/>
         <source>Raw Image</source>
         <translation>生画像</translation>
     </message>
     <message>
         <location filename="../forms/body.ui" line="417"/>
+        <location filename="../mainwindow/bodymenu.cpp" line="71"/>
         <source>Calc</source>
         <translation>計算</translation>
     </message>
@@ -40,13 +41,13 @@
     </message>
     <message>
         <location filename="../forms/body.ui" line="38"/>
-        <location filename="../mainwindow/body.cpp" line="144"/>
+        <location filename="../mainwindow/body.cpp" line="173"/>
         <source>I0 Image</source>
         <translation>I0 画像</translation>
     </message>
     <message>
         <location filename="../forms/body.ui" line="48"/>
-        <location filename="../mainwindow/body.cpp" line="145"/>
+        <location filename="../mainwindow/body.cpp" line="174"/>
         <source>BG Image</source>
         <translation>BG 画像</translation>
     </message>
@@ -92,6 +93,7 @@
     </message>
     <message>
         <location filename="../forms/body.ui" line="140"/>
+        <location filename="../mainwindow/bodymenu.cpp" line="83"/>
         <source>Seq. Calc.</source>
         <translation>逐次計算</translation>
     </message>
@@ -170,6 +172,7 @@
     </message>
     <message>
         <location filename="../forms/body.ui" line="290"/>
+        <location filename="../mainwindow/body.cpp" line="127"/>
         <source>Offset</source>
         <translation>オフセット</translation>
     </message>
@@ -181,11 +184,13 @@
     </message>
     <message>
         <location filename="../forms/body.ui" line="303"/>
+        <location filename="../mainwindow/body.cpp" line="127"/>
         <source>Upper Limit</source>
         <translation>上限</translation>
     </message>
     <message>
         <location filename="../forms/body.ui" line="316"/>
+        <location filename="../mainwindow/body.cpp" line="128"/>
         <source>Lower Limit</source>
         <translation>下限</translation>
     </message>
@@ -206,7 +211,7 @@
     </message>
     <message>
         <location filename="../forms/body.ui" line="363"/>
-        <location filename="../mainwindow/body.cpp" line="161"/>
+        <location filename="../mainwindow/body.cpp" line="190"/>
         <source>CT2</source>
         <translation>CT2</translation>
     </message>
@@ -222,11 +227,13 @@
     </message>
     <message>
         <location filename="../forms/body.ui" line="385"/>
+        <location filename="../mainwindow/body.cpp" line="128"/>
         <source>Min</source>
         <translation>最小</translation>
     </message>
     <message>
         <location filename="../forms/body.ui" line="398"/>
+        <location filename="../mainwindow/body.cpp" line="128"/>
         <source>Max</source>
         <translation>最大</translation>
     </message>
@@ -257,85 +264,96 @@
         <translation>所要</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="95"/>
+        <location filename="../mainwindow/body.cpp" line="110"/>
         <source>qoRm2 Images</source>
         <translation>qoRm2 画像</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="107"/>
+        <location filename="../mainwindow/body.cpp" line="120"/>
+        <location filename="../mainwindow/body.cpp" line="1050"/>
+        <source>%1 %, %2 left</source>
+        <translation>%1 %、残り %2</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="136"/>
         <source>Sel. I0 File Set</source>
         <translation>I0 ファイル選択</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="140"/>
+        <location filename="../mainwindow/body.cpp" line="169"/>
         <source>Measured Raw Image</source>
         <translation>測定生画像</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="142"/>
+        <location filename="../mainwindow/body.cpp" line="171"/>
         <source>CT Reconstructed Image</source>
         <translation>CT 再構成画像</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="142"/>
+        <location filename="../mainwindow/body.cpp" line="171"/>
         <source>CT Reconstruction</source>
         <translation>CT 再構成</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="146"/>
+        <location filename="../mainwindow/body.cpp" line="175"/>
         <source>CT Images</source>
         <translation>CT 画像</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="146"/>
+        <location filename="../mainwindow/body.cpp" line="175"/>
         <source>CT images</source>
         <translation>CT 画像一覧</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="147"/>
+        <location filename="../mainwindow/body.cpp" line="176"/>
         <source>3D View</source>
         <translation>3D 表示</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="147"/>
+        <location filename="../mainwindow/body.cpp" line="176"/>
         <source>Reconstructed Body View</source>
         <translation>再構成像の立体表示</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="238"/>
+        <location filename="../mainwindow/body.cpp" line="267"/>
         <source>I0 of Raw Image</source>
         <translation>生画像の I0</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="239"/>
+        <location filename="../mainwindow/body.cpp" line="268"/>
         <source>I0 of I0 Image</source>
         <translation>I0 画像の I0</translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/body.cpp" line="500"/>
+        <location filename="../mainwindow/body.cpp" line="540"/>
         <source>%n result file(s) not saved; last: %1</source>
         <translation>
             <numerusform>%n 個の結果ファイルを保存できません。最後: %1</numerusform>
         </translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="141"/>
+        <location filename="../mainwindow/body.cpp" line="1040"/>
+        <source>%1, %2 left</source>
+        <translation>%1、残り %2</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/body.cpp" line="170"/>
         <source>Sinogram</source>
         <translation>サイノグラム</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="141"/>
+        <location filename="../mainwindow/body.cpp" line="170"/>
         <source>Check Sinogram</source>
         <translation>サイノグラム確認</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="159"/>
+        <location filename="../mainwindow/body.cpp" line="188"/>
         <source>CT2 %1</source>
         <translation>CT2 %1</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="159"/>
-        <location filename="../mainwindow/body.cpp" line="161"/>
+        <location filename="../mainwindow/body.cpp" line="188"/>
+        <location filename="../mainwindow/body.cpp" line="190"/>
         <source>CT Calc2 %1</source>
         <translation>CT 計算2 %1</translation>
     </message>
@@ -345,102 +363,102 @@
         <translation>メッセージ...</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="542"/>
+        <location filename="../mainwindow/body.cpp" line="582"/>
         <source>Loading images %1 / %2</source>
         <translation>画像を読込中 %1 / %2</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="570"/>
+        <location filename="../mainwindow/body.cpp" line="610"/>
         <source>Loading images %1 / %2, frame %3 / %4</source>
         <translation>画像を読込中 %1 / %2、フレーム %3 / %4</translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/body.cpp" line="661"/>
-        <location filename="../mainwindow/body.cpp" line="690"/>
+        <location filename="../mainwindow/body.cpp" line="704"/>
+        <location filename="../mainwindow/body.cpp" line="733"/>
         <source>Done: %n image(s) in the set</source>
         <translation>
             <numerusform>完了: データセットの画像 %n 枚</numerusform>
         </translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="874"/>
-        <location filename="../mainwindow/body.cpp" line="987"/>
+        <location filename="../mainwindow/body.cpp" line="922"/>
+        <location filename="../mainwindow/body.cpp" line="1039"/>
         <source>Calculating slice %1 of %2</source>
         <translation>スライス計算中 %1 / %2</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="869"/>
-        <location filename="../mainwindow/body.cpp" line="879"/>
+        <location filename="../mainwindow/body.cpp" line="917"/>
+        <location filename="../mainwindow/body.cpp" line="927"/>
         <source>Calculating slice %1</source>
         <translation>スライス %1 を計算中</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="972"/>
+        <location filename="../mainwindow/body.cpp" line="1024"/>
         <source>Stopped after %1 s</source>
         <translation>中止 (%1 秒)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="973"/>
+        <location filename="../mainwindow/body.cpp" line="1025"/>
         <source>Done in %1 s</source>
         <translation>完了 (%1 秒)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="969"/>
+        <location filename="../mainwindow/body.cpp" line="1021"/>
         <location filename="../mainwindow/bodysession.cpp" line="47"/>
         <source>Not calculated</source>
         <translation>計算されませんでした</translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/body.cpp" line="693"/>
+        <location filename="../mainwindow/body.cpp" line="736"/>
         <source>The new selection holds no file; the %n image(s) loaded before stay</source>
         <translation>
             <numerusform>新しい選択にファイルがありません。読込済みの画像 %n 枚はそのまま残ります</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../mainwindow/body.cpp" line="696"/>
+        <location filename="../mainwindow/body.cpp" line="739"/>
         <source>No file of the new selection could be loaded (%1 refused, first: %2); the %n image(s) loaded before stay</source>
         <translation>
             <numerusform>新しく選択したファイルを 1 つも読み込めませんでした (読込不可 %1 件、最初: %2)。読込済みの画像 %n 枚はそのまま残ります</numerusform>
         </translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="709"/>
+        <location filename="../mainwindow/body.cpp" line="752"/>
         <source>No new images were loaded: the calculation does not start</source>
         <translation>新しい画像を読み込めなかったため、計算を開始しません</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="814"/>
+        <location filename="../mainwindow/body.cpp" line="859"/>
         <source>No images are loaded: there is nothing to calculate</source>
         <translation>画像が読み込まれていないため、計算するものがありません</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="889"/>
+        <location filename="../mainwindow/body.cpp" line="937"/>
         <source>A calculation is running; &quot;Calc&quot; stops it before a preview</source>
         <translation>計算中です。プレビューの前に「計算」で停止してください</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="893"/>
+        <location filename="../mainwindow/body.cpp" line="941"/>
         <source>No images are loaded: there is nothing to preview</source>
         <translation>画像が読み込まれていないため、プレビューできません</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="897"/>
+        <location filename="../mainwindow/body.cpp" line="945"/>
         <source>Preview: k must be 0 or more and s more than 0 (k %1, s %2)</source>
         <translation>プレビュー: k は 0 以上、s は 0 より大きくしてください (k %1, s %2)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="925"/>
+        <location filename="../mainwindow/body.cpp" line="977"/>
         <source>Preview of slice %1 at %2 CoRs</source>
         <translation>スライス %1 を %2 通りの回転中心でプレビュー</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="943"/>
+        <location filename="../mainwindow/body.cpp" line="995"/>
         <source>No folder is chosen for %1: the calculation does not start</source>
         <translation>%1 の保存先フォルダが選ばれていないため、計算を開始しません</translation>
     </message>
     <message>
-        <location filename="../mainwindow/body.cpp" line="944"/>
+        <location filename="../mainwindow/body.cpp" line="996"/>
         <source> and </source>
         <translation>と</translation>
     </message>
@@ -520,6 +538,114 @@ Last answer: %4</source>
 最後の要求: %3
 最後の応答: %4</translation>
     </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="53"/>
+        <source>&amp;File</source>
+        <translation>ファイル(&amp;F)</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="54"/>
+        <source>Data Select...</source>
+        <translation>データ選択...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="56"/>
+        <source>I0...</source>
+        <translation>I0...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="58"/>
+        <source>BG...</source>
+        <translation>BG...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="61"/>
+        <source>Load Setup...</source>
+        <translation>設定を読込...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="63"/>
+        <source>Save Setup...</source>
+        <translation>設定を保存...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="66"/>
+        <source>Quit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="69"/>
+        <source>&amp;Run</source>
+        <translation>実行(&amp;R)</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="76"/>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="79"/>
+        <source>Guess CoR</source>
+        <translation>回転中心推定</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="81"/>
+        <source>Preview</source>
+        <translation>プレビュー</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="86"/>
+        <source>Undo Slice/CoR</source>
+        <translation>スライス/回転中心を元に戻す</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="90"/>
+        <source>&amp;View</source>
+        <translation>表示(&amp;V)</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="97"/>
+        <source>Message Window</source>
+        <translation>メッセージウィンドウ</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="99"/>
+        <source>Scale Reset</source>
+        <translation>スケールリセット</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="102"/>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="103"/>
+        <source>User Guide</source>
+        <translation>ユーザーガイド</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="106"/>
+        <location filename="../mainwindow/bodymenu.cpp" line="109"/>
+        <source>About qoRm2</source>
+        <translation>qoRm2 について</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="110"/>
+        <source>qoRm2 %1
+X-ray CT reconstruction for the beamline.</source>
+        <translation>qoRm2 %1
+ビームライン用 X 線 CT 再構成</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="141"/>
+        <source>qoRm2 User Guide</source>
+        <translation>qoRm2 ユーザーガイド</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/bodymenu.cpp" line="185"/>
+        <source>Nothing to undo: the slice and the CoR are as they were</source>
+        <translation>元に戻す操作はありません: スライスと回転中心は変わっていません</translation>
+    </message>
 </context>
 <context>
     <name>CBarUI</name>
@@ -557,27 +683,27 @@ Last answer: %4</source>
 <context>
     <name>CorPreviewWindow</name>
     <message>
-        <location filename="../recon/corpreviewwindow.cpp" line="156"/>
+        <location filename="../recon/corpreviewwindow.cpp" line="157"/>
         <source>CoR Preview</source>
         <translation>回転中心プレビュー</translation>
     </message>
     <message>
-        <location filename="../recon/corpreviewwindow.cpp" line="232"/>
+        <location filename="../recon/corpreviewwindow.cpp" line="233"/>
         <source>%1 of %2 slices</source>
         <translation>%1 / %2 スライス</translation>
     </message>
     <message>
-        <location filename="../recon/corpreviewwindow.cpp" line="234"/>
+        <location filename="../recon/corpreviewwindow.cpp" line="235"/>
         <source>; sharpest at CoR %1 (total variation, slices of one sub-pixel phase compared)</source>
         <translation>; 最も鮮明な回転中心 %1（全変動を同じサブピクセル位相のスライス間で比較）</translation>
     </message>
     <message>
-        <location filename="../recon/corpreviewwindow.cpp" line="237"/>
+        <location filename="../recon/corpreviewwindow.cpp" line="238"/>
         <source>; stopped</source>
         <translation>; 停止</translation>
     </message>
     <message>
-        <location filename="../recon/corpreviewwindow.cpp" line="238"/>
+        <location filename="../recon/corpreviewwindow.cpp" line="239"/>
         <source>. Click a slice to take its CoR; wheel zooms, drag pans, right click fits.</source>
         <translation>。スライスをクリックでその回転中心を採用、ホイールで拡大縮小、ドラッグで移動、右クリックで全体表示。</translation>
     </message>
@@ -590,17 +716,17 @@ Last answer: %4</source>
         <translation>計算中</translation>
     </message>
     <message>
-        <location filename="../recon/corpreviewwindow.cpp" line="85"/>
+        <location filename="../recon/corpreviewwindow.cpp" line="86"/>
         <source>CoR %1</source>
         <translation>中心 %1</translation>
     </message>
     <message>
-        <location filename="../recon/corpreviewwindow.cpp" line="87"/>
+        <location filename="../recon/corpreviewwindow.cpp" line="90"/>
         <source>best</source>
         <translation>最良</translation>
     </message>
     <message>
-        <location filename="../recon/corpreviewwindow.cpp" line="89"/>
+        <location filename="../recon/corpreviewwindow.cpp" line="88"/>
         <source>TV %1</source>
         <translation>TV %1</translation>
     </message>
@@ -681,6 +807,19 @@ Last answer: %4</source>
     </message>
 </context>
 <context>
+    <name>CtCalcPanel</name>
+    <message>
+        <location filename="../recon/ctcalcpanel.cpp" line="33"/>
+        <source>Calculation region %1</source>
+        <translation>計算領域 %1</translation>
+    </message>
+    <message>
+        <location filename="../recon/ctcalcpanel.cpp" line="38"/>
+        <source>Display region</source>
+        <translation>表示領域</translation>
+    </message>
+</context>
+<context>
     <name>CtDisp</name>
     <message>
         <location filename="../forms/ctdisp.ui" line="14"/>
@@ -738,7 +877,7 @@ Last answer: %4</source>
  および SVG</translation>
     </message>
     <message>
-        <location filename="../view3d/ctview.cpp" line="281"/>
+        <location filename="../view3d/ctview.cpp" line="293"/>
         <source>Any (* *.*)</source>
         <translation>全てのファイル (* *.*)</translation>
     </message>
@@ -783,7 +922,7 @@ Last answer: %4</source>
 <context>
     <name>ImgDisp</name>
     <message>
-        <location filename="../display/imgdisp.cpp" line="125"/>
+        <location filename="../display/imgdisp.cpp" line="128"/>
         <source>Not saved: %1</source>
         <translation>保存できません: %1</translation>
     </message>
@@ -891,6 +1030,45 @@ Last answer: %4</source>
     </message>
 </context>
 <context>
+    <name>NumberField</name>
+    <message>
+        <location filename="../display/numberfield.cpp" line="73"/>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <location filename="../display/numberfield.cpp" line="78"/>
+        <source>%1 to %2</source>
+        <translation>%1 ～ %2</translation>
+    </message>
+    <message>
+        <location filename="../display/numberfield.cpp" line="86"/>
+        <source>&quot;%1&quot; is no number</source>
+        <translation>「%1」は数値ではありません</translation>
+    </message>
+    <message>
+        <location filename="../display/numberfield.cpp" line="96"/>
+        <source>%1 is no finite number</source>
+        <translation>%1 は有限の数値ではありません</translation>
+    </message>
+    <message>
+        <location filename="../display/numberfield.cpp" line="98"/>
+        <source>%1 is no whole number</source>
+        <translation>%1 は整数ではありません</translation>
+    </message>
+    <message>
+        <location filename="../display/numberfield.cpp" line="100"/>
+        <source>%1 is outside %2</source>
+        <translation>%1 は範囲 %2 の外です</translation>
+    </message>
+    <message>
+        <location filename="../display/numberfield.cpp" line="109"/>
+        <location filename="../display/numberfield.cpp" line="127"/>
+        <source>%1: %2; it stays %3</source>
+        <translation>%1: %2。値は %3 のままです</translation>
+    </message>
+</context>
+<context>
     <name>PopDockBase</name>
     <message>
         <location filename="../forms/popdockbase.ui" line="75"/>
@@ -947,6 +1125,7 @@ Last answer: %4</source>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="79"/>
+        <location filename="../recon/procctrl.cpp" line="86"/>
         <source>Center</source>
         <translation>中心</translation>
     </message>
@@ -1009,6 +1188,7 @@ Last answer: %4</source>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="182"/>
+        <location filename="../recon/procctrl.cpp" line="87"/>
         <source>From</source>
         <translation>開始</translation>
     </message>
@@ -1022,6 +1202,7 @@ Last answer: %4</source>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="195"/>
+        <location filename="../recon/procctrl.cpp" line="88"/>
         <source>To</source>
         <translation>終了</translation>
     </message>
@@ -1032,6 +1213,7 @@ Last answer: %4</source>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="208"/>
+        <location filename="../recon/procctrl.cpp" line="89"/>
         <source>Step</source>
         <translation>間隔</translation>
     </message>
@@ -1058,6 +1240,7 @@ Last answer: %4</source>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="264"/>
+        <location filename="../recon/procctrl.cpp" line="92"/>
         <source>Range</source>
         <translation>範囲</translation>
     </message>
@@ -1074,6 +1257,7 @@ Last answer: %4</source>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="294"/>
+        <location filename="../recon/procctrl.cpp" line="93"/>
         <source>Imgs</source>
         <translation>枚</translation>
     </message>
@@ -1093,39 +1277,59 @@ Last answer: %4</source>
         <translation>使用枚数[#]</translation>
     </message>
     <message>
-        <location filename="../recon/procctrl.cpp" line="21"/>
+        <location filename="../recon/procctrl.cpp" line="24"/>
         <source>Ramp</source>
         <translation>ランプ</translation>
     </message>
     <message>
-        <location filename="../recon/procctrl.cpp" line="25"/>
+        <location filename="../recon/procctrl.cpp" line="28"/>
         <source>Cosine</source>
         <translation>コサイン</translation>
     </message>
     <message>
-        <location filename="../recon/procctrl.cpp" line="31"/>
+        <location filename="../recon/procctrl.cpp" line="34"/>
         <source>Unpadded ramp (earlier results)</source>
         <translation>パディングなしランプ (従来の結果)</translation>
     </message>
     <message>
-        <location filename="../recon/procctrl.cpp" line="40"/>
+        <location filename="../recon/procctrl.cpp" line="43"/>
         <source>none</source>
         <translation>なし</translation>
     </message>
     <message>
-        <location filename="../recon/procctrl.cpp" line="42"/>
+        <location filename="../recon/procctrl.cpp" line="45"/>
         <source>sorting</source>
         <translation>sorting</translation>
     </message>
     <message>
-        <location filename="../recon/procctrl.cpp" line="44"/>
+        <location filename="../recon/procctrl.cpp" line="47"/>
         <source>wavelet-fft</source>
         <translation>wavelet-fft</translation>
     </message>
     <message>
-        <location filename="../recon/procctrl.cpp" line="54"/>
+        <location filename="../recon/procctrl.cpp" line="57"/>
         <source>%1 at %2</source>
         <translation>%1 (スライス %2)</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="85"/>
+        <source>Current slice</source>
+        <translation>現在のスライス</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="91"/>
+        <source>Angle Orig</source>
+        <translation>角度原点</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="95"/>
+        <source>Start image</source>
+        <translation>開始画像</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="96"/>
+        <source>Ring strength</source>
+        <translation>リング除去の強さ</translation>
     </message>
 </context>
 <context>
@@ -1181,28 +1385,43 @@ Last answer: %4</source>
         <translation>クリア</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="56"/>
-        <location filename="../dataselect/selectafile.cpp" line="62"/>
+        <location filename="../dataselect/selectafile.cpp" line="66"/>
+        <location filename="../dataselect/selectafile.cpp" line="75"/>
         <source>Any file (* *.*)</source>
         <translation>全てのファイル (* *.*)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="61"/>
+        <location filename="../dataselect/selectafile.cpp" line="67"/>
+        <source>Folder of the saved files, and the name they begin with</source>
+        <translation>保存するファイルのフォルダと名前の先頭</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/selectafile.cpp" line="68"/>
+        <source>Name begins with</source>
+        <translation>名前の先頭</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/selectafile.cpp" line="69"/>
+        <source>Choose</source>
+        <translation>選択</translation>
+    </message>
+    <message>
+        <location filename="../dataselect/selectafile.cpp" line="74"/>
         <source>Img file (*.img *.his)</source>
         <translation>Img ファイル (*.img *.his)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="61"/>
+        <location filename="../dataselect/selectafile.cpp" line="74"/>
         <source>Tiff file (*.tif *.tiff)</source>
         <translation>Tiff ファイル (*.tif *.tiff)</translation>
     </message>
     <message>
-        <location filename="../dataselect/selectafile.cpp" line="62"/>
+        <location filename="../dataselect/selectafile.cpp" line="75"/>
         <source>HDF5 file (*.h5 *.hdf5)</source>
         <translation>HDF5 ファイル (*.h5 *.hdf5)</translation>
     </message>
     <message numerus="yes">
-        <location filename="../dataselect/selectafile.cpp" line="80"/>
+        <location filename="../dataselect/selectafile.cpp" line="93"/>
         <source>%1 (%n files)</source>
         <translation>
             <numerusform>%1 (%n ファイル)</numerusform>
@@ -1412,6 +1631,7 @@ Last answer: %4</source>
     </message>
     <message>
         <location filename="../forms/sinogram.ui" line="26"/>
+        <location filename="../recon/sinogram.cpp" line="56"/>
         <source>CoR</source>
         <translation>回転中心</translation>
     </message>
@@ -1469,6 +1689,21 @@ Last answer: %4</source>
         <location filename="../forms/sinogram.ui" line="67"/>
         <source>s [px]</source>
         <translation>s [px]</translation>
+    </message>
+    <message>
+        <location filename="../recon/sinogram.cpp" line="57"/>
+        <source>Preview k</source>
+        <translation>プレビュー k</translation>
+    </message>
+    <message>
+        <location filename="../recon/sinogram.cpp" line="58"/>
+        <source>Preview s</source>
+        <translation>プレビュー s</translation>
+    </message>
+    <message>
+        <location filename="../recon/sinogram.cpp" line="59"/>
+        <source>Guess parameter</source>
+        <translation>推定パラメータ</translation>
     </message>
 </context>
 <context>
@@ -1579,33 +1814,63 @@ Last answer: %4</source>
         <translation>255</translation>
     </message>
     <message>
-        <location filename="../view3d/slicesctrl.cpp" line="97"/>
-        <location filename="../view3d/slicesctrl.cpp" line="98"/>
+        <location filename="../view3d/slicesctrl.cpp" line="52"/>
+        <source>Min threshold</source>
+        <translation>最小しきい値</translation>
+    </message>
+    <message>
+        <location filename="../view3d/slicesctrl.cpp" line="53"/>
+        <source>Max threshold</source>
+        <translation>最大しきい値</translation>
+    </message>
+    <message>
+        <location filename="../view3d/slicesctrl.cpp" line="54"/>
+        <source>Min threshold [%]</source>
+        <translation>最小しきい値 [%]</translation>
+    </message>
+    <message>
+        <location filename="../view3d/slicesctrl.cpp" line="55"/>
+        <source>Max threshold [%]</source>
+        <translation>最大しきい値 [%]</translation>
+    </message>
+    <message>
+        <location filename="../view3d/slicesctrl.cpp" line="102"/>
+        <location filename="../view3d/slicesctrl.cpp" line="103"/>
         <source>Show Setup %1</source>
         <translation>セット %1 を表示</translation>
     </message>
     <message>
-        <location filename="../view3d/slicesctrl.cpp" line="177"/>
+        <location filename="../view3d/slicesctrl.cpp" line="192"/>
+        <source>Slice Files (*.dat *.tif *.tiff *.png)</source>
+        <translation>スライスファイル (*.dat *.tif *.tiff *.png)</translation>
+    </message>
+    <message>
+        <location filename="../view3d/slicesctrl.cpp" line="193"/>
+        <source>TIFF Slices (*.tif *.tiff)</source>
+        <translation>TIFF スライス (*.tif *.tiff)</translation>
+    </message>
+    <message>
+        <location filename="../view3d/slicesctrl.cpp" line="194"/>
         <source>Data Files (*.dat *.png)</source>
         <translation>データファイル (*.dat *.png)</translation>
     </message>
     <message>
-        <location filename="../view3d/slicesctrl.cpp" line="177"/>
+        <location filename="../view3d/slicesctrl.cpp" line="194"/>
         <source>Any Files (* *.*)</source>
         <translation>全てのファイル (* *.*)</translation>
     </message>
     <message>
-        <location filename="../view3d/slicesctrl.cpp" line="178"/>
+        <location filename="../view3d/slicesctrl.cpp" line="195"/>
         <source>Select Data Files</source>
         <translation>データファイルを選択</translation>
     </message>
     <message>
-        <location filename="../view3d/slicesctrl.cpp" line="192"/>
+        <location filename="../view3d/slicesctrl.cpp" line="209"/>
         <source>Select Volume Color</source>
         <translation>ボリュームの色を選択</translation>
     </message>
     <message>
-        <location filename="../view3d/slicesctrl.cpp" line="204"/>
+        <location filename="../view3d/slicesctrl.cpp" line="221"/>
         <source>Select Section Color</source>
         <translation>断面の色を選択</translation>
     </message>

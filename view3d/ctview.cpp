@@ -158,14 +158,26 @@ void CtView::draw(QPainter *p)
     bool any = false;
     for (SlicesCtrl *panel : panels) any = any || panel->datas.loaded;
     if (!any || image.isNull()) return;
-    p->drawImage(QRect(0, 0, dispA_->width(), dispA_->height()), image, image.rect());
+    p->drawImage(pictureRect(), image, image.rect());
 }
 
-// The pointer as fractions of the surface, y growing upward.
+QRectF CtView::pictureRect() const
+{
+    // The picture's own aspect, as large as the surface lets it be, centred:
+    // a cube on screen is as high as it is wide.
+    const double W = dispA_->width(), H = dispA_->height();
+    if (image.isNull() || W <= 0 || H <= 0) return QRectF(0, 0, W, H);
+    const double s = std::min(W / image.width(), H / image.height());
+    const double w = image.width() * s, h = image.height() * s;
+    return QRectF((W - w) / 2, (H - h) / 2, w, h);
+}
+
+// The pointer as fractions of the picture, y growing upward.
 void CtView::toUnitSquare(double &x, double &y)
 {
     ChCoord &c = dispA_->coord;
-    c.setScreen(0, dispA_->height() - 1, dispA_->width() - 1, 0);
+    const QRectF r = pictureRect();
+    c.setScreen(r.left(), r.bottom() - 1, r.right() - 1, r.top());
     c.setWorld(0, 0, 1, 1);
     x = c.sToWx(dispA_->mouse.pos.x());
     y = c.sToWy(dispA_->mouse.pos.y());

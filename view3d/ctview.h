@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QStringList>
 
 #include <QFileDialog>
@@ -76,6 +77,8 @@ protected:
 
 private:
     void toUnitSquare(double &x, double &y);
+    // Where the picture is drawn on the surface, in surface pixels.
+    QRectF pictureRect() const;
 
     QPointer<QFileDialog> m_saveDialog;
     bool m_paintAsked = false;

@@ -46,6 +46,9 @@ void SliceDatas::filesSelected(QStringList files)
     loadFiles(files);
 
     if (dMin < kBig && dMax > -kBig) {
+        // A stack of one value still gets a scale to set thresholds on.
+        if (!(dMax > dMin))
+            dMax = dMin + 1;
         wMin = dMin;
         wMax = dMax;
         makeVoxels();
@@ -95,10 +98,8 @@ bool SliceDatas::loadFile(const QString &fname, qint64 &used, bool &sizeFixed)
                                     .arg(ny));
         return false;
     }
-    if (!(slice->vMax > slice->vMin)) {
-        warnSliceRefused(fname, QStringLiteral("all its values are equal"));
-        return false;
-    }
+    // A slice of one value (air at the ends of a stack) is kept: the stack
+    // keeps its ends and its slices their places.
     const qint64 cost = slice->bytes + VoxelSet::bytesFor(nx, ny, 1);
     if (used + cost > m_budget) {
         warnSliceRefused(fname, QStringLiteral("with the view's copy of its values over the memory "

@@ -4,6 +4,7 @@
 #include "dataselect/filedialogs.h"
 #include "display/chcoord.h"
 #include "display/mousec.h"
+#include "display/numberfield.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -48,6 +49,10 @@ SlicesCtrl::SlicesCtrl(const QString &dir, QWidget *parent) : QFrame(parent)
     connect(&datas, &SliceDatas::loadedNewFile, this, &SlicesCtrl::noticedLoadedNewFile);
     connect(&datas, &SliceDatas::loadFilesFinished, this, &SlicesCtrl::noticedLoadFilesFinished);
     connect(&datas, &SliceDatas::cleared, this, &SlicesCtrl::datasCleared);
+    new NumberField(minTh_, NumberField::Real, -1e30, 1e30, tr("Min threshold"));
+    new NumberField(maxTh_, NumberField::Real, -1e30, 1e30, tr("Max threshold"));
+    new NumberField(minThPC_, NumberField::Real, 0, 100, tr("Min threshold [%]"));
+    new NumberField(maxThPC_, NumberField::Real, 0, 100, tr("Max threshold [%]"));
     connect(minTh_, &QLineEdit::editingFinished, this, &SlicesCtrl::updatedMinTh);
     connect(maxTh_, &QLineEdit::editingFinished, this, &SlicesCtrl::updatedMaxTh);
     connect(minThPC_, &QLineEdit::editingFinished, this, &SlicesCtrl::updatedMinThPC);
@@ -140,14 +145,24 @@ void SlicesCtrl::setMaxThPC(double pc, bool partnerSet)
     if (!partnerSet) setMaxTh(vFromPc(pc), true);
 }
 
+double SlicesCtrl::minPC() const
+{
+    return NumberField::of(minThPC_)->value();
+}
+
+double SlicesCtrl::maxPC() const
+{
+    return NumberField::of(maxThPC_)->value();
+}
+
 void SlicesCtrl::updatedMinTh()
 {
-    setMinThPC(pcFromV(minTh_->text().toDouble()), true);
+    setMinThPC(pcFromV(NumberField::of(minTh_)->value()), true);
 }
 
 void SlicesCtrl::updatedMaxTh()
 {
-    setMaxThPC(pcFromV(maxTh_->text().toDouble()), true);
+    setMaxThPC(pcFromV(NumberField::of(maxTh_)->value()), true);
 }
 
 void SlicesCtrl::updatedMinThPC()
@@ -174,7 +189,9 @@ void SlicesCtrl::selectFiles()
         m_fileDialog = newFileDialog(this, dataDir);
         m_fileDialog->setFileMode(QFileDialog::ExistingFiles);
         m_fileDialog->setAcceptMode(QFileDialog::AcceptOpen);
-        m_fileDialog->setNameFilters({tr("Data Files (*.dat *.png)"), tr("Any Files (* *.*)")});
+        m_fileDialog->setNameFilters({tr("Slice Files (*.dat *.tif *.tiff *.png)"),
+                                      tr("TIFF Slices (*.tif *.tiff)"),
+                                      tr("Data Files (*.dat *.png)"), tr("Any Files (* *.*)")});
         m_fileDialog->setWindowTitle(tr("Select Data Files"));
         m_fileDialog->setOption(QFileDialog::DontUseNativeDialog, !nativeDialog);
         connect(m_fileDialog, &QFileDialog::filesSelected, this,

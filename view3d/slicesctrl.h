@@ -35,8 +35,9 @@ public:
     // The form's values (text that is not a number reads as 0).
     double rMin() const { return rMinV_->text().toDouble(); }
     double rMax() const { return rMaxV_->text().toDouble(); }
-    double minPC() const { return minThPC_->text().toDouble(); }
-    double maxPC() const { return maxThPC_->text().toDouble(); }
+    // What the per-cent fields last took.
+    double minPC() const;
+    double maxPC() const;
     int alpha() const { return alpha_->text().toInt(); }
     bool showVolume() const { return showVolume_->isChecked(); }
     bool showCSection() const { return showCSection_->isChecked(); }

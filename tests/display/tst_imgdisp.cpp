@@ -81,6 +81,8 @@ private slots:
     void selection_data();
     void selection();
     void shiftRightClearsSelection();
+    void clickOrDrag_data();
+    void clickOrDrag();
     void selectedAPoint_data();
     void selectedAPoint();
     void mouseOff();
@@ -138,16 +140,18 @@ void TestImgDisp::firstImageFixesWindow()
     QCOMPARE(f.view, QRectF(0, 0, 200, 100));
     QCOMPARE(newS.count(), 1);
 
+    // The reset window is announced: a panel's region fields follow it.
     f.resetScale();
     QCOMPARE(f.view, QRectF(0, 0, 50, 40));
-    QCOMPARE(newS.count(), 1);
+    QCOMPARE(newS.count(), 2);
+    QCOMPARE(newS.at(1).at(0).toRectF(), QRectF(0, 0, 50, 40));
 
     // The owner clears scaleSet to have the next image fill the display.
     f.scaleSet = false;
     f.image = filled(30, 20, 0);
     f.newImage();
     QCOMPARE(f.view, QRectF(0, 0, 30, 20));
-    QCOMPARE(newS.count(), 2);
+    QCOMPARE(newS.count(), 3);
 }
 
 void TestImgDisp::emptyImageIgnored()
@@ -225,10 +229,45 @@ void TestImgDisp::plainDragPans()
     QCOMPARE(newS.count(), 1);
     QTest::mouseRelease(d->dispB, Qt::LeftButton, Qt::NoModifier, QPoint(60, 80));
     QCOMPARE(d->view, QRectF(20, 10, 200, 100));
-    // The image point under the pointer followed it: (50, 50) again.
-    QCOMPARE(point.count(), 1);
-    QCOMPARE(point.at(0).at(0).toDouble(), 50.0);
-    QCOMPARE(point.at(0).at(1).toDouble(), 50.0);
+    // A drag only pans: no point is picked.
+    QCOMPARE(point.count(), 0);
+}
+
+void TestImgDisp::clickOrDrag_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("moveBy"); // pixels to the right, in steps of one
+    QTest::addColumn<bool>("picked");
+    QTest::addColumn<bool>("panned");
+
+    const int near = QApplication::startDragDistance() - 1;
+    QTest::newRow("left, still") << int(Qt::LeftButton) << 0 << true << false;
+    QTest::newRow("left, within the drag distance") << int(Qt::LeftButton) << near << true << false;
+    QTest::newRow("left, a drag") << int(Qt::LeftButton) << near + 20 << false << true;
+    QTest::newRow("right, within the drag distance") << int(Qt::RightButton) << near << true << false;
+    QTest::newRow("right, a drag") << int(Qt::RightButton) << near + 20 << false << false;
+}
+
+void TestImgDisp::clickOrDrag()
+{
+    QFETCH(int, button);
+    QFETCH(int, moveBy);
+    QFETCH(bool, picked);
+    QFETCH(bool, panned);
+
+    QSignalSpy point(d, &ImgDisp::selectedAPoint);
+    const Qt::MouseButton b = Qt::MouseButton(button);
+    QPoint at(100, 60);
+    sendMove(d->dispB, at, Qt::NoButton);
+    QTest::mousePress(d->dispB, b, Qt::NoModifier, at);
+    for (int i = 0; i < moveBy; ++i) {
+        at += QPoint(1, 0);
+        sendMove(d->dispB, at, b);
+    }
+    QTest::mouseRelease(d->dispB, b, Qt::NoModifier, at);
+    QCOMPARE(point.count(), picked ? 1 : 0);
+    // Every step of a drag moved the picture, the first ones too.
+    QCOMPARE(d->view, panned ? QRectF(-moveBy / 2.0, 0, 200, 100) : QRectF(0, 0, 200, 100));
 }
 
 void TestImgDisp::selection_data()
@@ -408,7 +447,7 @@ void TestImgDisp::readoutAndScaleReset()
     QSignalSpy newS(&w, &ImgDisp::newS);
     QTest::mouseClick(reset, Qt::LeftButton);
     QCOMPARE(w.view, QRectF(0, 0, W, H));
-    QCOMPARE(newS.count(), 0);
+    QCOMPARE(newS.count(), 1);
 }
 
 void TestImgDisp::gradientPicture()

@@ -171,6 +171,16 @@ void TestImgDatas::missingFile()
     QTest::ignoreMessage(QtWarningMsg, qPrintable("File is not ready to access " + bad));
     QVERIFY(!set.add(bad, 0));
     QCOMPARE(set.width, 0);
+
+    // A TIFF libtiff cannot open: its reason is in the message.
+    QByteArray noise("II*\0", 4);
+    noise.append(QByteArray(60, char(0xA5)));
+    const QString badTiff = writeFile(m_dir.filePath("bad.tif"), noise);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^File is not ready to access .*bad\\.tif \\(.*\\S.*\\)$"));
+    QVERIFY(!set.add(badTiff, 0));
+    QVERIFY2(set.refusal().startsWith("File is not ready to access " + badTiff + " ("),
+             qPrintable(set.refusal()));
 }
 
 // A new set replaces the images held only when its first image opens; a

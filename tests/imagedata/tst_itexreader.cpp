@@ -52,6 +52,8 @@ private:
 private slots:
     void fileType_data();
     void fileType();
+    void namedItexWithoutItexHeader_data();
+    void namedItexWithoutItexHeader();
     void missingFileMessages();
     void createImgData();
     void commentProps_data();
@@ -111,6 +113,29 @@ void TestItexReader::fileType()
     QCOMPARE(why, type == 2 ? told : QString());
     QCOMPARE(isItexFile(p), type == 0);
     QCOMPARE(isTiffFile(p), type == 1);
+}
+
+void TestItexReader::namedItexWithoutItexHeader_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow(".img") << "bad.img";
+    QTest::newRow(".HIS") << "bad.HIS";
+}
+
+void TestItexReader::namedItexWithoutItexHeader()
+{
+    QFETCH(QString, name);
+    QByteArray noise(512, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251 + 3);
+    const QString p = writeFile(path(name), noise);
+    const QString told = "Unknown file type : " + p
+                         + " (named as an ITEX image, but its header is not an ITEX header: it "
+                           "does not begin with \"IM\")";
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
+    QString why;
+    QCOMPARE(::fileType(p, &why), 2);
+    QCOMPARE(why, told);
 }
 
 void TestItexReader::missingFileMessages()

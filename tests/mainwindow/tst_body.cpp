@@ -801,7 +801,8 @@ void TestBody::newSelectionKeepsSetUntilAFileLoads_data()
     f.close();
     const QString unknown =
         "Unknown file type : " + text
-        + " (expected an ITEX image (.img, .his), a TIFF image (.tif, .tiff) or an HDF5 file (.h5))";
+        + " (named as an ITEX image, but its header is not an ITEX header: it does not begin "
+          "with \"IM\")";
     const QString missing = m_dir.filePath("gone.img");
     const QString gone = "Unknown file type : " + missing + " (no such file)";
     const QStringList other = makeSet("keepOther", 64, 48, 2);

@@ -58,7 +58,7 @@ private slots:
     void nonFiniteRegionRefused();
     void stopAndStartAgainAtOnce();
     void calcStopsOneProjectionAtATime();
-    void oversizedRegionCountsAsNotSaved();
+    void oversizedRegionRefused();
     void refusedRunSaysWhy_data();
     void refusedRunSaysWhy();
     void calculatingPanelInView_data();
@@ -404,7 +404,7 @@ void TestBodyCalc::calcStopsOneProjectionAtATime()
     QVERIFY(!body.imgDatas()->isHeld());
 }
 
-void TestBodyCalc::oversizedRegionCountsAsNotSaved()
+void TestBodyCalc::oversizedRegionRefused()
 {
     const QStringList files = makeSet("oversized", 24, 32, 12);
     Body body(nullptr, 1);
@@ -413,17 +413,17 @@ void TestBodyCalc::oversizedRegionCountsAsNotSaved()
     for (const char *line : {"calc_ct2 1", "auto_save_data 1", "auto_save_in_sub_folders 0"})
         body.batchExCmd(BatchCmd::parse(line));
     body.batchExCmd(BatchCmd::parse("auto_save_data_path " + out));
-    // 10^10 lines: far more than a data file may hold.
+    // 10^10 lines, far more than a data file may hold: a region beyond the
+    // slice is refused when set, and the run saves the region in force.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Calculation region x1: 100000 is outside 0 to 32"));
     body.batchExCmd(BatchCmd::parse("ct_set_calc_region 0 0 100000 100000"));
+    QCOMPARE(body.ctCalc()->Crx1->text(), QString("31"));
     QSignalSpy finished(&body, &Body::calcFinished);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^CT data region too large"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Data file of slice 00012 not saved"));
     QTest::mouseClick(child<QPushButton>(body, "CalcCT"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
-    auto *message = child<QLabel>(body, "SaveMessage");
-    QTRY_VERIFY(message->isVisibleTo(&body));
-    QVERIFY2(message->text().startsWith("1 result file(s) not saved"), qPrintable(message->text()));
-    QVERIFY(QDir(out).entryList({"*.dat"}, QDir::Files).isEmpty());
+    QTRY_COMPARE(QDir(out).entryList({"*.dat"}, QDir::Files).size(), 1);
+    QVERIFY(!child<QLabel>(body, "SaveMessage")->isVisibleTo(&body));
 }
 
 void TestBodyCalc::refusedRunSaysWhy_data()
@@ -434,9 +434,10 @@ void TestBodyCalc::refusedRunSaysWhy_data()
     QTest::addColumn<QString>("message");
     const QString offDetector = "^The CoR .* leaves no sinogram on a detector line of 32 pixels";
     QTest::newRow("no images") << false << "16" << false << "^No images are loaded";
-    QTest::newRow("CoR beyond the line") << true << "1000" << false << offDetector;
-    QTest::newRow("CoR below the line, range") << true << "-3" << true << offDetector;
+    // A CoR beyond the line is refused when set (TestBodyDesktop); one on
+    // its edge is taken, and the run finds no sinogram there.
     QTest::newRow("CoR at the edge") << true << "0.5" << false << offDetector;
+    QTest::newRow("CoR at the edge, range") << true << "0.5" << true << offDetector;
 }
 
 void TestBodyCalc::refusedRunSaysWhy()

@@ -578,9 +578,10 @@ void TestSliceDatas::filesSelected_data()
     QTest::newRow("second of three has another size")
         << QStringList{"a.dat", "wide.dat", "c.txt"} << QList<QByteArray>{a, wide, c}
         << QStringList{"a.dat", "c.txt"} << 4 << 3 << QList<double>{1, 7} << -20.0 << 12.0;
-    QTest::newRow("constant first slice still fixes the size")
+    // A slice of one value (air at the ends of a stack) is kept in its place.
+    QTest::newRow("constant first slice kept, fixes the size")
         << QStringList{"flat.dat", "a.dat", "wide.dat"} << QList<QByteArray>{flatWide, a, wide}
-        << QStringList{"wide.dat"} << 5 << 3 << QList<double>{2} << -6.0 << 2.0;
+        << QStringList{"flat.dat", "wide.dat"} << 5 << 3 << QList<double>{3, 2} << -6.0 << 3.0;
     QTest::newRow("unreadable files fix nothing")
         << QStringList{"missing.dat", "junk.bin", "wide.dat", "a.dat"}
         << QList<QByteArray>{QByteArray(), garbage(3000, 5), wide, a} << QStringList{"wide.dat"}
@@ -588,9 +589,10 @@ void TestSliceDatas::filesSelected_data()
     QTest::newRow("image and text slices")
         << QStringList{"p.png", "a.dat"} << QList<QByteArray>{png, a}
         << QStringList{"p.png", "a.dat"} << 4 << 3 << QList<double>{0, 1} << 0.0 << 99.0;
-    QTest::newRow("constant PNG refused")
-        << QStringList{"flat.png"} << QList<QByteArray>{flat} << QStringList() << 4 << 3
-        << QList<double>() << big << -big;
+    // A stack of one value gets a scale one wide to set thresholds on.
+    QTest::newRow("constant PNG kept")
+        << QStringList{"flat.png"} << QList<QByteArray>{flat} << QStringList{"flat.png"} << 4 << 3
+        << QList<double>{5} << 5.0 << 6.0;
     QTest::newRow("garbage only") << QStringList{"junk.bin", "trunc.png"}
                                   << QList<QByteArray>{garbage(3000, 9), png.left(50)}
                                   << QStringList() << 0 << 0 << QList<double>() << big << -big;
@@ -1045,10 +1047,8 @@ void TestSliceDatas::programRoundTrip()
     const Case cases[] = {
         {"whole", "0 0 24 24", 24, 24, 0, 0, true},
         {"fractional", "0.5 0.5 10.5 10.5", 11, 11, 0, 0, true},
-        {"across", "-5 -3 14 15", 19, 18, -5, -3, true},
-        {"negative", "-5 -5 -1 -1", 4, 4, -5, -5, false},
-        // The fields keep six digits: 1.01e+06 and 1.00001e+06 survive.
-        {"million", "1000000 1000000 1010000 1000010", 10000, 10, 1000000, 1000000, false},
+        // A region lies within the slice (the window refuses others).
+        {"corner", "5 3 19 21", 14, 18, 5, 3, true},
     };
     QTemporaryDir dir;
     const QString data = dir.filePath("set");
