@@ -554,6 +554,16 @@
         <translation>最良</translation>
     </message>
     <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="96"/>
+        <source>best, chosen</source>
+        <translation>最良、選択中</translation>
+    </message>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="98"/>
+        <source>chosen</source>
+        <translation>選択中</translation>
+    </message>
+    <message>
         <location filename="../recon/corpreviewwindow.cpp" line="89"/>
         <source>TV %1</source>
         <translation>TV %1</translation>
@@ -891,8 +901,8 @@
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="56"/>
-        <source>Strength: median window in pixels (sorting), damping width in frequency bins (wavelet-fft)</source>
-        <translation>強度: メディアン窓の幅 [画素]（sorting）、減衰幅 [周波数ビン]（wavelet-fft）</translation>
+        <source>Strength: median window in pixels (sorting, profile), damping width in frequency bins (wavelet-fft)</source>
+        <translation>強度: メディアン窓の幅 [画素]（sorting、profile）、減衰幅 [周波数ビン]（wavelet-fft）</translation>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="74"/>
@@ -1075,6 +1085,11 @@
         <location filename="../recon/procctrl.cpp" line="44"/>
         <source>wavelet-fft</source>
         <translation>wavelet-fft</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="46"/>
+        <source>profile</source>
+        <translation>profile</translation>
     </message>
     <message>
         <location filename="../recon/procctrl.cpp" line="54"/>
