@@ -254,10 +254,12 @@ void TestWindowCommands::ringKeyword_data()
     QTest::newRow("any case, strength") << "CT_RING_REMOVAL Wavelet-FFT 3.5"
                                         << int(RingMethod::WaveletFft) << 3.5 << "";
     QTest::newRow("none") << "ct_ring_removal NONE 4" << int(RingMethod::None) << 0.0 << "";
+    QTest::newRow("profile, default") << "ct_ring_removal profile" << int(RingMethod::Profile)
+                                      << 7.0 << "";
     QTest::newRow("no number") << "ct_ring_removal sorting abc" << int(RingMethod::Sorting)
                                << 11.0 << "";
     const QString refused = "ct_ring_removal: unknown method \"%1\" (one of none, sorting, "
-                            "wavelet-fft); ring removal stays wavelet-fft";
+                            "wavelet-fft, profile); ring removal stays wavelet-fft";
     QTest::newRow("unknown") << "ct_ring_removal median 5" << int(RingMethod::WaveletFft) << 7.0
                              << refused.arg("median");
     QTest::newRow("missing") << "ct_ring_removal" << int(RingMethod::WaveletFft) << 7.0
