@@ -255,12 +255,13 @@ ColumnOffsets columnOffsets(const double *sgm, int width, int rows, int window, 
     for (size_t j = 0; j < w; ++j) {
         if (!std::isfinite(c.error[j])) continue;
         double o = partMedian[0][j];
-        for (const std::vector<double> &m : partMedian) {
-            if (!(m[j] * o > 0)) {
+        for (int p = 0; p < kParts; ++p) {
+            const double v = partMedian[size_t(p)][j];
+            if (!(v * o > 0)) {
                 o = 0;
                 break;
             }
-            if (std::abs(m[j]) < std::abs(o)) o = m[j];
+            if (std::abs(v) < std::abs(o)) o = v;
         }
         c.offset[j] = o;
     }
@@ -449,13 +450,17 @@ void removeStripesProfile(double *sgm, int width, int rows, int window, int thre
                           const std::atomic<bool> *cancel)
 {
     if (!sgm || width < 3 || rows < 1) return;
-    const ColumnOffsets c = columnOffsets(sgm, width, rows, window, threads, cancel);
-    if (cancelled(cancel)) return;
-    const size_t w = size_t(width);
-    for (size_t j = 0; j < w; ++j) {
-        if (!isStripe(c, j, 0)) continue;
-        for (int r = 0; r < rows; ++r)
-            sgm[size_t(r) * w + j] -= c.offset[j];
+    // A second pass on what the first left: beside a stripe the first
+    // misjudges a column's slope, which the second, the stripe gone, sees.
+    for (int pass = 0; pass < 2; ++pass) {
+        const ColumnOffsets c = columnOffsets(sgm, width, rows, window, threads, cancel);
+        if (cancelled(cancel)) return;
+        const size_t w = size_t(width);
+        for (size_t j = 0; j < w; ++j) {
+            if (!isStripe(c, j, 0)) continue;
+            for (int r = 0; r < rows; ++r)
+                sgm[size_t(r) * w + j] -= c.offset[j];
+        }
     }
 }
 

@@ -71,7 +71,8 @@ int waveletLevels(int width, int rows);
 // smallest when all agree in sign (else none). A stripe deviates alike at
 // every angle; structure at the angles where an edge or the turning point
 // of a trace passes, or alike in neighbouring columns. The offsets are
-// subtracted from their columns, nothing else changes.
+// subtracted from their columns, nothing else changes; then once more on
+// the result.
 void removeStripesProfile(double *sgm, int width, int rows, int window, int threads = 1,
                           const std::atomic<bool> *cancel = nullptr);
 
@@ -80,7 +81,7 @@ void removeStripesProfile(double *sgm, int width, int rows, int window, int thre
 // projections: the only columns removeRings lets Sorting and WaveletFft
 // change, so that a sinogram without stripes stays as it is.
 constexpr int kStripeWindow = 7;
-constexpr double kStripeThreshold = 4;
+constexpr double kStripeThreshold = 8;
 std::vector<char> stripeColumns(const double *sgm, int width, int rows, int window, int threads = 1,
                                 const std::atomic<bool> *cancel = nullptr);
 

@@ -121,8 +121,8 @@ private slots:
         QTest::newRow("wavelet-fft, default") << 2 << 1 << -0.8 << 0.02 << 0.04;
         QTest::newRow("wavelet-fft, default, 2 threads") << 2 << 2 << -0.8 << 0.02 << 0.04;
         QTest::newRow("wavelet-fft, 3 levels") << 3 << 2 << 0.125 << 0.08 << 0.00625;
-        QTest::newRow("profile, default") << 4 << 1 << -0.45 << 0.001 << 0.035;
-        QTest::newRow("profile, default, 2 threads") << 4 << 2 << -0.45 << 0.001 << 0.035;
+        QTest::newRow("profile, default") << 4 << 1 << -0.55 << 0.001 << 0.035;
+        QTest::newRow("profile, default, 2 threads") << 4 << 2 << -0.55 << 0.001 << 0.035;
     }
     static void apply(int filter, std::vector<double> &s, int threads)
     {
