@@ -4,7 +4,7 @@
 // same data without them ("clean"); phantoms: the generator's, a
 // Shepp-Logan, and a smaller Shepp-Logan off the axis with noise; then the
 // time each method adds to one sinogram.
-// Usage: bench_rings [-s sizes e.g. 128,512] [-g gain error] [--no-noise]
+// Usage: bench_rings [-s sizes e.g. 128,512; "" for the time only] [-g gain error] [--no-noise]
 //                    [-W sinogram width] [-R sinogram rows]
 // Every set has Poisson noise (I0 20000) in its projections and its I0
 // image; with --no-noise only the off-axis one.
@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 namespace {
@@ -157,7 +158,7 @@ int main(int argc, char **argv)
         const auto next = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
         if (args[i] == "-s") {
             sizes.clear();
-            for (const QString &s : next().split(','))
+            for (const QString &s : next().split(',', Qt::SkipEmptyParts))
                 sizes << s.toInt();
         } else if (args[i] == "-g")
             gain = next().toDouble();
@@ -211,19 +212,23 @@ int main(int argc, char **argv)
                     0.0,
                     1 - std::pow((j - sw / 2.0 - 200 * std::sin(r * M_PI / sr)) / (sw / 3.0), 2)) +
                 jitter(rng) + (j % 97 == 5 ? 0.03 : 0.0);
-    std::printf("\nTime added to one %d x %d sinogram (s):\n%-14s %10s %10s\n", sw, sr, "method",
-                "1 thread", "2 threads");
+    // Processor time as well: on a shared machine the wall clock also counts
+    // the others' work.
+    std::printf("\nTime added to one %d x %d sinogram (s):\n%-14s %10s %10s %14s\n", sw, sr,
+                "method", "1 thread", "2 threads", "CPU, 1 thread");
     for (const RingMethod m : kRingMethods) {
         if (m == RingMethod::None) continue;
-        double t[2];
+        double t[2], cpu = 0;
         for (int k = 0; k < 2; ++k) {
             std::vector<double> s = base;
+            const std::clock_t c0 = std::clock();
             QElapsedTimer timer;
             timer.start();
             removeRings(s.data(), sw, sr, {m, 0}, k + 1);
             t[k] = timer.nsecsElapsed() * 1e-9;
+            if (k == 0) cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
         }
-        std::printf("%-14s %10.3f %10.3f\n", qPrintable(ringMethodName(m)), t[0], t[1]);
+        std::printf("%-14s %10.3f %10.3f %14.3f\n", qPrintable(ringMethodName(m)), t[0], t[1], cpu);
     }
     return 0;
 }

@@ -334,8 +334,20 @@ void TestWindowCommands::corPreview()
     CorStrip *strip = w->strip();
     strip->resize(1100, 260);
     strip->fit();
+    QCOMPARE(strip->chosenIndex(), -1);
     QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tileRect(3).center());
     QCOMPARE(proc->cor(), p.cors()[3]);
+    // The clicked slice keeps a frame of its own, just outside its tile.
+    QCOMPARE(strip->chosenIndex(), 3);
+    const auto framed = [&](int i) {
+        const QImage shot = strip->grab().toImage();
+        const QRect r = strip->tileRect(i);
+        for (int y = r.top() - 6; y <= r.top() - 2; ++y)
+            if (shot.pixelColor(r.center().x(), y) == QColor(255, 220, 60)) return true;
+        return false;
+    };
+    QVERIFY(framed(3));
+    QVERIFY(!framed(p.bestIndex() == 2 ? 4 : 2));
     // A drag pans without choosing; a right click fits the strip again.
     const double before = proc->cor();
     QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(400, 50));
@@ -345,6 +357,7 @@ void TestWindowCommands::corPreview()
     QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(300, 50));
     QCOMPARE(strip->offset(), 100.0);
     QCOMPARE(proc->cor(), before);
+    QCOMPARE(strip->chosenIndex(), 3);
     QTest::mouseClick(strip, Qt::RightButton, {}, QPoint(300, 50));
     QCOMPARE(strip->offset(), 0.0);
 
