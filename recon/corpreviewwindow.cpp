@@ -21,6 +21,7 @@ CorStrip::CorStrip(QWidget *parent) : QWidget(parent)
 void CorStrip::setPreview(const CorPreview *preview)
 {
     m_preview = preview;
+    m_chosen = -1;
     fit();
 }
 
@@ -79,15 +80,26 @@ void CorStrip::paintEvent(QPaintEvent *)
             p.setPen(QPen(QColor(255, 80, 80), 3));
             p.drawRect(r.adjusted(-2, -2, 2, 2));
         }
+        // Outside the best one's frame: both show on one tile.
+        if (i == m_chosen) {
+            p.setPen(QPen(QColor(255, 220, 60), 2));
+            p.drawRect(r.adjusted(-4, -4, 4, 4));
+        }
         // As wide as the tile and its gap: a small tile still shows it.
         const QRect label(r.left() - kGap / 2, r.bottom() + 2, r.width() + kGap, kLabelHeight);
-        p.setPen(i == best ? QColor(255, 120, 120) : Qt::white);
+        p.setPen(i == best       ? QColor(255, 120, 120)
+                 : i == m_chosen ? QColor(255, 220, 60)
+                                 : Qt::white);
         // One item a line: a small tile's label must not run into the next.
         QString text = tr("CoR %1").arg(m_preview->cors()[size_t(i)], 0, 'g', 6);
         if (m_preview->hasResult(i))
             text += QLatin1Char('\n') + tr("TV %1").arg(m_preview->figure(i), 0, 'g', 4);
-        if (i == best)
+        if (i == best && i == m_chosen)
+            text += QLatin1Char('\n') + tr("best, chosen");
+        else if (i == best)
             text += QLatin1Char('\n') + tr("best");
+        else if (i == m_chosen)
+            text += QLatin1Char('\n') + tr("chosen");
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, text);
     }
 }
@@ -127,8 +139,11 @@ void CorStrip::mouseReleaseEvent(QMouseEvent *e)
     m_pressed = false;
     if (!m_dragged) {
         const int i = sliceAt(e->position().toPoint());
-        if (i >= 0)
+        if (i >= 0) {
+            m_chosen = i;
+            update();
             emit sliceClicked(i);
+        }
     }
 }
 

@@ -11,7 +11,8 @@
 class QLabel;
 
 // The slices of a CoR preview side by side, the CoR and the figure under
-// each, the best framed. Left click on a slice: its CoR is chosen; drag:
+// each, the best framed and the one clicked last framed in another colour.
+// Left click on a slice: its CoR is chosen; drag:
 // pans; wheel: zooms around the pointer; right click: fits the strip to
 // the window again.
 class CorStrip : public QWidget
@@ -30,6 +31,8 @@ public:
     double offset() const { return m_offset; }
     // Where slice i is drawn, in widget pixels.
     QRect tileRect(int i) const;
+    // The slice clicked last in this strip, -1 before any.
+    int chosenIndex() const { return m_chosen; }
     void fit();
 
 signals:
@@ -52,6 +55,7 @@ private:
     std::vector<QImage> m_pictures;
     int m_tile = 160;
     double m_offset = 0; // strip pixels scrolled off the left
+    int m_chosen = -1;
     bool m_fitted = true;
     bool m_pressed = false;
     bool m_dragged = false;

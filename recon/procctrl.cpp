@@ -72,6 +72,8 @@ QString ringLabel(RingMethod m)
         return ProcCtrl::tr("sorting");
     case RingMethod::WaveletFft:
         return ProcCtrl::tr("wavelet-fft");
+    case RingMethod::Profile:
+        return ProcCtrl::tr("profile");
     }
     return QString();
 }

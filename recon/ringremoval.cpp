@@ -151,6 +151,127 @@ void dampColumns(std::vector<double> &band, int h, int w, double sigma, int thre
         }
     });
 }
+
+// Median of v (reordered), the mean of the two middle values for an even
+// count; v not empty.
+double medianOf(std::vector<double> &v)
+{
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + mid, v.end(), lessNanLast);
+    const double upper = v[mid];
+    if (v.size() % 2) return upper;
+    return (upper + *std::max_element(v.begin(), v.begin() + mid, lessNanLast)) / 2;
+}
+
+// Median over the values of a - slope * k and b + slope * k, k = 1 ..
+// half, and the value itself: the window's median after the line through
+// it is taken away.
+double detrendedMedian(const double *row, int width, int j, int half, std::vector<double> &work)
+{
+    work.resize(size_t(half));
+    for (int k = 1; k <= half; ++k)
+        work[size_t(k - 1)] = (row[mirrored(j + k, width)] - row[mirrored(j - k, width)]) / (2 * k);
+    const double slope = medianOf(work);
+    work.resize(size_t(2 * half + 1));
+    for (int k = -half; k <= half; ++k)
+        work[size_t(k + half)] = row[mirrored(j + k, width)] - k * slope;
+    return medianOf(work);
+}
+
+// Each column's offset: the deviation of a pixel from the median of the
+// `window` pixels about it along the detector (after their slope), its
+// median over the rows of each quarter of the projections, less the same
+// of the neighbouring columns, and of the four the smallest when all have
+// one sign, else 0. A stripe deviates alike at every angle; an edge only
+// at the angles where it passes, the turning point of a feature's trace at
+// one angle, and the inside of a convex body deviates at every angle but
+// alike in neighbouring columns. The error is that of the median over all
+// rows, from their spread (infinite with fewer than 8 finite rows).
+struct ColumnOffsets
+{
+    std::vector<double> offset, error;
+};
+
+ColumnOffsets columnOffsets(const double *sgm, int width, int rows, int window, int threads,
+                            const std::atomic<bool> *cancel)
+{
+    window = std::max(3, window | 1);
+    const int half = std::min(window / 2, width - 1);
+    const size_t w = size_t(width), n = size_t(rows);
+    ColumnOffsets c;
+    c.offset.assign(w, 0.0);
+    c.error.assign(w, INFINITY);
+    std::vector<double> dev(w * n);
+    constexpr int kBlock = 32;
+    parallelFor((rows + kBlock - 1) / kBlock, threads, [&](int block) {
+        std::vector<double> work;
+        const int end = std::min(rows, (block + 1) * kBlock);
+        for (int r = block * kBlock; r < end; ++r) {
+            if (cancelled(cancel)) return;
+            const double *row = sgm + size_t(r) * w;
+            for (int j = 0; j < width; ++j)
+                dev[size_t(r) * w + size_t(j)] =
+                    row[j] - detrendedMedian(row, width, j, half, work);
+        }
+    });
+    if (cancelled(cancel) || rows < 8) return c;
+
+    constexpr int kParts = 4;
+    std::vector<std::vector<double>> partMedian(kParts, std::vector<double>(w, 0.0));
+    parallelFor((width + kBlock - 1) / kBlock, threads, [&](int block) {
+        std::vector<double> column;
+        column.reserve(n);
+        const int end = std::min(width, (block + 1) * kBlock);
+        for (int j = block * kBlock; j < end; ++j) {
+            for (int p = 0; p < kParts; ++p) {
+                column.clear();
+                for (size_t r = n * size_t(p) / kParts; r < n * size_t(p + 1) / kParts; ++r)
+                    if (const double v = dev[r * w + size_t(j)]; std::isfinite(v))
+                        column.push_back(v);
+                partMedian[size_t(p)][size_t(j)] = column.empty() ? 0.0 : medianOf(column);
+            }
+            column.clear();
+            for (size_t r = 0; r < n; ++r)
+                if (const double v = dev[r * w + size_t(j)]; std::isfinite(v)) column.push_back(v);
+            if (column.size() < 8) continue;
+            const double median = medianOf(column);
+            for (double &v : column)
+                v = std::abs(v - median);
+            // MAD to sigma (1.4826), sigma to the median's error (1.2533).
+            c.error[size_t(j)] =
+                1.2533 * 1.4826 * medianOf(column) / std::sqrt(double(column.size()));
+        }
+    });
+    std::vector<double> pairs(static_cast<size_t>(half));
+    for (std::vector<double> &m : partMedian) {
+        const std::vector<double> raw = m;
+        for (int j = 0; j < width; ++j) {
+            for (int k = 1; k <= half; ++k)
+                pairs[size_t(k - 1)] =
+                    (raw[size_t(mirrored(j - k, width))] + raw[size_t(mirrored(j + k, width))]) / 2;
+            m[size_t(j)] = raw[size_t(j)] - medianOf(pairs);
+        }
+    }
+    for (size_t j = 0; j < w; ++j) {
+        if (!std::isfinite(c.error[j])) continue;
+        double o = partMedian[0][j];
+        for (int p = 0; p < kParts; ++p) {
+            const double v = partMedian[size_t(p)][j];
+            if (!(v * o > 0)) {
+                o = 0;
+                break;
+            }
+            if (std::abs(v) < std::abs(o)) o = v;
+        }
+        c.offset[j] = o;
+    }
+    return c;
+}
+
+bool isStripe(const ColumnOffsets &c, size_t j, double threshold)
+{
+    return c.offset[j] != 0 && std::abs(c.offset[j]) > threshold * c.error[j];
+}
 } // namespace
 
 QString ringMethodName(RingMethod m)
@@ -162,6 +283,8 @@ QString ringMethodName(RingMethod m)
         return QStringLiteral("sorting");
     case RingMethod::WaveletFft:
         return QStringLiteral("wavelet-fft");
+    case RingMethod::Profile:
+        return QStringLiteral("profile");
     }
     return QString();
 }
@@ -190,12 +313,17 @@ double defaultRingStrength(RingMethod m)
         return 11;
     case RingMethod::WaveletFft:
         return 2;
+    case RingMethod::Profile:
+        return 7;
     }
     return 0;
 }
 
-void removeStripesSorting(double *sgm, int width, int rows, int window, int threads,
-                          const std::atomic<bool> *cancel)
+namespace {
+// The sorting filter; with `only`, just the columns it marks are written,
+// and just the columns their windows reach are sorted.
+void sortingFilter(double *sgm, int width, int rows, int window, const std::vector<char> *only,
+                   int threads, const std::atomic<bool> *cancel)
 {
     if (!sgm || width < 3 || rows < 1)
         return;
@@ -203,6 +331,15 @@ void removeStripesSorting(double *sgm, int width, int rows, int window, int thre
     // A window wider than the row would mirror past both ends.
     const int half = std::min(window / 2, width - 1);
     const size_t w = size_t(width), n = size_t(rows);
+    std::vector<char> sortedNeeded(w, only ? 0 : 1);
+    std::vector<int> written;
+    for (int j = 0; j < width; ++j) {
+        if (only && !(*only)[size_t(j)]) continue;
+        written.push_back(j);
+        for (int d = -half; d <= half; ++d)
+            sortedNeeded[size_t(mirrored(j + d, width))] = 1;
+    }
+    if (written.empty()) return;
     std::vector<double> sorted(w * n);
     std::vector<int> order(w * n);
 
@@ -215,6 +352,7 @@ void removeStripesSorting(double *sgm, int width, int rows, int window, int thre
         for (int j = block * kBlock; j < end; ++j) {
             if (cancelled(cancel))
                 return;
+            if (!sortedNeeded[size_t(j)]) continue;
             for (size_t r = 0; r < n; ++r)
                 column[r] = sgm[r * w + size_t(j)];
             std::iota(idx.begin(), idx.end(), 0);
@@ -234,24 +372,34 @@ void removeStripesSorting(double *sgm, int width, int rows, int window, int thre
 
     const int rowBlocks = (rows + kBlock - 1) / kBlock;
     parallelFor(rowBlocks, threads, [&](int block) {
-        std::vector<double> win(size_t(2 * half + 1)), out(w);
+        std::vector<double> win(size_t(2 * half + 1)), out(written.size());
         const int end = std::min(rows, (block + 1) * kBlock);
         for (int r = block * kBlock; r < end; ++r) {
             if (cancelled(cancel))
                 return;
             const double *row = sorted.data() + size_t(r) * w;
-            for (int j = 0; j < width; ++j) {
+            for (size_t k = 0; k < written.size(); ++k) {
+                const int j = written[k];
                 for (int d = -half; d <= half; ++d)
                     win[size_t(d + half)] = row[mirrored(j + d, width)];
                 const auto mid = win.begin() + half;
                 std::nth_element(win.begin(), mid, win.end(), lessNanLast);
-                out[size_t(j)] = *mid;
+                out[k] = *mid;
             }
             const int *rowOrder = order.data() + size_t(r) * w;
-            for (size_t j = 0; j < w; ++j)
-                sgm[size_t(rowOrder[j]) * w + j] = out[j];
+            for (size_t k = 0; k < written.size(); ++k) {
+                const size_t j = size_t(written[k]);
+                sgm[size_t(rowOrder[j]) * w + j] = out[k];
+            }
         }
     });
+}
+} // namespace
+
+void removeStripesSorting(double *sgm, int width, int rows, int window, int threads,
+                          const std::atomic<bool> *cancel)
+{
+    sortingFilter(sgm, width, rows, window, nullptr, threads, cancel);
 }
 
 int waveletLevels(int width, int rows)
@@ -287,6 +435,35 @@ void removeStripesWaveletFft(double *sgm, int width, int rows, double sigma, int
     std::copy(approx.begin(), approx.end(), sgm);
 }
 
+std::vector<char> stripeColumns(const double *sgm, int width, int rows, int window, int threads,
+                                const std::atomic<bool> *cancel)
+{
+    std::vector<char> mask(size_t(std::max(0, width)), 0);
+    if (!sgm || width < 3 || rows < 1) return mask;
+    const ColumnOffsets c = columnOffsets(sgm, width, rows, window, threads, cancel);
+    for (size_t j = 0; j < mask.size(); ++j)
+        mask[j] = isStripe(c, j, kStripeThreshold);
+    return mask;
+}
+
+void removeStripesProfile(double *sgm, int width, int rows, int window, int threads,
+                          const std::atomic<bool> *cancel)
+{
+    if (!sgm || width < 3 || rows < 1) return;
+    // A second pass on what the first left: beside a stripe the first
+    // misjudges a column's slope, which the second, the stripe gone, sees.
+    for (int pass = 0; pass < 2; ++pass) {
+        const ColumnOffsets c = columnOffsets(sgm, width, rows, window, threads, cancel);
+        if (cancelled(cancel)) return;
+        const size_t w = size_t(width);
+        for (size_t j = 0; j < w; ++j) {
+            if (!isStripe(c, j, 0)) continue;
+            for (int r = 0; r < rows; ++r)
+                sgm[size_t(r) * w + j] -= c.offset[j];
+        }
+    }
+}
+
 void removeRings(double *sgm, int width, int rows, const RingRemoval &rr, int threads,
                  const std::atomic<bool> *cancel)
 {
@@ -296,12 +473,32 @@ void removeRings(double *sgm, int width, int rows, const RingRemoval &rr, int th
     switch (rr.method) {
     case RingMethod::None:
         return;
-    case RingMethod::Sorting:
-        removeStripesSorting(sgm, width, rows, int(std::clamp(std::round(s), 3.0, 100001.0)),
-                             threads, cancel);
+    case RingMethod::Sorting: {
+        const std::vector<char> mask =
+            stripeColumns(sgm, width, rows, kStripeWindow, threads, cancel);
+        sortingFilter(sgm, width, rows, int(std::clamp(std::round(s), 3.0, 100001.0)), &mask,
+                      threads, cancel);
         return;
-    case RingMethod::WaveletFft:
-        removeStripesWaveletFft(sgm, width, rows, s, waveletLevels(width, rows), threads, cancel);
+    }
+    case RingMethod::WaveletFft: {
+        if (!sgm || width < 2 || rows < 2) return;
+        const std::vector<char> mask =
+            stripeColumns(sgm, width, rows, kStripeWindow, threads, cancel);
+        if (std::find(mask.begin(), mask.end(), 1) == mask.end() || cancelled(cancel)) return;
+        const size_t w = size_t(width);
+        std::vector<double> filtered(sgm, sgm + w * size_t(rows));
+        removeStripesWaveletFft(filtered.data(), width, rows, s, waveletLevels(width, rows),
+                                threads, cancel);
+        if (cancelled(cancel)) return;
+        for (size_t j = 0; j < w; ++j)
+            if (mask[j])
+                for (int r = 0; r < rows; ++r)
+                    sgm[size_t(r) * w + j] = filtered[size_t(r) * w + j];
+        return;
+    }
+    case RingMethod::Profile:
+        removeStripesProfile(sgm, width, rows, int(std::clamp(std::round(s), 3.0, 100001.0)),
+                             threads, cancel);
         return;
     }
 }

@@ -4,29 +4,33 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 // Stripe filters on an absorbance sinogram (rows = projections, columns =
 // detector pixels). A detector pixel whose gain the flat field does not
 // correct adds the same offset to every row of its column: a stripe in the
 // sinogram, a ring in the slice.
-enum class RingMethod
-{
+enum class RingMethod {
     None,
     Sorting,    // Vo, Atwood, Drakopoulos, Opt. Express 26 (2018), algorithm 3
     WaveletFft, // Muench, Trtik, Marone, Stampanoni, Opt. Express 17 (2009)
+    Profile,    // each column's own offset, estimated robustly across angles
 };
 
-constexpr std::array<RingMethod, 3> kRingMethods{RingMethod::None, RingMethod::Sorting,
-                                                 RingMethod::WaveletFft};
+constexpr std::array<RingMethod, 4> kRingMethods{RingMethod::None, RingMethod::Sorting,
+                                                 RingMethod::WaveletFft, RingMethod::Profile};
 
-// "none", "sorting", "wavelet-fft": the words of batch and setup files.
+// "none", "sorting", "wavelet-fft", "profile": the words of batch and setup
+// files.
 QString ringMethodName(RingMethod m);
 // Regardless of case and surrounding blanks; false in *ok (and None) for a
 // name that is none.
 RingMethod ringMethodFromName(const QString &name, bool *ok);
 
-// Strength when none is given: the median window of Sorting (11 pixels) and
-// the damping width of WaveletFft (sigma 2 frequency bins); 0 for None.
+// Strength when none is given: the median window of Sorting (11 pixels),
+// the damping width of WaveletFft (sigma 2 frequency bins) and the
+// neighbourhood of Profile (7 pixels, a stripe up to 3 pixels wide on any
+// detector); 0 for None.
 double defaultRingStrength(RingMethod m);
 
 struct RingRemoval
@@ -60,6 +64,29 @@ void removeStripesWaveletFft(double *sgm, int width, int rows, double sigma, int
 constexpr int kWaveletLevels = 1;
 int waveletLevels(int width, int rows);
 
-// The chosen filter in place on the sinogram; None touches nothing.
+// Profile: each column's offset is the deviation of its pixels from the
+// median of the `window` pixels about them along the detector (after their
+// local slope), its median over the projections taken in each quarter of
+// them, less that of the neighbouring columns, and of the four quarters the
+// smallest when all agree in sign (else none). A stripe deviates alike at
+// every angle; structure at the angles where an edge or the turning point
+// of a trace passes, or alike in neighbouring columns. The offsets are
+// subtracted from their columns, nothing else changes; then once more on
+// the result.
+void removeStripesProfile(double *sgm, int width, int rows, int window, int threads = 1,
+                          const std::atomic<bool> *cancel = nullptr);
+
+// The columns whose Profile offset (over kStripeWindow pixels) exceeds
+// kStripeThreshold times its standard error from the spread over the
+// projections: the only columns removeRings lets Sorting and WaveletFft
+// change, so that a sinogram without stripes stays as it is.
+constexpr int kStripeWindow = 7;
+constexpr double kStripeThreshold = 8;
+std::vector<char> stripeColumns(const double *sgm, int width, int rows, int window, int threads = 1,
+                                const std::atomic<bool> *cancel = nullptr);
+
+// The chosen filter in place on the sinogram at strength r.strength (the
+// method's default when not positive); Sorting and WaveletFft only in the
+// columns stripeColumns finds; None touches nothing.
 void removeRings(double *sgm, int width, int rows, const RingRemoval &r, int threads = 1,
                  const std::atomic<bool> *cancel = nullptr);

@@ -726,7 +726,17 @@ X-ray CT reconstruction for the beamline.</source>
         <translation>最良</translation>
     </message>
     <message>
-        <location filename="../recon/corpreviewwindow.cpp" line="88"/>
+        <location filename="../recon/corpreviewwindow.cpp" line="96"/>
+        <source>best, chosen</source>
+        <translation>最良、選択中</translation>
+    </message>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="98"/>
+        <source>chosen</source>
+        <translation>選択中</translation>
+    </message>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="89"/>
         <source>TV %1</source>
         <translation>TV %1</translation>
     </message>
@@ -1115,8 +1125,8 @@ X-ray CT reconstruction for the beamline.</source>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="56"/>
-        <source>Strength: median window in pixels (sorting), damping width in frequency bins (wavelet-fft)</source>
-        <translation>強度: メディアン窓の幅 [画素]（sorting）、減衰幅 [周波数ビン]（wavelet-fft）</translation>
+        <source>Strength: median window in pixels (sorting, profile), damping width in frequency bins (wavelet-fft)</source>
+        <translation>強度: メディアン窓の幅 [画素]（sorting、profile）、減衰幅 [周波数ビン]（wavelet-fft）</translation>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="74"/>
@@ -1307,7 +1317,12 @@ X-ray CT reconstruction for the beamline.</source>
         <translation>wavelet-fft</translation>
     </message>
     <message>
-        <location filename="../recon/procctrl.cpp" line="57"/>
+        <location filename="../recon/procctrl.cpp" line="46"/>
+        <source>profile</source>
+        <translation>profile</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="54"/>
         <source>%1 at %2</source>
         <translation>%1 (スライス %2)</translation>
     </message>

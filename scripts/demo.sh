@@ -21,11 +21,15 @@ fi
 
 # 360 projections of 512 x 256 pixels around a horizontal axis 1.5 pixels
 # below the detector's middle line: CoR 129, slice 256 has its true slice.
-if [ ! -f "$data/BG-0001.img" ]; then
+# Eight detector pixels are 3 % off in the projections and not in I0, as
+# pixels that drifted since the flat field: rings, for "Rings" to take out.
+# A set written before it had them is written again.
+if [ ! -f "$data/BG-0001.img" ] || [ ! -f "$data/.bad-columns" ]; then
   echo "Writing the demo data set into $data (once) ..."
   mkdir -p "$data"
   "$bin/tools/qorm2-ctgen" -o "$data" --width 512 --height 256 --projections 360 \
-    --axis h --cor-offset 1.5 --noise --truth 256 >/dev/null
+    --axis h --cor-offset 1.5 --noise --bad-columns 8 --truth 256 >/dev/null
+  touch "$data/.bad-columns"
 fi
 
 results="$data/results"
@@ -39,6 +43,8 @@ batch="$data/demo.bat"
   echo "bg_load $(q "$data/BG-0001.img")"
   echo "ct_proc_slice 256"
   echo "ct_cor 129"
+  echo "# \"Rings\" on the processing panel: \"none\" shows the rings of the bad pixels."
+  echo "ct_ring_removal profile"
   echo "show_sinogram"
   if [ "$headless" -eq 1 ]; then
     # The engines save their slices; the picture of CT1 is only shown.

@@ -291,10 +291,12 @@ void TestWindowCommands::ringKeyword_data()
     QTest::newRow("any case, strength") << "CT_RING_REMOVAL Wavelet-FFT 3.5"
                                         << int(RingMethod::WaveletFft) << 3.5 << "";
     QTest::newRow("none") << "ct_ring_removal NONE 4" << int(RingMethod::None) << 0.0 << "";
+    QTest::newRow("profile, default") << "ct_ring_removal profile" << int(RingMethod::Profile)
+                                      << 7.0 << "";
     QTest::newRow("no number") << "ct_ring_removal sorting abc" << int(RingMethod::Sorting)
                                << 11.0 << "";
     const QString refused = "ct_ring_removal: unknown method \"%1\" (one of none, sorting, "
-                            "wavelet-fft); ring removal stays wavelet-fft";
+                            "wavelet-fft, profile); ring removal stays wavelet-fft";
     QTest::newRow("unknown") << "ct_ring_removal median 5" << int(RingMethod::WaveletFft) << 7.0
                              << refused.arg("median");
     QTest::newRow("missing") << "ct_ring_removal" << int(RingMethod::WaveletFft) << 7.0
@@ -372,8 +374,20 @@ void TestWindowCommands::corPreview()
     CorStrip *strip = w->strip();
     strip->resize(1100, 260);
     strip->fit();
+    QCOMPARE(strip->chosenIndex(), -1);
     QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tileRect(3).center());
     QCOMPARE(proc->cor(), p.cors()[3]);
+    // The clicked slice keeps a frame of its own, just outside its tile.
+    QCOMPARE(strip->chosenIndex(), 3);
+    const auto framed = [&](int i) {
+        const QImage shot = strip->grab().toImage();
+        const QRect r = strip->tileRect(i);
+        for (int y = r.top() - 6; y <= r.top() - 2; ++y)
+            if (shot.pixelColor(r.center().x(), y) == QColor(255, 220, 60)) return true;
+        return false;
+    };
+    QVERIFY(framed(3));
+    QVERIFY(!framed(p.bestIndex() == 2 ? 4 : 2));
     // A drag pans without choosing; a right click fits the strip again.
     const double before = proc->cor();
     QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(400, 50));
@@ -383,6 +397,7 @@ void TestWindowCommands::corPreview()
     QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(300, 50));
     QCOMPARE(strip->offset(), 100.0);
     QCOMPARE(proc->cor(), before);
+    QCOMPARE(strip->chosenIndex(), 3);
     QTest::mouseClick(strip, Qt::RightButton, {}, QPoint(300, 50));
     QCOMPARE(strip->offset(), 0.0);
 

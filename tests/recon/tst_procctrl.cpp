@@ -77,7 +77,7 @@ void TestProcCtrl::initialState()
     QCOMPARE(p.filterWindow(), FilterWindow::Ramp);
     QCOMPARE(child<QComboBox>(p, "RampWindow")->count(), 6);
     QCOMPARE(p.ringRemoval().method, RingMethod::None);
-    QCOMPARE(child<QComboBox>(p, "Rings")->count(), 3);
+    QCOMPARE(child<QComboBox>(p, "Rings")->count(), 4);
     QVERIFY(!child<QLineEdit>(p, "RingStrength")->isEnabled());
     QCOMPARE(child<QLineEdit>(p, "Cor")->styleSheet(),
              QString("background-color: rgb(255, 255, 255);"));

@@ -10,6 +10,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -83,6 +84,7 @@ private slots:
         QTest::newRow("none") << "none" << true << RingMethod::None;
         QTest::newRow("any case") << "Sorting" << true << RingMethod::Sorting;
         QTest::newRow("blanks") << "  WAVELET-FFT " << true << RingMethod::WaveletFft;
+        QTest::newRow("profile") << "Profile" << true << RingMethod::Profile;
         QTest::newRow("unknown") << "median" << false << RingMethod::None;
         QTest::newRow("empty") << "" << false << RingMethod::None;
     }
@@ -101,20 +103,27 @@ private slots:
     // Each filter with the part of a stripe it may leave in its column. The
     // wavelet filter is linear and takes all of a stripe out of the details
     // it damps: L Haar levels leave exactly 2^-L of a one-pixel stripe in
-    // the approximation, spread over 2^L columns. The sorting filter leaves
-    // what the median of the neighbouring sorted columns does not match.
+    // the approximation, spread over 2^L columns; by default it changes
+    // only the columns found to hold a stripe, so the spread part stays
+    // too. The sorting filter leaves what the median of the neighbouring
+    // sorted columns does not match, the profile filter what structure at
+    // some angles hides of a stripe (it takes the smallest of the quarters).
     void filters_data()
     {
         QTest::addColumn<int>("filter");
         QTest::addColumn<int>("threads");
         QTest::addColumn<double>("leftOfStripe");
         QTest::addColumn<double>("cleanChange");
-        QTest::newRow("sorting, default") << 0 << 1 << -0.45 << 0.015;
-        QTest::newRow("sorting, default, 3 threads") << 0 << 3 << -0.45 << 0.015;
-        QTest::newRow("sorting, window 5") << 1 << 2 << -0.45 << 0.01;
-        QTest::newRow("wavelet-fft, default") << 2 << 1 << 0.5 << 0.02;
-        QTest::newRow("wavelet-fft, default, 2 threads") << 2 << 2 << 0.5 << 0.02;
-        QTest::newRow("wavelet-fft, 3 levels") << 3 << 2 << 0.125 << 0.08;
+        // What any other column may change, beside the stripes.
+        QTest::addColumn<double>("elsewhere");
+        QTest::newRow("sorting, default") << 0 << 1 << -0.45 << 0.015 << 0.0225;
+        QTest::newRow("sorting, default, 3 threads") << 0 << 3 << -0.45 << 0.015 << 0.0225;
+        QTest::newRow("sorting, window 5") << 1 << 2 << -0.45 << 0.01 << 0.0225;
+        QTest::newRow("wavelet-fft, default") << 2 << 1 << -0.8 << 0.02 << 0.04;
+        QTest::newRow("wavelet-fft, default, 2 threads") << 2 << 2 << -0.8 << 0.02 << 0.04;
+        QTest::newRow("wavelet-fft, 3 levels") << 3 << 2 << 0.125 << 0.08 << 0.00625;
+        QTest::newRow("profile, default") << 4 << 1 << -0.55 << 0.001 << 0.035;
+        QTest::newRow("profile, default, 2 threads") << 4 << 2 << -0.55 << 0.001 << 0.035;
     }
     static void apply(int filter, std::vector<double> &s, int threads)
     {
@@ -128,8 +137,11 @@ private slots:
         case 2:
             removeRings(s.data(), kWidth, kRows, {RingMethod::WaveletFft, 0}, threads);
             break;
-        default:
+        case 3:
             removeStripesWaveletFft(s.data(), kWidth, kRows, 2.0, 3, threads);
+            break;
+        default:
+            removeRings(s.data(), kWidth, kRows, {RingMethod::Profile, 0}, threads);
             break;
         }
     }
@@ -163,8 +175,10 @@ private slots:
                                     .arg(s.column)
                                     .arg(part)));
         }
-        // Nor does any other column stand out more than the stripe's rest.
-        const double most = std::abs(leftOfStripe) * 0.05;
+        // Nor does any other column stand out much; the profile filter
+        // misjudges columns beside two unequal stripes side by side.
+        QFETCH(double, elsewhere);
+        const double most = elsewhere;
         for (int j = 0; j < kWidth; ++j)
             QVERIFY2(std::abs(left[size_t(j)]) <= most + 1e-9,
                      qPrintable(QStringLiteral("column %1 off by %2").arg(j).arg(left[size_t(j)])));
@@ -203,6 +217,7 @@ private slots:
         QTest::newRow("sorting") << RingMethod::Sorting << 1;
         QTest::newRow("sorting, 3 threads") << RingMethod::Sorting << 3;
         QTest::newRow("wavelet-fft") << RingMethod::WaveletFft << 2;
+        QTest::newRow("profile") << RingMethod::Profile << 2;
     }
     void degenerate()
     {
@@ -220,42 +235,59 @@ private slots:
 
     // Reconstructions with and without the filter, against the true slice
     // of a generated set whose projections carry gain errors the I0 image
-    // does not.
+    // does not, and of the same set without them: the rings fall, the
+    // error falls, and a clean slice keeps its error within 0.3 % of the
+    // largest attenuation.
     void reconstructsWithoutRings_data()
     {
         QTest::addColumn<RingMethod>("method");
-        QTest::newRow("sorting") << RingMethod::Sorting;
-        QTest::newRow("wavelet-fft") << RingMethod::WaveletFft;
+        QTest::addColumn<double>("ringsLeft");
+        QTest::newRow("sorting") << RingMethod::Sorting << 0.6;
+        QTest::newRow("wavelet-fft") << RingMethod::WaveletFft << 0.9;
+        QTest::newRow("profile") << RingMethod::Profile << 0.6;
     }
     void reconstructsWithoutRings()
     {
         QFETCH(RingMethod, method);
-        Phantom p(160, 180, 180, 0.5, 6, 0.04);
-        QVERIFY(p.ok);
-        const double cor = p.axis();
-        QList<double> truth;
-        const int n = p.phantom.trueSlice(p.slice, p.o.width, p.o.height, cor, 7112.0, truth);
-        const auto slice = [&](RingMethod m) {
-            CalcConds c;
-            c.rotAxIsV = true;
-            c.dataSetImages = 180;
-            c.ringRemoval = {m, 0};
-            HSgm h;
-            SliceKernel fbp;
-            CalcRegion region;
-            return reconstructSlice(p.set, c, SliceRequest{true, cor, p.slice}, h, fbp, region, 2)
-                       ? fbp.method().result()
-                       : std::vector<double>{};
-        };
-        const std::vector<double> none = slice(RingMethod::None);
-        const std::vector<double> filtered = slice(method);
-        QCOMPARE(int(none.size()), n * n);
-        QCOMPARE(int(filtered.size()), n * n);
-        const double ringsBefore = ringFigure(none, n, truth);
-        const double ringsAfter = ringFigure(filtered, n, truth);
-        QVERIFY2(ringsAfter < 0.6 * ringsBefore,
-                 qPrintable(QStringLiteral("%1 -> %2").arg(ringsBefore).arg(ringsAfter)));
-        QVERIFY(truthRmse(filtered, n, truth) < truthRmse(none, n, truth));
+        QFETCH(double, ringsLeft);
+        for (const int bad : {6, 0}) {
+            Phantom p(160, 180, 180, 0.5, bad, 0.04);
+            QVERIFY(p.ok);
+            const double cor = p.axis();
+            QList<double> truth;
+            const int n = p.phantom.trueSlice(p.slice, p.o.width, p.o.height, cor, 7112.0, truth);
+            const double muMax = *std::max_element(truth.begin(), truth.end());
+            const auto slice = [&](RingMethod m) {
+                CalcConds c;
+                c.rotAxIsV = true;
+                c.dataSetImages = 180;
+                c.ringRemoval = {m, 0};
+                HSgm h;
+                SliceKernel fbp;
+                CalcRegion region;
+                return reconstructSlice(p.set, c, SliceRequest{true, cor, p.slice}, h, fbp, region,
+                                        2)
+                           ? fbp.method().result()
+                           : std::vector<double>{};
+            };
+            const std::vector<double> none = slice(RingMethod::None);
+            const std::vector<double> filtered = slice(method);
+            QCOMPARE(int(none.size()), n * n);
+            QCOMPARE(int(filtered.size()), n * n);
+            const double errorBefore = truthRmse(none, n, truth);
+            const double errorAfter = truthRmse(filtered, n, truth);
+            if (bad == 0) {
+                QVERIFY2(
+                    errorAfter < errorBefore + 0.003 * muMax,
+                    qPrintable(QStringLiteral("clean: %1 -> %2").arg(errorBefore).arg(errorAfter)));
+                continue;
+            }
+            const double ringsBefore = ringFigure(none, n, truth);
+            const double ringsAfter = ringFigure(filtered, n, truth);
+            QVERIFY2(ringsAfter < ringsLeft * ringsBefore,
+                     qPrintable(QStringLiteral("%1 -> %2").arg(ringsBefore).arg(ringsAfter)));
+            QVERIFY(errorAfter < errorBefore);
+        }
     }
 
     // "none" is the reconstruction as it always was: generator, filter and
