@@ -9,6 +9,8 @@
 #include "dataselect/rx4metafile.h"
 #include "imagedata/imgdata.h"
 #include "recon/datasaver.h"
+#include "recon/savingrecords.h"
+#include "recon/slicerange.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,20 +217,11 @@ QList<int> clusterRunSlices(const ClusterSetup &setup, int lines)
     const long long to = setup.integer(QStringLiteral("ct_slice_to"));
     long long step =
         std::abs(static_cast<long long>(setup.integer(QStringLiteral("ct_slice_step"), 1)));
-    if (step == 0) step = 1;
     if (to < from) step = -step;
-    const long long s = std::abs(step);
-    long long first = from, last = to;
-    if (step > 0) {
-        if (first < 0) first += (-first + s - 1) / s * s;
-        last = std::min<long long>(to, lines - 1);
-    } else {
-        if (first > lines - 1) first -= (first - (lines - 1) + s - 1) / s * s;
-        last = std::max(to, 0LL);
-    }
+    const SliceRange r = clipSliceRange(from, to, step, lines);
     QList<int> slices;
-    if (lines <= 0) return slices;
-    for (long long k = first; step > 0 ? k <= last : k >= last; k += step)
+    if (r.empty) return slices;
+    for (long long k = r.first; r.step > 0 ? k <= r.last : k >= r.last; k += r.step)
         slices << int(k);
     return slices;
 }
@@ -370,7 +363,7 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
                 // A series names its results by the set; a single set by the setup's tag.
                 const QString tag = series ? set.tag : setup.text(prefix + QLatin1String("_tag"));
                 for (int slice : t.slices) {
-                    const QString number = QString::asprintf("%05d", slice);
+                    const QString number = sliceNumberText(slice);
                     const QString file =
                         DataSaver::fileName(name, tag, number, QLatin1String(kind.ext));
                     for (const QString &d :

@@ -56,8 +56,8 @@ int main(int argc, char **argv)
     CalcController calc(&set);
     if (budgetMiB > 0)
         calc.sinogramBlocks().setBudget(budgetMiB << 20);
+    calc.state().calcCt2 = true;
     CalcConds &c = calc.conds();
-    c.calcCt2 = true;
     c.autoExec = true;
     c.rotAxIsV = vertical;
     c.cor = cor;
@@ -76,7 +76,6 @@ int main(int argc, char **argv)
     const double cpu0 = cpuSeconds();
     t.start();
     calc.beginRun();
-    calc.setupFFT();
     c.currentSlice = from;
     calc.execMulti(true);
     app.exec();

@@ -10,6 +10,7 @@
 #include "recon/calcconds.h"
 #include "recon/parallelfor.h"
 #include "recon/reconstruct.h"
+#include "recon/slicekernel.h"
 #include "recon/sinogramgen.h"
 
 #include <QCoreApplication>
@@ -76,16 +77,15 @@ int main(int argc, char **argv)
     conds.dataSetRange = 180;
     conds.threads = hardwareThreads();
     HSgm h2;
-    CtFbp fbp2;
-    fbp2.setup(n, P);
+    SliceKernel fbp2;
     CalcRegion region;
     t.restart();
     const bool ok = reconstructSlice(set, conds, SliceRequest{vertical, cor, slice}, h2, fbp2,
                                      region, threadsPerSlice(conds));
     const double wholeS = t.nsecsElapsed() * 1e-9;
     std::printf("reconstructSlice, warm: %.2f s, %s\n", wholeS,
-                ok && fbp2.result == fbp.result ? "same result" : "DIFFERENT RESULT");
-    if (!ok || fbp2.result != fbp.result)
+                ok && fbp2.method().result() == fbp.result ? "same result" : "DIFFERENT RESULT");
+    if (!ok || fbp2.method().result() != fbp.result)
         return 1;
     if (vertical)
         return 0;

@@ -465,30 +465,19 @@ void Body::setAutoSaveData(bool f)
 void Body::setupSaveConds()
 {
     SaveConds c;
-    c.saveImage = AutoSaveImage->isChecked();
-    c.imagePath = SelectImageSaveDir->path();
-    c.imageName = SelectImageSaveDir->name();
-    c.imageTag = SelectImageSaveDir->tag();
-    c.saveData = AutoSaveData->isChecked();
-    c.dataPath = SelectDataSaveDir->path();
-    c.dataName = SelectDataSaveDir->name();
-    c.dataTag = SelectDataSaveDir->tag();
-    c.saveTiff = AutoSaveTiff->isChecked();
-    c.tiffPath = SelectTiffSaveDir->path();
-    c.tiffName = SelectTiffSaveDir->name();
-    c.tiffTag = SelectTiffSaveDir->tag();
+    c.image = {AutoSaveImage->isChecked(), SelectImageSaveDir->path(), SelectImageSaveDir->name(),
+               SelectImageSaveDir->tag()};
+    c.data = {AutoSaveData->isChecked(), SelectDataSaveDir->path(), SelectDataSaveDir->name(),
+              SelectDataSaveDir->tag()};
+    c.tiff = {AutoSaveTiff->isChecked(), SelectTiffSaveDir->path(), SelectTiffSaveDir->name(),
+              SelectTiffSaveDir->tag()};
     c.subDirs = SaveInSubFolders->isChecked();
     c.ofEnergy = SubOfEnergy->isChecked();
     c.ofSlice = SubOfSlice->isChecked();
+    c.limits = {DataUpperLimit->text().toDouble(), DataLowerLimit->text().toDouble(),
+                DataOffset->text().toDouble()};
     m_calc->setSaveConds(c);
-    m_ctCalc->setSaveImage(c.saveImage, c.imagePath, c.imageName, c.imageTag);
-    m_ctCalc->setSaveData(c.saveData, c.dataPath, c.dataName, c.dataTag);
-    // What the data files write: values outside the limits become 0, then
-    // the offset is added.
-    CalcConds &conds = m_calc->conds();
-    conds.upperLimit = DataUpperLimit->text().toDouble();
-    conds.lowerLimit = DataLowerLimit->text().toDouble();
-    conds.offset = DataOffset->text().toDouble();
+    m_ctCalc->setSaveTargets(c.image, c.data);
     m_unsaved = 0;
     SaveMessage->clear();
     SaveMessage->hide();
@@ -845,9 +834,9 @@ void Body::startCalcCt()
         QDir().mkpath(SelectDataSaveDir->path());
     if (AutoSaveTiff->isChecked())
         QDir().mkpath(SelectTiffSaveDir->path());
-    // The slice the previous range stopped at sizes the filters (recorded
-    // CoR); fillCalcConds leaves it alone.
-    procCtrl->fillCalcConds(m_calc->conds(), SelectCt1->isChecked(), SelectCt2->isChecked());
+    procCtrl->fillCalcConds(m_calc->conds());
+    m_calc->state().calcCt1 = SelectCt1->isChecked();
+    m_calc->state().calcCt2 = SelectCt2->isChecked();
     if (m_imgDatas->count() == 0) {
         refuseRun(QStringLiteral("No images are loaded; the calculation is not started"));
         return;
@@ -856,12 +845,11 @@ void Body::startCalcCt()
     m_stopAsked = false;
     m_runStarted = 0;
     m_runSlices = 0;
-    if (c.calcCt2)
+    if (m_calc->state().calcCt2)
         ProgPerCent->setText(QStringLiteral("0 %"));
     showCalculatingPanel();
-    setupFFT();
     setupSaveConds();
-    if (c.autoExec && c.calcCt2) {
+    if (c.autoExec && m_calc->state().calcCt2) {
         // Counted from the range the run has once it is clipped to the
         // images: every |step|-th slice of it. The first slices are out
         // before this is shown, so they count from here.
@@ -912,12 +900,13 @@ void Body::startCorPreview(int k, double step)
     CalcStartT->setText(m_startTime.toString(kTimeFormat));
     CalcEndT->setText(QStringLiteral("--"));
     CalcCT->setStyleSheet(kBusy);
-    procCtrl->fillCalcConds(m_calc->conds(), false, true);
+    procCtrl->fillCalcConds(m_calc->conds());
+    m_calc->state().calcCt1 = false;
+    m_calc->state().calcCt2 = true;
     m_stopAsked = false;
     m_runStarted = 0;
     m_runSlices = 0;
     ProgPerCent->setText(QStringLiteral("0 %"));
-    setupFFT();
     const CalcConds &c = m_calc->conds();
     m_corPreview->start(c.cor, k, step, lineLength(*m_imgDatas, c.rotAxIsV));
     m_corPreview->show();
@@ -963,7 +952,7 @@ void Body::runStopped()
         // Refused by the controller (nothing to calculate): a failed start,
         // told to a batch waiting on it before it hears of the end.
         m_report->add(SessionReport::RunNotStarted);
-        if (m_calc->conds().startedByBatch)
+        if (m_calc->state().startedByBatch)
             m_batch->setLastOk(false);
         emit failuresUpdated();
         showProgress(tr("Not calculated"), true);
@@ -993,11 +982,6 @@ void Body::progressUpdated(double percent)
     ProgPerCent->setText(QStringLiteral("%1 %").arg(percent, 0, 'f', 1));
 }
 
-void Body::setupFFT()
-{
-    m_calc->setupFFT();
-}
-
 void Body::execSingleCtCalc()
 {
     m_calc->execSingle(ShowCalcRes->isChecked());
@@ -1015,8 +999,7 @@ void Body::ctCalcFinished()
 
 void Body::showCalculatingPanel()
 {
-    const CalcConds &c = m_calc->conds();
-    QWidget *panel = c.calcCt1 ? static_cast<QWidget *>(m_ctCalc)
+    QWidget *panel = m_calc->state().calcCt1 ? static_cast<QWidget *>(m_ctCalc)
                                : (m_enginePanels.isEmpty() ? nullptr : m_enginePanels.first());
     // A popped-out panel is in a window of its own, not in a tab.
     for (int i = 0; panel && i < ImgsTab->count(); ++i)
@@ -1158,7 +1141,7 @@ bool Body::runCommand(const BatchCmd &cmd, bool forBatch)
     // only when the batch asked for it.
     if (sameWordNoCase(cmd.keyword, QStringLiteral("calc_exec"))) {
         if (forBatch)
-            m_calc->conds().startedByBatch = true;
+            m_calc->state().startedByBatch = true;
         emit batchCalcStart();
         return false;
     }

@@ -130,7 +130,6 @@ private slots:
     // "Preview" of the sinogram panel: the current slice at CoR - k step ..
     // CoR + k step on the engines; "Calc" stops it like any run.
     void startCorPreview(int k, double step);
-    void setupFFT();
     void execSingleCtCalc();
     void execMultiCtCalc();
     void ctCalcFinished();

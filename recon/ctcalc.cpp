@@ -81,11 +81,8 @@ void CtCalc::startCt()
     showSliceNo(m_hSgm.slice);
     m_rows = m_hSgm.height;
     const int n = m_hSgm.width / 2 * 2;
-    m_fbp.setWindow(conds->filterWindow);
     // This panel divides by the rows it has, not by the run's image count.
-    if (n != m_fbp.n || m_rows != m_fbp.projections)
-        m_fbp.setup(n, m_rows);
-    if (m_fbp.n != n) { // refused, told by the kernel
+    if (!m_kernel.prepare(n, m_rows, m_rows, conds->filterWindow, conds->algorithm)) {
         showEndTime();
         emit calcFinished();
         return;
@@ -93,7 +90,6 @@ void CtCalc::startCt()
     m_angles = rowAngles(*conds, *set);
     if (!crSet)
         setCR(0, 0, n, n);
-    m_fbp.clearResult(n);
     QImage picture(n, n, QImage::Format_Grayscale8);
     picture.fill(0);
     DispCt->image = picture;
@@ -135,18 +131,13 @@ void CtCalc::calcAll()
         return;
     m_allPending = false;
     if (hasResult()) {
-        std::vector<double> buffer;
-        for (int i = 0; i < m_rows; ++i)
-            m_fbp.forward(m_angles.weighted(i, m_hSgm.sgmRow(i), m_hSgm.width, buffer), i);
-        for (int i = 0; i < m_rows; ++i)
-            m_fbp.filter(i);
         // One thread: this panel computes in the GUI thread alone.
         const Region r = calcRegionFields();
-        if (m_angles.theta.empty())
-            m_fbp.backProjectAll(m_rows, r.x0, r.x1, r.z0, r.z1, m_angles.theta0, m_angles.dTheta,
-                                 1);
-        else if (int(m_angles.theta.size()) >= m_rows)
-            m_fbp.backProjectAll(m_rows, r.x0, r.x1, r.z0, r.z1, m_angles.theta.data(), 1);
+        std::vector<const double *> rows(static_cast<size_t>(m_rows));
+        for (int i = 0; i < m_rows; ++i)
+            rows[size_t(i)] = m_hSgm.sgmRow(i);
+        m_kernel.reconstruct(rows.data(), m_rows, m_angles,
+                             CalcRegion{r.x0, r.z0, r.x1, r.z1, true}, 1, nullptr);
         genResImage();
     }
     endCt();
@@ -156,16 +147,10 @@ void CtCalc::calcOne(int iz)
 {
     if (!running || iz < 0 || iz >= m_rows || !hasResult())
         return;
-    std::vector<double> buffer;
-    m_fbp.forward(m_angles.weighted(iz, m_hSgm.sgmRow(iz), m_hSgm.width, buffer), iz);
-    m_fbp.filter(iz);
     // Read for every row: a region typed during the run counts from the next
     // projection on.
     const Region r = calcRegionFields();
-    if (m_angles.theta.empty())
-        m_fbp.backProject(iz, r.x0, r.x1, r.z0, r.z1, m_angles.theta0, m_angles.dTheta);
-    else if (iz < int(m_angles.theta.size()))
-        m_fbp.backProjectAt(iz, r.x0, r.x1, r.z0, r.z1, m_angles.theta[size_t(iz)]);
+    m_kernel.addRow(iz, m_hSgm.sgmRow(iz), m_angles, CalcRegion{r.x0, r.z0, r.x1, r.z1, true});
     genResImage();
     showEndTime();
     emit finishedCalcOne();
@@ -176,15 +161,16 @@ void CtCalc::genResImage()
     if (!hasResult())
         return;
     ColorBar *bar = DispCt->CBar;
-    if (m_fbp.resultValid) {
-        m_fbp.minMax();
-        if (!bar->isFixed() && m_fbp.resMin <= m_fbp.resMax) {
-            bar->setMin(m_fbp.resMin);
-            bar->setMax(m_fbp.resMax);
+    const ReconMethod &m = m_kernel.method();
+    if (m.hasResult()) {
+        const ValueRange range = m.range();
+        if (!bar->isFixed() && range.valid()) {
+            bar->setMin(range.min);
+            bar->setMax(range.max);
             bar->update();
         }
     }
-    const QImage picture = greyImage(bar->greyLevel(), m_fbp.result.data(), m_fbp.n, m_fbp.n);
+    const QImage picture = greyImage(bar->greyLevel(), m.result().data(), m.size(), m.size());
     if (picture.isNull())
         return;
     DispCt->image = picture;
@@ -194,16 +180,12 @@ void CtCalc::genResImage()
 
 const double *CtCalc::readoutValues(int &n) const
 {
-    n = hasResult() ? m_fbp.n : 0;
-    return n > 0 ? m_fbp.result.data() : nullptr;
+    n = hasResult() ? m_kernel.n() : 0;
+    return n > 0 ? m_kernel.method().result().data() : nullptr;
 }
 
-void CtCalc::setSaveImage(bool f, QString path, QString name, QString tag)
+void CtCalc::setSaveTargets(const SaveTarget &imageTarget, const SaveTarget &dataTarget)
 {
-    m_imageSave = {f, path, name, tag};
-}
-
-void CtCalc::setSaveData(bool f, QString path, QString name, QString tag)
-{
-    m_dataSave = {f, path, name, tag};
+    m_imageSave = imageTarget;
+    m_dataSave = dataTarget;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "recon/ctcalcpanel.h"
-#include "recon/ctfbp.h"
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
+#include "recon/savingrecords.h"
+#include "recon/slicekernel.h"
 
 #include <QString>
 
@@ -27,7 +28,7 @@ public:
     void setConds(const CalcConds *c) { conds = c; }
     void setSinogram(Sinogram *s) { sinogram = s; }
     bool isRunning() const { return running; }
-    const CtFbp &kernel() const { return m_fbp; }
+    const SliceKernel &kernel() const { return m_kernel; }
 
     // Read during a calculation; the main window fills it at the start of
     // every run.
@@ -57,18 +58,17 @@ public slots:
     // Ends a calculation in progress, in either mode; nothing when idle.
     void stopRun();
     void genResImage();
-    void setSaveImage(bool f, QString path, QString name, QString tag);
-    void setSaveData(bool f, QString path, QString name, QString tag);
+    void setSaveTargets(const SaveTarget &imageTarget, const SaveTarget &dataTarget);
 
 protected:
     const double *readoutValues(int &n) const override;
 
 private:
-    bool hasResult() const { return m_fbp.n > 0 && m_fbp.resultRows() == m_fbp.n; }
+    bool hasResult() const { return m_kernel.n() > 0; }
 
     // An at-once calculation is queued with the sequencer.
     bool m_allPending = false;
-    CtFbp m_fbp;
+    SliceKernel m_kernel;
     // A copy of the sinogram panel's sinogram taken at the start, so that a
     // new slice or CoR chosen during a one-at-a-time run cannot change the
     // rows under it.
@@ -77,10 +77,5 @@ private:
     RowAngles m_angles;
 
     // Accepted from the main window; this panel does not save.
-    struct SaveSettings
-    {
-        bool on = false;
-        QString path, name, tag;
-    };
-    SaveSettings m_imageSave, m_dataSave;
+    SaveTarget m_imageSave, m_dataSave;
 };

@@ -15,17 +15,14 @@ CtCalc2::CtCalc2(QObject *parent) : QObject(parent)
     qRegisterMetaType<CtResult>();
     qRegisterMetaType<GreyLevel>();
     qRegisterMetaType<CalcRunPtr>();
+    qRegisterMetaType<SaveTarget>();
+    qRegisterMetaType<SaveLimits>();
 }
 
 void CtCalc2::setSources(const ImgDatas *set, const CalcConds *conds)
 {
     m_set = set;
     m_conds = conds;
-}
-
-void CtCalc2::setupFFT(int length, int projections)
-{
-    m_fbp.setup(length, projections);
 }
 
 void CtCalc2::setCalcRegion(double x0, double z0, double x1, double z1, bool set)
@@ -66,19 +63,19 @@ void CtCalc2::startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool 
     bool done = false;
     if (m_set && c)
         done = reconstructSlice(*m_set, *c, SliceRequest{rotAxIsV, cor, slice, m_blocks}, m_hSgm,
-                                m_fbp, m_region, threadsPerSlice(*c), cancel);
+                                m_kernel, m_region, threadsPerSlice(*c), cancel);
     if (done) {
-        m_n = m_fbp.n;
+        m_n = m_kernel.n();
         if (!regionWasSet)
             emit calcRegionChosen(m_region.x0, m_region.z0, m_region.x1, m_region.z1);
         m_imgValid = false;
         if (m_genAndDisp)
             genResImage();
-        if (m_saveImg)
+        if (m_imageTarget.on)
             saveImage();
-        if (m_saveDat)
+        if (m_dataTarget.on)
             saveData();
-        if (m_saveTif)
+        if (m_tiffTarget.on)
             saveTiff();
         if (m_imgValid)
             emit ctImage(m_slice, m_image.copy());
@@ -100,30 +97,31 @@ void CtCalc2::previewSlice(bool rotAxIsV, double cor, int slice,
     CalcRegion whole;
     const int threads = std::max(1, c->threads / std::clamp(m_run->previewSlices, 1,
                                                              std::max(1, c->threads)));
-    if (!reconstructSlice(*m_set, *c, SliceRequest{rotAxIsV, cor, slice, nullptr}, m_hSgm, m_fbp,
+    if (!reconstructSlice(*m_set, *c, SliceRequest{rotAxIsV, cor, slice, nullptr}, m_hSgm, m_kernel,
                           whole, threads, cancel))
         return;
-    emit previewReady(m_run->id, cor, std::make_shared<const std::vector<double>>(m_fbp.result),
-                      m_fbp.n);
+    emit previewReady(m_run->id, cor,
+                      std::make_shared<const std::vector<double>>(m_kernel.method().result()),
+                      m_kernel.n());
 }
 
 void CtCalc2::genResImage()
 {
-    if (m_n <= 0 || m_fbp.n != m_n || m_fbp.resultRows() != m_n)
+    if (m_n <= 0 || m_kernel.n() != m_n)
         return;
+    const std::vector<double> &result = m_kernel.method().result();
     if (!m_barFixed) {
-        m_fbp.minMax();
-        if (m_fbp.resMin <= m_fbp.resMax) {
-            m_bar.minV = m_fbp.resMin;
-            m_bar.maxV = m_fbp.resMax;
-            emit barRangeFound(m_fbp.resMin, m_fbp.resMax);
+        const ValueRange r = m_kernel.method().range();
+        if (r.valid()) {
+            m_bar.minV = r.min;
+            m_bar.maxV = r.max;
+            emit barRangeFound(r.min, r.max);
         }
     }
-    m_image = greyImage(m_bar, m_fbp.result.data(), m_n, m_n);
+    m_image = greyImage(m_bar, result.data(), m_n, m_n);
     m_imgValid = !m_image.isNull();
     if (m_imgValid && m_genAndDisp)
-        emit resultReady(m_image.copy(), std::make_shared<const std::vector<double>>(m_fbp.result),
-                         m_n);
+        emit resultReady(m_image.copy(), std::make_shared<const std::vector<double>>(result), m_n);
 }
 
 void CtCalc2::saveImage()
@@ -135,8 +133,8 @@ void CtCalc2::saveImage()
     // Nobody to take the record (no saver attached): do not leak it.
     if (!isSignalConnected(QMetaMethod::fromSignal(&CtCalc2::saveImgWDiscard)))
         return;
-    auto *rec = new SavingImg{m_imgPath, m_imgName, m_imgTag, sliceNumberText(m_slice),
-                              m_image.copy()};
+    const SaveTarget &t = m_imageTarget;
+    auto *rec = new SavingImg{t.path, t.name, t.tag, sliceNumberText(m_slice), m_image.copy()};
     emit saveImgWDiscard(rec);
 }
 
@@ -154,23 +152,24 @@ void CtCalc2::saveValues(bool tiff)
 {
     if (!isSignalConnected(QMetaMethod::fromSignal(&CtCalc2::saveDataWDiscard)))
         return;
-    const CalcConds *c = conds();
-    const double upper = c ? c->upperLimit : 10.0;
-    const double lower = c ? c->lowerLimit : -10.0;
-    const double offset = c ? c->offset : 0.0;
-    const int resRows = m_fbp.resultRows();
-    const int cols = resRows > 0 ? m_fbp.n : 0;
+    const double upper = m_limits.upper;
+    const double lower = m_limits.lower;
+    const double offset = m_limits.offset;
+    const std::vector<double> &result = m_kernel.method().result();
+    const int resRows = m_kernel.n();
+    const int cols = resRows;
     auto rec = std::make_unique<SavingData>();
-    rec->path = tiff ? m_tifPath : m_datPath;
-    rec->name = tiff ? m_tifName : m_datName;
-    rec->tag = tiff ? m_tifTag : m_datTag;
+    const SaveTarget &t = tiff ? m_tiffTarget : m_dataTarget;
+    rec->path = t.path;
+    rec->name = t.name;
+    rec->tag = t.tag;
     rec->number = sliceNumberText(m_slice);
     if (tiff) {
         rec->suffix = QStringLiteral("tif");
-        rec->bytes = floatTiffSlice(m_fbp.result.data(), resRows, cols, m_region.x0, m_region.z0,
+        rec->bytes = floatTiffSlice(result.data(), resRows, cols, m_region.x0, m_region.z0,
                                     m_region.x1, m_region.z1, upper, lower, offset);
     } else {
-        rec->bytes = ctDataText(m_fbp.result.data(), resRows, cols, m_region.x0, m_region.z0,
+        rec->bytes = ctDataText(result.data(), resRows, cols, m_region.x0, m_region.z0,
                                 m_region.x1, m_region.z1, upper, lower, offset);
     }
     // Told by the saver like any other file that could not be written.
@@ -189,24 +188,24 @@ void CtCalc2::saveValues(bool tiff)
 
 void CtCalc2::setSaveTiff(bool f, QString path, QString name, QString tag)
 {
-    m_saveTif = f;
-    m_tifPath = path;
-    m_tifName = name;
-    m_tifTag = tag;
+    m_tiffTarget = {f, path, name, tag};
 }
 
 void CtCalc2::setSaveImage(bool f, QString path, QString name, QString tag)
 {
-    m_saveImg = f;
-    m_imgPath = path;
-    m_imgName = name;
-    m_imgTag = tag;
+    m_imageTarget = {f, path, name, tag};
 }
 
 void CtCalc2::setSaveData(bool f, QString path, QString name, QString tag)
 {
-    m_saveDat = f;
-    m_datPath = path;
-    m_datName = name;
-    m_datTag = tag;
+    m_dataTarget = {f, path, name, tag};
+}
+
+void CtCalc2::setSaveSettings(SaveTarget image, SaveTarget data, SaveTarget tiff,
+                              SaveLimits limits)
+{
+    m_imageTarget = image;
+    m_dataTarget = data;
+    m_tiffTarget = tiff;
+    m_limits = limits;
 }

@@ -2,9 +2,10 @@
 
 #include "common/greylevel.h"
 #include "recon/calcrun.h"
-#include "recon/ctfbp.h"
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
+#include "recon/savingrecords.h"
+#include "recon/slicekernel.h"
 
 #include <QImage>
 #include <QObject>
@@ -17,8 +18,6 @@
 class ImgDatas;
 class SinogramBlocks;
 struct CalcConds;
-struct SavingData;
-struct SavingImg;
 
 // A finished result handed to a panel; shared read-only, so a panel reads
 // it while the engine already rebuilds the next slice in its own buffer.
@@ -56,7 +55,7 @@ public:
 
     // Engine thread, or any thread while no request is pending (tests).
     int n() const { return m_n; }
-    const CtFbp &kernel() const { return m_fbp; }
+    const SliceKernel &kernel() const { return m_kernel; }
     const HSgm &sinogram() const { return m_hSgm; }
     CalcRegion calcRegion() const { return m_region; }
     GreyLevel bar() const { return m_bar; }
@@ -90,9 +89,8 @@ public slots:
     void setSaveImage(bool f, QString path, QString name, QString tag);
     void setSaveData(bool f, QString path, QString name, QString tag);
     void setSaveTiff(bool f, QString path, QString name, QString tag);
-    // Sizes the kernel for a run; `projections` is also the divisor of the
-    // inverse transform.
-    void setupFFT(int length, int projections);
+    // The three targets and what the data files keep, at once.
+    void setSaveSettings(SaveTarget image, SaveTarget data, SaveTarget tiff, SaveLimits limits);
     void setCalcRegion(double x0, double z0, double x1, double z1, bool set);
     void setBar(GreyLevel bar, bool fixed);
     // The run the following requests belong to: its conditions are read and
@@ -114,7 +112,7 @@ private:
     // Engine thread only.
     CalcRunPtr m_run;
     HSgm m_hSgm;
-    CtFbp m_fbp;
+    SliceKernel m_kernel;
     int m_n = 0;
     int m_slice = 0;
     CalcRegion m_region;
@@ -123,12 +121,10 @@ private:
     QImage m_image;
     bool m_imgValid = false;
     bool m_genAndDisp = true;
-    bool m_saveImg = false;
-    QString m_imgPath, m_imgName, m_imgTag;
-    bool m_saveDat = false;
-    QString m_datPath, m_datName, m_datTag;
-    bool m_saveTif = false;
-    QString m_tifPath, m_tifName, m_tifTag;
+    SaveTarget m_imageTarget;
+    SaveTarget m_dataTarget;
+    SaveTarget m_tiffTarget;
+    SaveLimits m_limits;
 };
 
 Q_DECLARE_METATYPE(CtResult)

@@ -345,18 +345,26 @@ void CtFbp::backProjectAll(int rows, double x0, double x1, double z0, double z1,
     rows = std::min(rows, int(m_filtered.size()));
     if (rows <= 0 || n <= 0 || result.size() != size_t(n) * size_t(n) || !thetas)
         return;
-
-    std::vector<double> co(static_cast<size_t>(rows)), si(static_cast<size_t>(rows));
     std::vector<const double *> filtered(static_cast<size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-        const double theta = thetas[i];
-        co[size_t(i)] = std::cos(theta);
-        si[size_t(i)] = std::sin(theta);
+    for (int i = 0; i < rows; ++i)
         filtered[size_t(i)] = m_filtered[size_t(i)].data();
-    }
-    const BpJob job{n, rows, filtered.data(), co.data(), si.data(), x0, x1, z0, z1};
-    backProjectRows(job, result.data(), g_bpPath.load(), threads, cancel);
+    backProjectFiltered(result, n, filtered.data(), rows, thetas, x0, x1, z0, z1, threads, cancel);
     resultValid = true;
+}
+
+void backProjectFiltered(std::vector<double> &result, int n, const double *const *filtered,
+                         int rows, const double *theta, double x0, double x1, double z0,
+                         double z1, int threads, const std::atomic<bool> *cancel)
+{
+    if (rows <= 0 || n <= 0 || result.size() != size_t(n) * size_t(n) || !filtered || !theta)
+        return;
+    std::vector<double> co(static_cast<size_t>(rows)), si(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        co[size_t(i)] = std::cos(theta[i]);
+        si[size_t(i)] = std::sin(theta[i]);
+    }
+    const BpJob job{n, rows, filtered, co.data(), si.data(), x0, x1, z0, z1};
+    backProjectRows(job, result.data(), g_bpPath.load(), threads, cancel);
 }
 
 void CtFbp::setBackProjectPath(BpPath path)

@@ -132,6 +132,15 @@ private:
     std::vector<std::vector<double>> m_filtered;
 };
 
+// Adds the back-projection of `rows` filtered rows of n samples, row i at
+// the angle theta[i] (radians), to the pixels of the region x0..x1, z0..z1
+// inside the reconstruction circle of result (n x n), with the path
+// CtFbp::setBackProjectPath chose; what CtFbp::backProjectAll does with its
+// own rows.
+void backProjectFiltered(std::vector<double> &result, int n, const double *const *filtered,
+                         int rows, const double *theta, double x0, double x1, double z0,
+                         double z1, int threads, const std::atomic<bool> *cancel = nullptr);
+
 // The back-projection of one row written as plainly as possible; the
 // reference the kernel's fast path is measured and checked against.
 void referenceBackProject(std::vector<double> &result, int n, const double *filtered,

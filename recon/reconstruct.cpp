@@ -2,11 +2,11 @@
 
 #include "imagedata/imgdatas.h"
 #include "recon/calcconds.h"
-#include "recon/ctfbp.h"
 #include "recon/hsgm.h"
 #include "recon/ringremoval.h"
 #include "recon/sinogramblocks.h"
 #include "recon/sinogramgen.h"
+#include "recon/slicekernel.h"
 
 #include <QDebug>
 
@@ -24,18 +24,22 @@ PartialDataSet partialOf(const CalcConds &conds)
     return {conds.usePartialDataSet, conds.startImageNo, conds.usingImages};
 }
 
-RowAngles rowAngles(const CalcConds &conds, int images)
+RowAngles evenRowAngles(double rangeDeg, int images, int start, double originDeg)
 {
     RowAngles a;
-    const int D = conds.dataSetImages;
-    if (D <= 0)
+    if (images <= 0)
         return a;
-    a.dTheta = (conds.dataSetRange / 180 * kPi) / D;
+    a.dTheta = (rangeDeg / 180 * kPi) / images;
+    a.theta0 = start * a.dTheta + (originDeg / 180 * kPi);
+    return a;
+}
+
+RowAngles rowAngles(const CalcConds &conds, int images)
+{
     // The same first image as the sinogram: a start outside the set falls
     // back to image 0 for both.
     const int start = sinogramRows(partialOf(conds), images).start;
-    a.theta0 = start * a.dTheta + (conds.angleOrigin / 180 * kPi);
-    return a;
+    return evenRowAngles(conds.dataSetRange, conds.dataSetImages, start, conds.angleOrigin);
 }
 
 const double *RowAngles::weighted(int r, const double *row, int n,
@@ -108,7 +112,7 @@ int threadsPerSlice(const CalcConds &conds)
 }
 
 bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRequest &req,
-                      HSgm &hSgm, CtFbp &fbp, CalcRegion &region, int threads,
+                      HSgm &hSgm, SliceKernel &kernel, CalcRegion &region, int threads,
                       const std::atomic<bool> *cancel)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
@@ -123,49 +127,39 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
     if (!fromBlock
         && !generateSinogram(hSgm, set, req.rotAxIsV, req.cor, req.slice, partialOf(conds), cancel))
         return false;
-    const int w = hSgm.width;
-    const int rows = hSgm.height;
-    if (qint64(w) * rows <= 0)
-        return false;
     // Fewer than two samples have no ramp filter: treated as no sinogram.
-    const int n = w / 2 * 2;
-    if (n < 2)
+    if (qint64(hSgm.width) * hSgm.height <= 0 || hSgm.width / 2 * 2 < 2)
         return false;
     if (conds.dataSetImages <= 0) {
         qWarning() << "No projection angles: data set images" << conds.dataSetImages;
         return false;
     }
-    // Without a set-up the inverse transform has no divisor and every value
-    // would come out scaled by the transform length times the projections.
-    if (fbp.projections <= 0) {
-        qWarning() << "The reconstruction kernel was not set up for a run; slice" << req.slice
-                   << "is not calculated";
-        return false;
-    }
-
     // On the engine's own copy: a block sinogram is taken, never shared.
-    removeRings(hSgm.sgm.data(), w, rows, conds.ringRemoval, threads, cancel);
+    return reconstructRows(hSgm.sgm.data(), hSgm.width, hSgm.height, rowAngles(conds, set), conds,
+                           set.count(), kernel, region, threads, cancel);
+}
+
+bool reconstructRows(double *sgm, int w, int rows, const RowAngles &a, const ReconParams &params,
+                     int projections, SliceKernel &kernel, CalcRegion &region, int threads,
+                     const std::atomic<bool> *cancel)
+{
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    if (!sgm || qint64(w) * rows <= 0)
+        return false;
+    // Fewer than two samples have no ramp filter: treated as no sinogram.
+    const int n = w / 2 * 2;
+    if (n < 2)
+        return false;
+    removeRings(sgm, w, rows, params.ringRemoval, threads, cancel);
     if (cancelled())
         return false;
-    fbp.setWindow(conds.filterWindow);
-    fbp.ensure(n, rows);
-    if (fbp.n != n || fbp.rowCapacity() < rows)
-        return false; // refused, told by the kernel
-    fbp.clearResult(n);
+    if (!kernel.prepare(n, rows, projections, params.filterWindow, params.algorithm))
+        return false;
     if (!region.set)
         region = CalcRegion{0, 0, double(n), double(n), true};
-    const RowAngles a = rowAngles(conds, set);
     std::vector<const double *> sgmRows(static_cast<size_t>(rows));
-    std::vector<std::vector<double>> weightedRows(a.weight.empty() ? 0 : size_t(rows));
     for (int i = 0; i < rows; ++i)
-        sgmRows[size_t(i)] = a.weight.empty() ? hSgm.sgmRow(i)
-                                              : a.weighted(i, hSgm.sgmRow(i), w, weightedRows[size_t(i)]);
-    fbp.forwardAndFilterAll(sgmRows.data(), rows, threads, cancel);
-    if (a.theta.empty())
-        fbp.backProjectAll(rows, region.x0, region.x1, region.z0, region.z1, a.theta0, a.dTheta,
-                           threads, cancel);
-    else if (int(a.theta.size()) >= rows)
-        fbp.backProjectAll(rows, region.x0, region.x1, region.z0, region.z1, a.theta.data(),
-                           threads, cancel);
+        sgmRows[size_t(i)] = sgm + size_t(i) * size_t(w);
+    kernel.reconstruct(sgmRows.data(), rows, a, region, threads, cancel);
     return !cancelled();
 }

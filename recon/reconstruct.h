@@ -6,11 +6,12 @@
 
 #include <atomic>
 
-class CtFbp;
 class ImgDatas;
 class SinogramBlocks;
+class SliceKernel;
 struct CalcConds;
 struct HSgm;
+struct ReconParams;
 
 // A calculation region in result pixels; x1 and z1 are exclusive. A region
 // never set by anybody stands for the whole result.
@@ -34,22 +35,31 @@ struct SliceRequest
     SinogramBlocks *blocks = nullptr;
 };
 
-// Reconstructs one slice of a loaded set into fbp.result: the absorbance
-// sinogram with the set's I0/BG images into hSgm, its stripes removed as
-// `conds` asks (ring removal), the ramp filter with the window of `conds` on
-// every row, and the back-projection into `region` (set to the whole n x n result
-// when it was never set) with the angles of the run in `conds`.
+// Reconstructs one slice of a loaded set into kernel's result: the
+// absorbance sinogram with the set's I0/BG images into hSgm, then
+// reconstructRows with the angles of the run in `conds` (rowAngles) and the
+// set's image count as the filter's projections.
 //
-// fbp is sized for the sinogram's rows and length when needed; its divisor
-// stays what the run's set-up gave it. Returns false, leaving the previous
-// result, when the request gives no usable sinogram or fbp was never set up
-// (CtFbp::setup) with the run's projections. A set `cancel` flag
-// abandons the slice within a row or a tile (false; the result is partial).
-// The set must not change while this runs; several calls may run at once on
-// their own hSgm and fbp.
+// Returns false, leaving no result, when the request gives no usable
+// sinogram. A set `cancel` flag abandons the slice within a row or a tile
+// (false; the result is partial). The set must not change while this runs;
+// several calls may run at once on their own hSgm and kernel.
 bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRequest &req,
-                      HSgm &hSgm, CtFbp &fbp, CalcRegion &region, int threads,
+                      HSgm &hSgm, SliceKernel &kernel, CalcRegion &region, int threads,
                       const std::atomic<bool> *cancel = nullptr);
+
+struct RowAngles;
+// The steps after the sinogram, the same for the engines and the plain core
+// API: the sinogram sgm (rows x w, row-major) has its stripes removed in
+// place as `params` asks (ring removal); its rows, cut to n = w / 2 * 2
+// samples, are ramp-filtered with the window of `params`, divided by the
+// transform length x `projections` (the rows when not positive), and made
+// into the n x n slice by the method of `params`, into `region` (set to the
+// whole slice when it was never set) at the angles of `a`. False, with a
+// message, when w < 2 or the slice is refused.
+bool reconstructRows(double *sgm, int w, int rows, const RowAngles &a, const ReconParams &params,
+                     int projections, SliceKernel &kernel, CalcRegion &region, int threads,
+                     const std::atomic<bool> *cancel = nullptr);
 
 // The images a run's sinograms use.
 PartialDataSet partialOf(const CalcConds &conds);
@@ -79,6 +89,9 @@ struct RowAngles
     const double *weighted(int r, const double *row, int n, std::vector<double> &buffer) const;
 };
 RowAngles rowAngles(const CalcConds &conds, int images);
+// Evenly spread angles: `images` images over rangeDeg degrees, the first
+// row being image `start`, all turned by originDeg degrees.
+RowAngles evenRowAngles(double rangeDeg, int images, int start, double originDeg);
 // The same for the set: the images' own angles (ImgDatas::projectionAngles)
 // plus the angle origin when every image has one, a row past the last image
 // adding the turn the angles cover (their count x their mean step); the

@@ -24,14 +24,6 @@ inline double interpolateInside(const double *v, double x)
     const int i = int(fi);
     return v[i] + (x - fi) * (v[i + 1] - v[i]);
 }
-
-// The row's samples of a whole detector line.
-void resampleLine(const double *line, const SinogramGeometry &g, double *out)
-{
-    for (int k = 0; k < g.width; ++k)
-        out[k] = interpolateInside(line, g.firstX + k);
-}
-
 } // namespace
 
 void absorbanceRow(const double *i0, const double *bg, const double *raw, int w, double *sgm)
@@ -45,6 +37,12 @@ void absorbanceRow(const double *i0, const double *bg, const double *raw, int w,
             t = 1.0;
         sgm[k] = std::log(a / t);
     }
+}
+
+void resampleLine(const double *line, const SinogramGeometry &g, double *out)
+{
+    for (int k = 0; k < g.width; ++k)
+        out[k] = interpolateInside(line, g.firstX + k);
 }
 
 SinogramRows sinogramRows(const PartialDataSet &partial, int images)

@@ -8,7 +8,7 @@
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "recon/calcconds.h"
-#include "recon/ctfbp.h"
+#include "recon/slicekernel.h"
 #include "recon/datasaver.h"
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
@@ -414,12 +414,11 @@ void TestFormats::hdf5ReconstructsAsItex()
         conds.dataSetRange = 180;
         conds.dataSetImages = images;
         HSgm h;
-        CtFbp fbp;
-        fbp.setup(2, images);
+        SliceKernel fbp;
         CalcRegion region;
         if (!reconstructSlice(set, conds, SliceRequest{true, 31.5, 3}, h, fbp, region, 2))
             return std::vector<double>();
-        return fbp.result;
+        return fbp.method().result();
     };
     const std::vector<double> a = run(itex, o.projections), b = run(fromH5, o.projections);
     QVERIFY(!a.empty());
@@ -494,15 +493,14 @@ void TestFormats::unevenThetaUsedAndReported()
         conds.dataSetRange = 180;
         conds.dataSetImages = n;
         HSgm h;
-        CtFbp fbp;
-        fbp.setup(2, n);
+        SliceKernel fbp;
         CalcRegion region;
         if (!reconstructSlice(set, conds, SliceRequest{true, c, 1}, h, fbp, region, 1))
             return 1e300;
         // The result is twice the attenuation per pixel (the kernel's
         // scale); compared where the truth is flat over 3 x 3 pixels, as a
         // band-limited slice cannot follow a step.
-        if (fbp.n != grid)
+        if (fbp.n() != grid)
             return 1e300;
         const auto t = [&](int x, int z) { return truth[z * grid + x]; };
         double num = 0, den = 0;
@@ -514,7 +512,7 @@ void TestFormats::unevenThetaUsedAndReported()
                         flat = flat && t(x + dx, z + dz) == t(x, z);
                 if (!flat)
                     continue;
-                const double r = fbp.result[size_t(z) * grid + size_t(x)] / 2;
+                const double r = fbp.method().result()[size_t(z) * grid + size_t(x)] / 2;
                 num += (r - t(x, z)) * (r - t(x, z));
                 den += t(x, z) * t(x, z);
             }

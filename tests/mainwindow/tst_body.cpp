@@ -346,7 +346,6 @@ void TestBody::autoSaveLandsOnDisk()
     CtCalc2 *engine = body.engines().at(1);
     QSignalSpy done(engine, &CtCalc2::calcFinished);
     QMetaObject::invokeMethod(engine, [engine] {
-        engine->setupFFT(26, 8);
         engine->startCt(engine, false, 14.5, 20, true);
     });
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);

@@ -138,7 +138,7 @@ void TestBodyCalc::singleEngineRun()
     QVERIFY(!ct1->isRunning());
     QCOMPARE(ct1->ShowSliceNo->text(), QString::number(child<ProcCtrl>(body, "procCtrl")->sliceNo()));
     QVERIFY(!ct1->DispCt->image.isNull());
-    QVERIFY(ct1->kernel().n > 0);
+    QVERIFY(ct1->kernel().n() > 0);
     QVERIFY(child<QPushButton>(body, "CalcCT")->styleSheet().contains("213, 245, 255"));
     QVERIFY(!body.imgDatas()->isHeld());
 }

@@ -394,9 +394,9 @@ void TestWindowCommands::calcExecFromConfiguration()
     Body body(nullptr, 1);
     configStore().clear();
     // Started while the window was built, with no data: it ends.
-    QVERIFY(body.calcController()->conds().calcCt2);
+    QVERIFY(body.calcController()->state().calcCt2);
     QTRY_VERIFY(!body.calcController()->isCalculating());
-    QVERIFY(!body.calcController()->conds().startedByBatch);
+    QVERIFY(!body.calcController()->state().startedByBatch);
 }
 
 void TestWindowCommands::headlessBatchRun()

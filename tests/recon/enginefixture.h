@@ -134,11 +134,6 @@ struct Bench
         thread.quit();
         thread.wait();
     }
-    void setup(int n, int projections)
-    {
-        CtCalc2 *e = engine;
-        QMetaObject::invokeMethod(e, [e, n, projections] { e->setupFFT(n, projections); });
-    }
     // Queues a request to the engine and waits for its calcFinished.
     bool run(double cor, int slice, CtCalc2 *target = nullptr)
     {
@@ -178,10 +173,9 @@ inline std::vector<double> reconstruct(const ImgDatas &set, double cor, int slic
     conds.dataSetRange = range;
     conds.dataSetImages = n0;
     HSgm h;
-    CtFbp fbp;
-    fbp.setup(2, n0);
+    SliceKernel kernel;
     CalcRegion region;
-    if (!reconstructSlice(set, conds, SliceRequest{true, cor, slice}, h, fbp, region, 2))
+    if (!reconstructSlice(set, conds, SliceRequest{true, cor, slice}, h, kernel, region, 2))
         return {};
-    return fbp.result;
+    return kernel.method().result();
 }

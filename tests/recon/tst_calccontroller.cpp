@@ -2,7 +2,7 @@
 
 #include "ctfixture.h"
 #include "recon/ctcalc2.h"
-#include "recon/ctfbp.h"
+#include "recon/slicekernel.h"
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
 
@@ -42,9 +42,10 @@ struct SmallSet
     bool ok = false;
 };
 
-void fillRun(CalcConds &c, int images, int from, int to, int step, int threads)
+void fillRun(CalcController &calc, int images, int from, int to, int step, int threads)
 {
-    c.calcCt2 = true;
+    calc.state().calcCt2 = true;
+    CalcConds &c = calc.conds();
     c.autoExec = true;
     c.rotAxIsV = true;
     c.cor = 15.5;
@@ -67,8 +68,6 @@ private slots:
     void dispatch_data();
     void dispatch();
     void singleSlice();
-    void filterCor_data();
-    void filterCor();
     void horizontalRangeAsSlices_data();
     void horizontalRangeAsSlices();
     void stopAbandonsSlices_data();
@@ -113,14 +112,13 @@ void TestCalcController::dispatch()
     SmallSet s(8, 32, 12);
     QVERIFY(s.ok);
     CalcController c(&s.set, 4);
-    fillRun(c.conds(), 8, from, to, step, threads);
+    fillRun(c, 8, from, to, step, threads);
     QSignalSpy started(&c, &CalcController::startCt);
     QSignalSpy progress(&c, &CalcController::progressUpdated);
     QSignalSpy finished(&c, &CalcController::calcFinished);
 
     c.beginRun();
     QVERIFY(s.set.isHeld());
-    c.setupFFT();
     c.conds().currentSlice = from;
     c.execMulti(true);
     // The first engines get a slice each at once, in order.
@@ -145,27 +143,27 @@ void TestCalcController::singleSlice()
     SmallSet s(8, 32);
     QVERIFY(s.ok);
     CalcController c(&s.set, 2);
-    fillRun(c.conds(), 8, 0, 0, 1, 2);
+    fillRun(c, 8, 0, 0, 1, 2);
     c.conds().autoExec = false;
     c.conds().sliceNo = 0;
-    c.conds().startedByBatch = true;
+    c.state().startedByBatch = true;
     QSignalSpy started(&c, &CalcController::startCt);
     QSignalSpy batch(&c, &CalcController::batchCalcFinished);
     QSignalSpy finished(&c, &CalcController::calcFinished);
     QSignalSpy picture(c.engines().first(), &CtCalc2::ctImage);
     c.beginRun();
-    c.setupFFT();
     c.execSingle(true);
     QCOMPARE(started.count(), 1);
     QCOMPARE(started.at(0).at(0).value<CtCalc2 *>(), c.engines().first());
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(batch.count(), 1);
     QCOMPARE(picture.count(), 1);
-    QCOMPARE(c.engines().first()->n(), c.filterLength());
+    const CtCalc2 *engine = c.engines().first();
+    QCOMPARE(engine->n(), engine->sinogram().width / 2 * 2);
 
     // The single-engine panel instead: the run waits for it.
-    c.conds().calcCt1 = true;
-    c.conds().calcCt2 = false;
+    c.state().calcCt1 = true;
+    c.state().calcCt2 = false;
     QSignalSpy single(&c, &CalcController::singleEngineRequested);
     c.beginRun();
     c.execSingle(true);
@@ -175,43 +173,6 @@ void TestCalcController::singleSlice()
     c.ctCalcFinished();
     QCOMPARE(finished.count(), 2);
     QCOMPARE(batch.count(), 1);
-}
-
-void TestCalcController::filterCor_data()
-{
-    QTest::addColumn<int>("slice1");
-    QTest::addColumn<int>("slice2");
-    QTest::addColumn<int>("current");
-    QTest::addColumn<double>("cor");
-    QTest::addColumn<int>("length");
-    // 101-pixel lines. Recorded 100.0 at slice 0 and 110.0 at slice 100.
-    QTest::newRow("interpolated at 50") << 0 << 100 << 50 << 105.0 << 0;
-    QTest::newRow("extrapolated at -200") << 0 << 100 << -200 << 80.0 << 38;
-    QTest::newRow("one recorded pair only") << 0 << -1 << 50 << 30.25 << 58;
-    QTest::newRow("equal recorded slices") << 7 << 7 << 50 << 30.25 << 58;
-}
-
-void TestCalcController::filterCor()
-{
-    QFETCH(int, slice1);
-    QFETCH(int, slice2);
-    QFETCH(int, current);
-    QFETCH(double, cor);
-    QFETCH(int, length);
-    SmallSet s(2, 101);
-    QVERIFY(s.ok);
-    CalcController c(&s.set, 1);
-    CalcConds &k = c.conds();
-    k.rotAxIsV = true;
-    k.cor = 30.25;
-    k.recordedSlice1 = slice1;
-    k.recordedCor1 = 100.0;
-    k.recordedSlice2 = slice2;
-    k.recordedCor2 = 110.0;
-    k.currentSlice = current;
-    QCOMPARE(c.filterCor(), cor);
-    // 2 floor(min(c, 100 - c)) - 2: no room at 105, 2 x 20 - 2 at 80, 2 x 30 - 2 at 30.25.
-    QCOMPARE(c.filterLength(), length);
 }
 
 void TestCalcController::horizontalRangeAsSlices_data()
@@ -243,7 +204,7 @@ void TestCalcController::horizontalRangeAsSlices()
     QVERIFY(s.ok);
     CalcController c(&s.set, 3);
     CalcConds &k = c.conds();
-    fillRun(k, 12, from, to, step, threads);
+    fillRun(c, 12, from, to, step, threads);
     k.rotAxIsV = false;
     k.cor = cor;
     k.usePartialDataSet = partial;
@@ -265,7 +226,6 @@ void TestCalcController::horizontalRangeAsSlices()
     QSignalSpy started(&c, &CalcController::startCt);
     QSignalSpy finished(&c, &CalcController::calcFinished);
     c.beginRun();
-    c.setupFFT();
     k.currentSlice = from;
     c.execMulti(true);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
@@ -282,8 +242,7 @@ void TestCalcController::horizontalRangeAsSlices()
     int made = 0;
     for (int slice : order) {
         HSgm h;
-        CtFbp fbp;
-        fbp.setup(c.filterLength(), s.set.count());
+        SliceKernel fbp;
         CalcRegion region;
         if (!reconstructSlice(s.set, k, SliceRequest{false, cor, slice}, h, fbp, region,
                               threadsPerSlice(k))) {
@@ -291,7 +250,7 @@ void TestCalcController::horizontalRangeAsSlices()
             continue;
         }
         ++made;
-        QVERIFY2(results.value(slice) == fbp.result, qPrintable(QString::number(slice)));
+        QVERIFY2(results.value(slice) == fbp.method().result(), qPrintable(QString::number(slice)));
     }
     QVERIFY(made >= 4);
     QCOMPARE(results.size(), made);
@@ -312,7 +271,7 @@ void TestCalcController::stopAbandonsSlices()
     SmallSet s(600, vertical ? 2048 : 2, vertical ? 2 : 2048, vertical);
     QVERIFY(s.ok);
     CalcController c(&s.set, 2);
-    fillRun(c.conds(), 600, 0, 1, 1, 2);
+    fillRun(c, 600, 0, 1, 1, 2);
     c.conds().rotAxIsV = vertical;
     c.conds().cor = 1023.5;
     QList<QSignalSpy *> pictures;
@@ -321,7 +280,6 @@ void TestCalcController::stopAbandonsSlices()
     QSignalSpy finished(&c, &CalcController::calcFinished);
     QSignalSpy started(&c, &CalcController::startCt);
     c.beginRun();
-    c.setupFFT();
     c.conds().currentSlice = 0;
     c.execMulti(false);
     QCOMPARE(started.count(), 2);
@@ -349,7 +307,7 @@ void TestCalcController::laterRunOwnsItsSlices()
     QVERIFY(s.ok);
     CalcController c(&s.set, 1);
     CtCalc2 *engine = c.engines().first();
-    fillRun(c.conds(), 8, 0, 0, 1, 1);
+    fillRun(c, 8, 0, 0, 1, 1);
     c.conds().autoExec = false;
     QSignalSpy finished(&c, &CalcController::calcFinished);
     QSignalSpy pictures(engine, &CtCalc2::resultReady);
@@ -358,12 +316,10 @@ void TestCalcController::laterRunOwnsItsSlices()
     QSemaphore gate;
     QMetaObject::invokeMethod(engine, [&gate] { gate.acquire(); }, Qt::QueuedConnection);
     c.beginRun();
-    c.setupFFT();
     c.execSingle(true);
     c.stop();
     QCOMPARE(finished.count(), 1);
     c.beginRun();
-    c.setupFFT();
     c.execSingle(true);
     QVERIFY(c.isStale(engine));
     // Conditions changed once the slice is out never reach it: without
@@ -414,13 +370,12 @@ void TestCalcController::rangeClippedToTheImages()
     SmallSet s(8, 32, 12);
     QVERIFY(s.ok);
     CalcController c(&s.set, 2);
-    fillRun(c.conds(), 8, from, to, step, 2);
+    fillRun(c, 8, from, to, step, 2);
     QSignalSpy started(&c, &CalcController::startCt);
     QSignalSpy finished(&c, &CalcController::calcFinished);
     if (!message.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
     c.beginRun();
-    c.setupFFT();
     c.conds().currentSlice = from;
     c.execMulti(false);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);

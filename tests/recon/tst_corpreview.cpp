@@ -1,7 +1,7 @@
 #include "recon/corpreview.h"
 
 #include "enginefixture.h"
-#include "recon/ctfbp.h"
+#include "recon/slicekernel.h"
 
 #include <QTest>
 
@@ -138,12 +138,11 @@ private slots:
             c.rotAxIsV = true;
             c.dataSetImages = 180;
             HSgm h;
-            CtFbp fbp;
-            fbp.setup(2, 180);
+            SliceKernel fbp;
             CalcRegion region;
             QVERIFY(reconstructSlice(ph.set, c, SliceRequest{true, p.cors()[size_t(i)], ph.slice},
                                      h, fbp, region, 2));
-            QVERIFY(p.setResult(i, std::make_shared<const std::vector<double>>(fbp.result), fbp.n));
+            QVERIFY(p.setResult(i, std::make_shared<const std::vector<double>>(fbp.method().result()), fbp.n()));
         }
         QCOMPARE(p.cors()[size_t(p.bestIndex())], axis);
     }

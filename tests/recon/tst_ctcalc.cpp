@@ -52,7 +52,7 @@ struct Rig
             calc.setSinogram(&sino);
     }
     // What the main window does at the start of a run.
-    void fillConds() { proc.fillCalcConds(conds, true, false); }
+    void fillConds() { proc.fillCalcConds(conds); }
 
     QTemporaryDir dir;
     ImgDatas set;
@@ -157,9 +157,9 @@ void TestCtCalc::atOnce()
     const double dTheta = kPi / kImages;
     const double theta0 = start * dTheta + originDeg / 180 * kPi;
     const auto whole = [](int) { return Region{0, 0, 12, 12}; };
-    QVERIFY(nearSlice(r.calc.kernel().result, byHand(h, theta0, dTheta, whole, -1, window)));
+    QVERIFY(nearSlice(r.calc.kernel().method().result(), byHand(h, theta0, dTheta, whole, -1, window)));
     // The picture and the value shown are the result's own.
-    const std::vector<double> &shown = r.calc.kernel().result;
+    const std::vector<double> &shown = r.calc.kernel().method().result();
 
     QCOMPARE(cr.count(), 1);
     QCOMPARE(cr.at(0), (QList<QVariant>{0.0, 0.0, 12.0, 12.0}));
@@ -183,8 +183,8 @@ void TestCtCalc::atOnce()
     r.calc.calcCt();
     QTRY_COMPARE(finished.count(), 2);
     QVERIFY(generateSinogram(h, r.set, true, 6.5, kSlice, PartialDataSet{partial, start, images}));
-    QCOMPARE(r.calc.kernel().n, 10);
-    QVERIFY(nearSlice(r.calc.kernel().result, byHand(h, theta0, dTheta, whole, -1, window)));
+    QCOMPARE(r.calc.kernel().n(), 10);
+    QVERIFY(nearSlice(r.calc.kernel().method().result(), byHand(h, theta0, dTheta, whole, -1, window)));
     QCOMPARE(cr.count(), 1);
     QCOMPARE(regionText(r.calc), QString("0 0 12 12"));
 }
@@ -226,7 +226,7 @@ void TestCtCalc::oneAtATime()
     const std::vector<double> expected = byHand(h, 0, kPi / kImages, [&](int row) {
         return Region{row > 0 && x0Typed >= 0 ? x0Typed : 0, 0, 12, 12};
     });
-    QVERIFY(r.calc.kernel().result == expected);
+    QVERIFY(r.calc.kernel().method().result() == expected);
     QCOMPARE(qGray(r.calc.DispCt->image.pixel(7, 5)),
              r.calc.DispCt->CBar->level(expected[5 * 12 + 7]));
 }
@@ -256,13 +256,13 @@ void TestCtCalc::stopDuringOneAtATime()
     HSgm h;
     QVERIFY(generateSinogram(h, r.set, true, 7.5, kSlice, PartialDataSet{}));
     const auto whole = [](int) { return Region{0, 0, 12, 12}; };
-    QVERIFY(r.calc.kernel().result == byHand(h, 0, kPi / kImages, whole, 2));
+    QVERIFY(r.calc.kernel().method().result() == byHand(h, 0, kPi / kImages, whole, 2));
 
     // The next press starts a whole new calculation.
     r.calc.calcCt();
     QTRY_COMPARE(finished.count(), 2);
     QCOMPARE(done, 2 + kImages);
-    QVERIFY(r.calc.kernel().result == byHand(h, 0, kPi / kImages, whole));
+    QVERIFY(r.calc.kernel().method().result() == byHand(h, 0, kPi / kImages, whole));
 }
 
 void TestCtCalc::noSinogram_data()
@@ -303,7 +303,7 @@ void TestCtCalc::noSinogram()
     QCOMPARE(cr.count(), 0);
     QVERIFY(!r.calc.isRunning());
     QVERIFY(!r.calc.progressThread->isRunning());
-    QCOMPARE(r.calc.kernel().n, 0);
+    QCOMPARE(r.calc.kernel().n(), 0);
 }
 
 void TestCtCalc::buttonAsksTheMainWindow()

@@ -28,7 +28,7 @@ private slots:
     void width1999();
     void addressingAndBusy();
     void narrowSinogramIsNoSinogram();
-    void kernelNeverSetUpIsRefused();
+    void freshKernelNeedsNoSetUp();
     void partialStartAngle_data();
     void partialStartAngle();
     void threadsOfOneSlice_data();
@@ -67,11 +67,10 @@ void TestCtCalc2::accuracy()
     Bench b(&p.set, projections, range);
     b.conds.filterWindow = window;
     const double cor = p.axis();
-    b.setup(nu - 4, projections);
     QVERIFY(b.run(cor, p.slice));
     const int n = b.engine->n();
     QCOMPARE(n, reconstructionGridSize(nu, cor));
-    const Phantom::Error e = p.error(b.engine->kernel().result, n, cor);
+    const Phantom::Error e = p.error(b.engine->kernel().method().result(), n, cor);
     std::printf("%s: relative RMSE %.4f, offset %.2e (%.1f %% of the largest value), "
                 "relative RMSE without the offset %.4f\n",
                 QTest::currentDataTag(), e.rmse, e.offset, 100 * e.offset / p.muMax(),
@@ -81,7 +80,7 @@ void TestCtCalc2::accuracy()
     QVERIFY2(std::abs(e.offset) < 0.005 * p.muMax(), qPrintable(QString::number(e.offset)));
     QVERIFY2(e.rmse < maxRmse, qPrintable(QString::number(e.rmse)));
     // The engine's result is the plain function's, bit for bit.
-    QCOMPARE(b.engine->kernel().result,
+    QCOMPARE(b.engine->kernel().method().result(),
              reconstruct(p.set, cor, p.slice, range, projections, window));
 }
 
@@ -92,7 +91,6 @@ void TestCtCalc2::width1999()
     ImgDatas set;
     QVERIFY(fillSet(set, dir.path(), 2, 2048, 1, [](int, int, int) { return 500; }));
     Bench b(&set, 2, 180);
-    b.setup(1998, 2);
     QSignalSpy chosen(b.engine, &CtCalc2::calcRegionChosen);
     QVERIFY(b.run(1000, 0));
     QCOMPARE(b.engine->sinogram().width, 1999);
@@ -109,7 +107,6 @@ void TestCtCalc2::addressingAndBusy()
     ImgDatas set;
     QVERIFY(fillSet(set, dir.path(), 4, 16, 2, [](int k, int x, int) { return 100 + k + x; }));
     Bench b(&set, 4, 180);
-    b.setup(12, 4);
     CtCalc2 other;
     QList<int> started;
     QObject context;
@@ -147,9 +144,8 @@ void TestCtCalc2::narrowSinogramIsNoSinogram()
     ImgDatas set;
     QVERIFY(fillSet(set, dir.path(), 4, 16, 2, [](int k, int x, int) { return 100 + k + x; }));
     Bench b(&set, 4, 180);
-    b.setup(12, 4);
     QVERIFY(b.run(7.5, 1));
-    const std::vector<double> before = b.engine->kernel().result;
+    const std::vector<double> before = b.engine->kernel().method().result();
     QCOMPARE(b.engine->n(), 12);
     // CoR 1: one sample per row, n would be 0. Out of range: no rows. Each
     // still ends its slice.
@@ -157,28 +153,23 @@ void TestCtCalc2::narrowSinogramIsNoSinogram()
     QVERIFY(b.run(1.0, 1));
     QVERIFY(b.run(0.5, 1));
     QCOMPARE(b.engine->n(), 12);
-    QCOMPARE(b.engine->kernel().result, before);
+    QCOMPARE(b.engine->kernel().method().result(), before);
     QCOMPARE(ended.count(), 2);
 }
 
-void TestCtCalc2::kernelNeverSetUpIsRefused()
+void TestCtCalc2::freshKernelNeedsNoSetUp()
 {
     Phantom p(64, 90, 180, 0);
     QVERIFY(p.ok);
     CalcConds conds;
     conds.dataSetImages = 90;
     HSgm h;
-    CtFbp fbp; // never set up: no divisor for the inverse transform
+    SliceKernel kernel;
     CalcRegion region;
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^The reconstruction kernel was not set up"));
-    QVERIFY(!reconstructSlice(p.set, conds, SliceRequest{true, p.axis(), p.slice}, h, fbp, region, 1));
-    QVERIFY(!fbp.resultValid);
-    // Set up, the same call reconstructs.
-    fbp.setup(2, 90);
-    QVERIFY(reconstructSlice(p.set, conds, SliceRequest{true, p.axis(), p.slice}, h, fbp, region, 1));
+    QVERIFY(reconstructSlice(p.set, conds, SliceRequest{true, p.axis(), p.slice}, h, kernel,
+                             region, 1));
     // Far from a result scaled by the transform length times the projections.
-    QVERIFY(p.error(fbp.result, fbp.n, p.axis()).rmse < 0.2);
+    QVERIFY(p.error(kernel.method().result(), kernel.n(), p.axis()).rmse < 0.2);
 }
 
 void TestCtCalc2::partialStartAngle_data()
@@ -209,7 +200,6 @@ void TestCtCalc2::partialStartAngle()
     b.conds.startImageNo = start;
     b.conds.usingImages = 50;
     b.conds.angleOrigin = 10;
-    b.setup(28, C);
     QVERIFY(b.run(15, 0));
 
     // The same slice from the plain kernel, rows and angles by hand.
@@ -225,7 +215,7 @@ void TestCtCalc2::partialStartAngle()
         fbp.filter(i);
         fbp.backProject(i, 0, 28, 0, 28, firstImage * dTheta + 10.0 / 180 * kPi, dTheta);
     }
-    QVERIFY(nearSlice(b.engine->kernel().result, fbp.result));
+    QVERIFY(nearSlice(b.engine->kernel().method().result(), fbp.result));
 }
 
 void TestCtCalc2::threadsOfOneSlice_data()
@@ -288,7 +278,6 @@ void TestCtCalc2::controllerEngines()
         threads << e->thread();
         QObject::connect(&d, &Dispatcher::startCt, e, &CtCalc2::startCt);
         finished << new QSignalSpy(e, &CtCalc2::calcFinished);
-        QMetaObject::invokeMethod(e, [e] { e->setupFFT(12, 4); }, Qt::BlockingQueuedConnection);
     }
     QVERIFY(threads[0] != threads[1]);
     // Only the engine addressed acts; it reads the controller's conditions.
@@ -310,11 +299,9 @@ void TestCtCalc2::saveRecords()
     ImgDatas set;
     QVERIFY(fillSet(set, dir.path(), 4, 16, 2, [](int k, int x, int) { return 100 + k + x; }));
     Bench b(&set, 4, 180);
-    b.setup(12, 4);
-    b.conds.offset = 0;
     b.inEngine([&] {
-        b.engine->setSaveData(true, "p", "slice", "E7100");
-        b.engine->setSaveImage(true, "q", "", "E7100");
+        b.engine->setSaveSettings({true, "q", "", "E7100"}, {true, "p", "slice", "E7100"}, {},
+                                  {10, -10, 0});
     });
     // No saver attached: the engine keeps nothing and loses nothing (the
     // address sanitizer run checks the latter).

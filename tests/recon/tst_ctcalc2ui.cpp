@@ -76,7 +76,6 @@ void TestCtCalc2Ui::panelLinkedToEngine()
     ImgDatas set;
     QVERIFY(fillSet(set, dir.path(), 4, 16, 2, [](int k, int x, int) { return 100 + k + x; }));
     Bench b(&set, 4, 180);
-    b.setup(12, 4);
     CtCalc2Ui ui;
     ui.setEngine(b.engine);
 
@@ -87,7 +86,7 @@ void TestCtCalc2Ui::panelLinkedToEngine()
     QCOMPARE(ui.Crx1->text() + " " + ui.Crz1->text(), QString("12 12"));
     QVERIFY(ui.EndT->text() != "0");
     QVERIFY(ui.crSet);
-    const std::vector<double> whole = b.engine->kernel().result;
+    const std::vector<double> whole = b.engine->kernel().method().result();
     // The readout shows the value the engine computed at the pointer.
     emit ui.DispCt->newPosInvY(6, 5);
     QCOMPARE(ui.DispCt->Val->text(), QString::number(whole[5 * 12 + 6], 'g', 6));
@@ -100,7 +99,7 @@ void TestCtCalc2Ui::panelLinkedToEngine()
     QCOMPARE(QList<double>({r.x0, r.z0, r.x1, r.z1}), QList<double>({6, 0, 12, 12}));
     QVERIFY(r.set);
     QVERIFY(b.run(7.5, 1));
-    const std::vector<double> &part = b.engine->kernel().result;
+    const std::vector<double> &part = b.engine->kernel().method().result();
     QCOMPARE(part[5 * 12 + 5], 0.0);
     QCOMPARE(part[5 * 12 + 6], whole[5 * 12 + 6]);
 

@@ -3,6 +3,7 @@
 #include "enginefixture.h"
 #include "recon/corpreview.h"
 #include "recon/ctfbp.h"
+#include "recon/slicekernel.h"
 #include "recon/sinogramblocks.h"
 #include "recon/sinogramgen.h"
 #include "tests/ringfigure.h"
@@ -240,11 +241,10 @@ private slots:
             c.dataSetImages = 180;
             c.ringRemoval = {m, 0};
             HSgm h;
-            CtFbp fbp;
-            fbp.setup(2, 180);
+            SliceKernel fbp;
             CalcRegion region;
             return reconstructSlice(p.set, c, SliceRequest{true, cor, p.slice}, h, fbp, region, 2)
-                       ? fbp.result
+                       ? fbp.method().result()
                        : std::vector<double>{};
         };
         const std::vector<double> none = slice(RingMethod::None);
@@ -268,8 +268,7 @@ private slots:
         c.rotAxIsV = true;
         c.dataSetImages = 90;
         HSgm h;
-        CtFbp fbp;
-        fbp.setup(2, 90);
+        SliceKernel fbp;
         CalcRegion region;
         QVERIFY(reconstructSlice(p.set, c, SliceRequest{true, p.axis(), p.slice}, h, fbp, region, 1));
 
@@ -285,8 +284,8 @@ private slots:
         ref.forwardAndFilterAll(rows.data(), h2.height, 1);
         const RowAngles a = rowAngles(c, 90);
         ref.backProjectAll(h2.height, 0, n, 0, n, a.theta0, a.dTheta, 1);
-        QCOMPARE(fbp.result.size(), ref.result.size());
-        QVERIFY(std::memcmp(fbp.result.data(), ref.result.data(),
+        QCOMPARE(fbp.method().result().size(), ref.result.size());
+        QVERIFY(std::memcmp(fbp.method().result().data(), ref.result.data(),
                             ref.result.size() * sizeof(double)) == 0);
         QVERIFY(std::memcmp(h.sgm.data(), h2.sgm.data(), h2.sgm.size() * sizeof(double)) == 0);
     }
@@ -317,14 +316,12 @@ private slots:
         blocks.plan(&set, cor, PartialDataSet{}, {1, 2, 3});
         for (int slice : {2, 3}) {
             HSgm hb, hs;
-            CtFbp fb, fs;
-            fb.setup(2, o.projections);
-            fs.setup(2, o.projections);
+            SliceKernel fb, fs;
             CalcRegion rb, rs;
             QVERIFY(reconstructSlice(set, c, SliceRequest{false, cor, slice, &blocks}, hb, fb, rb, 1));
             QVERIFY(reconstructSlice(set, c, SliceRequest{false, cor, slice}, hs, fs, rs, 1));
-            QVERIFY(std::memcmp(fb.result.data(), fs.result.data(),
-                                fs.result.size() * sizeof(double)) == 0);
+            QVERIFY(std::memcmp(fb.method().result().data(), fs.method().result().data(),
+                                fs.method().result().size() * sizeof(double)) == 0);
         }
         QCOMPARE(blocks.blocksBuilt(), 1);
     }

@@ -1,0 +1,84 @@
+#include "recon/reconmethod.h"
+
+#include "recon/ctfbp.h"
+#include "recon/fbpmethod.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+QString reconAlgorithmName(ReconAlgorithm a)
+{
+    switch (a) {
+    case ReconAlgorithm::Fbp:
+        return QStringLiteral("fbp");
+    }
+    return QStringLiteral("fbp");
+}
+
+ReconAlgorithm reconAlgorithmFromName(const QString &name, bool *ok)
+{
+    const QString word = name.trimmed();
+    for (const ReconAlgorithm a : kReconAlgorithms) {
+        if (word.compare(reconAlgorithmName(a), Qt::CaseInsensitive) == 0) {
+            if (ok)
+                *ok = true;
+            return a;
+        }
+    }
+    if (ok)
+        *ok = false;
+    return ReconAlgorithm::Fbp;
+}
+
+std::unique_ptr<ReconMethod> makeReconMethod(ReconAlgorithm a)
+{
+    switch (a) {
+    case ReconAlgorithm::Fbp:
+        return std::make_unique<FbpMethod>();
+    }
+    return std::make_unique<FbpMethod>();
+}
+
+void ReconMethod::addRow(const double *, int, double, const CalcRegion &) {}
+
+ValueRange ReconMethod::range() const
+{
+    ValueRange r{std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+    if (!m_valid || m_n <= 0 || m_result.size() != size_t(m_n) * size_t(m_n))
+        return r;
+    for (double v : m_result) {
+        r.min = std::min(r.min, v);
+        r.max = std::max(r.max, v);
+    }
+    return r;
+}
+
+bool ReconMethod::clearResult(int n, int rows)
+{
+    m_valid = false;
+    m_n = 0;
+    if (n <= 0)
+        return false;
+    // The same bound as the filter's, so a slice the filter takes is never
+    // refused here.
+    if (CtFbp::bytesFor(n, 0) > CtFbp::kMaxBytes) {
+        m_result.clear();
+        qWarning().noquote() << QStringLiteral("A slice of %1 x %1 from %2 rows is too large; not "
+                                               "reconstructed")
+                                    .arg(n)
+                                    .arg(rows);
+        return false;
+    }
+    try {
+        m_result.assign(size_t(n) * size_t(n), 0.0);
+    } catch (const std::bad_alloc &) {
+        m_result.clear();
+        qWarning() << "Not enough memory for a slice of" << n << "x" << n << "; not reconstructed";
+        return false;
+    }
+    m_n = n;
+    return true;
+}
