@@ -146,10 +146,13 @@ def test_reconstruct_an_analytic_disc():
     assert r.shape == (n, n) and r.dtype == np.float64
     z, x = np.mgrid[0:n, 0:n]
     dist = np.hypot(x - n / 2 - x0, z - n / 2 - z0)
-    inside, outside = dist < radius - 2, (dist > radius + 2) & (np.hypot(x - n / 2, z - n / 2) < n / 2 - 4)
-    # Twice the attenuation per pixel inside, 0 outside.
+    inside = dist < radius - 2
+    outside = (dist > radius + 2) & (np.hypot(x - n / 2, z - n / 2) < n / 2 - 4)
+    # Twice the attenuation per pixel inside, 0 outside, the disc in its place.
     assert abs(np.mean(r[inside]) / 2 / mu - 1) < 0.01
-    assert np.max(np.abs(r[outside])) < 0.05 * 2 * mu
+    assert np.sqrt(np.mean(r[outside] ** 2)) < 0.03 * 2 * mu
+    body = r > mu
+    assert abs(np.mean(x[body]) - n / 2 - x0) < 0.2 and abs(np.mean(z[body]) - n / 2 - z0) < 0.2
     # Given as angles, the same angles give the same slice.
     assert np.allclose(qorm2.reconstruct(s, cor, angles=angles), r, atol=1e-9 * mu)
 
@@ -159,11 +162,19 @@ def test_reconstruct_matches_the_true_slice(dataset):
     r = qorm2.reconstruct(s, COR)
     truth = truth_slice(dataset, SLICE)
     assert r.shape == truth.shape
+    # Away from edges: pixels whose 3 x 3 neighbourhood is uniform in truth.
     n = truth.shape[0]
+    flat = np.zeros(truth.shape, dtype=bool)
+    inner = truth[1:-1, 1:-1]
+    same = np.ones_like(inner, dtype=bool)
+    for dz in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            same &= truth[1 + dz:n - 1 + dz, 1 + dx:n - 1 + dx] == inner
+    flat[1:-1, 1:-1] = same
     z, x = np.mgrid[0:n, 0:n]
-    disc = np.hypot(x - n / 2, z - n / 2) < n / 2 - 3
-    err = np.sqrt(np.sum((r[disc] / 2 - truth[disc]) ** 2) / np.sum(truth[disc] ** 2))
-    assert err < 0.1
+    flat &= np.hypot(x - n / 2, z - n / 2) < n / 2 - 2
+    err = np.sqrt(np.sum((r[flat] / 2 - truth[flat]) ** 2) / np.sum(truth[flat] ** 2))
+    assert err < 0.08
 
 
 def test_reconstruct_uneven_angles():
@@ -349,12 +360,14 @@ def test_nan_and_infinity_do_not_crash():
     s = disc_sinogram(61, np.arange(90) * 2.0, 30.0, 0, 0, 20, 0.01)
     s[5, 10] = np.nan
     s[7, 11] = np.inf
-    r = qorm2.reconstruct(s, 30)
-    assert r.shape == (58, 58)
+    # No slice of values that are not numbers; the filters and the guess
+    # pass them on.
+    for bad in (s, np.full((8, 12), np.nan)):
+        with pytest.raises(ValueError, match="not finite"):
+            qorm2.reconstruct(bad, 6, ring_removal="sorting")
     for method in ("sorting", "wavelet-fft"):
         assert qorm2.remove_rings(s, method).shape == s.shape
-    qorm2.find_cor(s)
-    qorm2.reconstruct(np.full((8, 12), np.nan), 6, ring_removal="sorting")
+    assert math.isfinite(qorm2.find_cor(s))
     proj = np.full((3, 4, 5), np.nan)
     assert np.all(np.isnan(qorm2.sinogram(proj, slice=1)))
 
