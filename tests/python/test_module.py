@@ -26,6 +26,16 @@ def program_sinogram(dataset):
     return s, d["theta"]
 
 
+def same_as_saved(r, tif):
+    """The slice is the program's float TIFF bit for bit; the program's
+    region may reach past the slice, where it saves zeros."""
+    saved = tifffile.imread(tif)
+    n = r.shape[0]
+    return (saved.shape[0] >= n and saved.shape[1] >= n
+            and np.array_equal(saved[:n, :n], r.astype(np.float32))
+            and not saved[n:, :].any() and not saved[:, n:].any())
+
+
 def disc_sinogram(n_det, angles_deg, cor, x0, z0, radius, mu):
     """Line integrals of a uniform disc (attenuation mu per pixel, centre at
     X = x0, Z = z0) seen at detector positions 0 .. n_det - 1, with the
@@ -198,9 +208,7 @@ def test_reconstruct_is_the_programs_slice_bit_for_bit(dataset, program_slices, 
     s, theta = program_sinogram(dataset)
     r = qorm2.reconstruct(s, COR, angles=theta, filter=run["filter"],
                           ring_removal=run["rings"], ring_strength=run["strength"], threads=1)
-    saved = tifffile.imread(run["tif"])
-    assert saved.shape == r.shape
-    assert np.array_equal(r.astype(np.float32), saved)
+    assert same_as_saved(r, run["tif"])
     # Any thread count gives the same slice.
     assert np.array_equal(qorm2.reconstruct(s, COR, angles=theta, filter=run["filter"],
                                             ring_removal=run["rings"],
@@ -219,25 +227,28 @@ def test_reconstruct_evenly_spread_is_the_programs_itex_slice(dataset, tmp_path)
     i0 = qorm2.read_image(os.path.join(dataset, "I0-7_112keV-0001.img"))
     bg = qorm2.read_image(os.path.join(dataset, "BG-0001.img"))
     r = qorm2.reconstruct(qorm2.sinogram(images, i0, bg, SLICE, "v"), COR)
-    saved = tifffile.imread(os.path.join(tmp_path, f"itex--{SLICE:05d}.tif"))
     # The program clips to -10 .. 10 here; the phantom stays far inside.
-    assert np.array_equal(r.astype(np.float32), saved)
+    assert same_as_saved(r, os.path.join(tmp_path, f"itex--{SLICE:05d}.tif"))
 
 
 def test_slice_files_are_the_programs(dataset, program_slices, tmp_path):
     run = program_slices["plain"]
     s, theta = program_sinogram(dataset)
     r = qorm2.reconstruct(s, COR, angles=theta)
+    # The program's region, zeros past the slice.
+    rows, cols = tifffile.imread(run["tif"]).shape
+    region = np.zeros((rows, cols))
+    region[:r.shape[0], :r.shape[1]] = r
     for suffix in ("tif", "dat"):
         mine = os.path.join(tmp_path, f"mine.{suffix}")
-        qorm2.write_slice(mine, r)
+        qorm2.write_slice(mine, region)
         with open(mine, "rb") as a, open(run[suffix], "rb") as b:
             assert a.read() == b.read(), suffix
     assert np.array_equal(qorm2.read_slice(run["tif"]), tifffile.imread(run["tif"]).astype(float))
     values = np.loadtxt(run["dat"], comments="#")
     back = qorm2.read_slice(run["dat"])
     assert np.array_equal(back[values[:, 1].astype(int), values[:, 0].astype(int)], values[:, 2])
-    assert np.allclose(back, r, rtol=1e-5, atol=1e-6 * np.abs(r).max())
+    assert np.allclose(back, region, rtol=1e-5, atol=1e-6 * np.abs(r).max())
 
 
 def test_write_slice_offset_and_limits(tmp_path):
@@ -276,7 +287,7 @@ def test_ring_removal_in_reconstruct_is_the_programs_filter(dataset, program_sli
     filtered = np.hstack([qorm2.remove_rings(rows, "sorting"), s[:, int(COR) + half:]])
     padded = np.hstack([s[:, :int(COR) - (half - 1)], filtered])
     r = qorm2.reconstruct(padded, COR, angles=theta)
-    assert np.array_equal(r.astype(np.float32), tifffile.imread(program_slices["sorting"]["tif"]))
+    assert same_as_saved(r, program_slices["sorting"]["tif"])
 
 
 # Bad input -------------------------------------------------------------------
