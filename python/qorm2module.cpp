@@ -557,6 +557,16 @@ PYBIND11_MODULE(qorm2, m)
         }
     });
     m.doc() = kModuleDoc;
+    // The names the tables of the core know, for a caller to offer.
+    const auto names = [](const auto &known, auto name) {
+        py::list l;
+        for (const auto each : known)
+            l.append(name(each).toStdString());
+        return py::tuple(l);
+    };
+    m.attr("filters") = names(kFilterWindows, filterWindowName);
+    m.attr("ring_methods") = names(kRingMethods, ringMethodName);
+    m.attr("algorithms") = names(kReconAlgorithms, reconAlgorithmName);
 
     m.def("read_image", &readImage, py::arg("path"), py::arg("frame") = 0,
           R"(Reads one image of a projection file as a 2-D float32 array (rows x columns).
@@ -646,7 +656,8 @@ Angles not evenly spread weigh each row by its share of the half turn.
 range: 180 or 360, the degrees evenly spread rows cover.
 filter: the ramp filter's window: "ramp", "shepp-logan", "cosine",
 "hamming", "hann" or "unpadded" (as "ct_filter").
-algorithm: the reconstruction method, "fbp" (filtered back-projection).
+algorithm: the reconstruction method, one of qorm2.algorithms ("fbp":
+filtered back-projection).
 ring_removal, ring_strength: a stripe filter run on the cut rows first, as
 remove_rings() names it ("none" by default).
 threads: 0 for all cores; the values do not depend on it. The GIL is
