@@ -9,7 +9,7 @@
 #include "benchdata.h"
 #include "recon/calccontroller.h"
 #include "recon/ctcalc2.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "automation/batch.h"
 #include "automation/commandtable.h"
+#include "automation/keywords.h"
 #include "common/configstore.h"
 #include "common/messagelog.h"
 #include "common/sessionreport.h"
@@ -271,7 +272,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     for (int i = 0; i < config.keptLineCount(); ++i) {
         const QString line = config.keptLine(i);
         const QString keyword = itemAt(line, 0).item;
-        if (m_commands->contains(keyword) || sameWordNoCase(keyword, QStringLiteral("calc_exec")))
+        if (m_commands->contains(keyword) || sameWordNoCase(keyword, kw(Kw::CalcExec)))
             runCommand(BatchCmd::parse(line), false);
         if (m_quitAsked)
             break;
@@ -1139,7 +1140,7 @@ bool Body::runCommand(const BatchCmd &cmd, bool forBatch)
 {
     // The calculation reports its own end (batchCalcFinished), to a batch
     // only when the batch asked for it.
-    if (sameWordNoCase(cmd.keyword, QStringLiteral("calc_exec"))) {
+    if (sameWordNoCase(cmd.keyword, kw(Kw::CalcExec))) {
         if (forBatch)
             m_calc->state().startedByBatch = true;
         emit batchCalcStart();

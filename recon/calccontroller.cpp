@@ -3,7 +3,7 @@
 #include "imagedata/imgdatas.h"
 #include "recon/ctcalc2.h"
 #include "recon/datasaver.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 #include "recon/reconstruct.h"
 #include "recon/sinogramgen.h"
 #include "recon/slicerange.h"

@@ -1,7 +1,7 @@
 #include "recon/reconapi.h"
 
 #include "recon/ctfbp.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 #include "recon/sinogramgen.h"
 #include "recon/slicekernel.h"
 

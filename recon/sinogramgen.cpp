@@ -2,7 +2,7 @@
 
 #include "imagedata/imgdatas.h"
 #include "recon/hsgm.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 #include "recon/ringremoval.h"
 
 #include <QDebug>

@@ -2,6 +2,7 @@
 
 #include "automation/batchcmd.h"
 #include "automation/commandtable.h"
+#include "automation/keywords.h"
 #include "common/configstore.h"
 #include "common/sessionreport.h"
 #include "dataselect/selectafile.h"
@@ -39,6 +40,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 
 Q_DECLARE_METATYPE(FilterWindow)
@@ -90,6 +92,7 @@ private slots:
     void batchThroughWindow_data();
     void batchThroughWindow();
     void quitInConfiguration();
+    void everyKeywordOfTheTable();
 };
 
 void TestWindowCommands::runHeadless(const QString &name, const QByteArray &lines, QByteArray &err)
@@ -751,6 +754,23 @@ void TestWindowCommands::quitInConfiguration()
     run(body, "ct_cor 56");
     QCOMPARE(child<QLineEdit>(body, "Cor")->text(), QString("12"));
     QCOMPARE(body.sessionReport()->count(SessionReport::RunNotStarted), 1);
+}
+
+// The window runs every keyword of the one table (calc_exec it starts
+// itself) and no other.
+void TestWindowCommands::everyKeywordOfTheTable()
+{
+    Body body(nullptr, 1);
+    const CommandTable &t = body.commandTable();
+    for (const KeywordEntry &k : kKeywords)
+        QVERIFY2(t.contains(QLatin1String(k.name)) == (k.id != Kw::CalcExec), k.name);
+    for (const QString &keyword : t.keywords()) {
+        const auto named = [&keyword](const KeywordEntry &k) {
+            return keyword.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0;
+        };
+        QVERIFY2(std::any_of(std::begin(kKeywords), std::end(kKeywords), named),
+                 qPrintable(keyword));
+    }
 }
 
 QTEST_MAIN(TestWindowCommands)
