@@ -3,9 +3,9 @@
 // number comes from the core functions the program itself calls; this file
 // only converts arrays and turns the core's messages into exceptions.
 #include "common/atomicfile.h"
+#include "common/parallelfor.h"
 #include "imagedata/dxchange.h"
 #include "imagedata/imgdata.h"
-#include "recon/parallelfor.h"
 #include "recon/reconapi.h"
 #include "recon/ringremoval.h"
 #include "recon/savingrecords.h"
@@ -162,7 +162,7 @@ RingRemoval ringRemovalOf(const std::string &method, const py::object &strength)
                         .arg(name, names.join(QStringLiteral(", "))));
     }
     // None, or a strength that is no positive number: the method's default.
-    r.strength = strength.is_none() ? 0.0 : strength.cast<double>();
+    r.strength = strength.is_none() ? 0.0 : py::float_(strength).cast<double>();
     return r;
 }
 
@@ -435,7 +435,7 @@ double findCor(const py::object &sinogramObj, double rangeDeg, const py::object 
                                    "degrees")
                         .arg(rows)
                         .arg(rangeDeg));
-    const double from = start.is_none() ? n * 0.5 : start.cast<double>();
+    const double from = start.is_none() ? n * 0.5 : py::float_(start).cast<double>();
     if (!std::isfinite(from)) badArgument(QStringLiteral("start: %1 is no number").arg(from));
     if (!(fraction > 0) || !std::isfinite(fraction))
         badArgument(QStringLiteral("fraction: %1 is no positive number").arg(fraction));

@@ -3,6 +3,7 @@ against independent readers (tifffile, h5py), against analytic truth, and
 on bad input."""
 import math
 import os
+import sys
 import threading
 import time
 
@@ -348,6 +349,7 @@ BAD_CALLS = [
     ("unknown axis", lambda: qorm2.sinogram(np.ones((4, 5, 6)), axis="x")),
     ("I0 of another size", lambda: qorm2.sinogram(np.ones((4, 5, 6)), i0=np.ones((6, 5)))),
     ("unknown ring method", lambda: qorm2.remove_rings(np.ones((10, 20)), "median")),
+    ("strength no number", lambda: qorm2.remove_rings(np.ones((10, 20)), "sorting", "wide")),
     ("1-D slice to write", lambda: qorm2.write_slice("x.tif", np.ones(4))),
 ]
 
@@ -400,30 +402,36 @@ def test_other_dtypes_and_layouts_are_converted():
 # Threads -------------------------------------------------------------------
 
 def test_reconstruct_releases_the_gil():
-    # While a slice is reconstructed in another thread, this one keeps
-    # running: the longest pause it sees is far below the call's duration.
-    s = disc_sinogram(801, np.arange(900) * 0.2, 400.0, 30, -20, 200, 0.001)
-    done = threading.Event()
-    took = []
+    # With a switch interval far longer than the call, the thread that holds
+    # the GIL keeps it until it waits or gives it up: this thread sees the
+    # other inside reconstruct() only if the call releases the GIL. (The
+    # time two threads take at once is in bench/bench_python.py.)
+    s = disc_sinogram(401, np.arange(360) * 0.5, 200.0, 30, -20, 100, 0.001)
+    state = {"inside": False, "seen": 0, "done": False, "error": None}
 
     def work():
         try:
-            t0 = time.perf_counter()
-            qorm2.reconstruct(s, 400.0, threads=1)
-            took.append(time.perf_counter() - t0)
+            for _ in range(3):
+                state["inside"] = True
+                qorm2.reconstruct(s, 200.0, threads=1)
+                state["inside"] = False
+        except Exception as e:  # reported below, in the test's thread
+            state["error"] = e
         finally:
-            done.set()
+            state["inside"] = False
+            state["done"] = True
 
-    worker = threading.Thread(target=work)
-    last = time.perf_counter()
-    worst = 0.0
-    worker.start()
-    while not done.is_set():
-        now = time.perf_counter()
-        worst = max(worst, now - last)
-        last = now
-        time.sleep(0.001)
-    worker.join()
-    assert took, "the reconstruction failed"
-    assert took[0] > 0.1, "the slice is too quick to tell"
-    assert worst < 0.5 * took[0], (worst, took[0])
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(100)
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        while not state["done"]:
+            if state["inside"]:
+                state["seen"] += 1
+            time.sleep(0.0005)
+        worker.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert state["error"] is None, state["error"]
+    assert state["seen"] > 0
