@@ -3,9 +3,10 @@
 // number comes from the core functions the program itself calls; this file
 // only converts arrays and turns the core's messages into exceptions.
 #include "common/atomicfile.h"
+#include "common/parallelfor.h"
 #include "imagedata/dxchange.h"
 #include "imagedata/imgdata.h"
-#include "recon/parallelfor.h"
+#include "recon/reconapi.h"
 #include "recon/ringremoval.h"
 #include "recon/savingrecords.h"
 #include "recon/sinogramgen.h"
@@ -18,6 +19,7 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -160,7 +162,7 @@ RingRemoval ringRemovalOf(const std::string &method, const py::object &strength)
                         .arg(name, names.join(QStringLiteral(", "))));
     }
     // None, or a strength that is no positive number: the method's default.
-    r.strength = strength.is_none() ? 0.0 : strength.cast<double>();
+    r.strength = strength.is_none() ? 0.0 : py::float_(strength).cast<double>();
     return r;
 }
 
@@ -433,7 +435,7 @@ double findCor(const py::object &sinogramObj, double rangeDeg, const py::object 
                                    "degrees")
                         .arg(rows)
                         .arg(rangeDeg));
-    const double from = start.is_none() ? n * 0.5 : start.cast<double>();
+    const double from = start.is_none() ? n * 0.5 : py::float_(start).cast<double>();
     if (!std::isfinite(from)) badArgument(QStringLiteral("start: %1 is no number").arg(from));
     if (!(fraction > 0) || !std::isfinite(fraction))
         badArgument(QStringLiteral("fraction: %1 is no positive number").arg(fraction));
@@ -459,6 +461,66 @@ py::array_t<double> removeRingsPy(const py::object &sinogramObj, const std::stri
         std::copy(s.data(), s.data() + size_t(rows) * size_t(n), values);
         removeRings(values, n, rows, r, t);
     }
+    warnAll(capture);
+    return out;
+}
+
+// A name of one of the core's tables, or a ValueError listing them.
+template <class Kind, size_t N, class FromName, class Name>
+Kind namedOf(const char *what, const std::string &text, const std::array<Kind, N> &known,
+             FromName fromName, Name name)
+{
+    bool ok = false;
+    const QString word = QString::fromStdString(text);
+    const Kind k = fromName(word, &ok);
+    if (ok) return k;
+    QStringList names;
+    for (const Kind each : known)
+        names << name(each);
+    badArgument(QStringLiteral("unknown %1 \"%2\" (one of %3)")
+                    .arg(QLatin1String(what), word, names.join(QStringLiteral(", "))));
+}
+
+py::array_t<double> reconstruct(const py::object &sinogramObj, double cor, const py::object &angles,
+                                double rangeDeg, const std::string &filter,
+                                const std::string &algorithm, const std::string &ringRemoval,
+                                const py::object &ringStrength, int threads)
+{
+    ReconParams params;
+    params.filterWindow =
+        namedOf("filter", filter, kFilterWindows, filterWindowFromName, filterWindowName);
+    params.algorithm = namedOf(
+        "algorithm", algorithm, kReconAlgorithms,
+        [](const QString &w, bool *ok) { return reconAlgorithmFromName(w, ok); },
+        reconAlgorithmName);
+    params.ringRemoval = ringRemovalOf(ringRemoval, ringStrength);
+    const int t = threadsOf(threads);
+    const Doubles s = doublesOf(sinogramObj, "sinogram", 2, "angles x detector");
+    const int rows = int(s.shape(0)), width = int(s.shape(1));
+    ReconGeometry g;
+    g.cor = cor;
+    g.rangeDeg = rangeDeg;
+    if (!angles.is_none()) {
+        const Doubles a = doublesOf(angles, "angles", 1, "one angle in degrees per row");
+        if (a.shape(0) != rows)
+            badArgument(QStringLiteral("%1 angles for %2 rows: one angle per row is needed")
+                            .arg(a.shape(0))
+                            .arg(rows));
+        g.anglesDeg.assign(a.data(), a.data() + rows);
+    }
+    MessageCapture capture;
+    SliceResult r;
+    {
+        py::gil_scoped_release release;
+        r = reconstructSinogram(s.data(), rows, width, g, params, t);
+    }
+    if (!r.ok()) {
+        const QString why = r.error.isEmpty() ? capture.text(QStringLiteral("No slice")) : r.error;
+        if (why.startsWith(QLatin1String("Not enough memory"))) throw std::bad_alloc();
+        badArgument(why);
+    }
+    py::array_t<double> out({py::ssize_t(r.n), py::ssize_t(r.n)});
+    std::copy(r.values.begin(), r.values.end(), out.mutable_data());
     warnAll(capture);
     return out;
 }
@@ -495,6 +557,16 @@ PYBIND11_MODULE(qorm2, m)
         }
     });
     m.doc() = kModuleDoc;
+    // The names the tables of the core know, for a caller to offer.
+    const auto names = [](const auto &known, auto name) {
+        py::list l;
+        for (const auto each : known)
+            l.append(name(each).toStdString());
+        return py::tuple(l);
+    };
+    m.attr("filters") = names(kFilterWindows, filterWindowName);
+    m.attr("ring_methods") = names(kRingMethods, ringMethodName);
+    m.attr("algorithms") = names(kReconAlgorithms, reconAlgorithmName);
 
     m.def("read_image", &readImage, py::arg("path"), py::arg("frame") = 0,
           R"(Reads one image of a projection file as a 2-D float32 array (rows x columns).
@@ -568,6 +640,36 @@ range: the degrees the rows cover (180 or 360); fraction: the part of the
 detector compared ("0.35" beside "Guess CoR").
 Returns the CoR as a detector position in pixels.
 Raises ValueError when no row lies half a turn after the first.)");
+
+    m.def("reconstruct", &reconstruct, py::arg("sinogram"), py::arg("cor"),
+          py::arg("angles") = py::none(), py::arg("range") = 180.0, py::arg("filter") = "ramp",
+          py::arg("algorithm") = "fbp", py::arg("ring_removal") = "none",
+          py::arg("ring_strength") = py::none(), py::arg("threads") = 0,
+          R"(Reconstructs a slice from an absorbance sinogram, as the program does.
+
+sinogram: angles x detector (as sinogram() makes it), any numeric type.
+cor: the detector position of the rotation axis in pixels (pixel i at i).
+The rows are cut around it to w = 2 floor(min(cor, width - 1 - cor)) - 1
+samples; the slice is n x n, n = w - 1, its middle on the axis.
+angles: one angle in degrees per row; None: row k at k * range / rows.
+Angles not evenly spread weigh each row by its share of the half turn.
+range: 180 or 360, the degrees evenly spread rows cover.
+filter: the ramp filter's window: "ramp", "shepp-logan", "cosine",
+"hamming", "hann" or "unpadded" (as "ct_filter").
+algorithm: the reconstruction method, one of qorm2.algorithms ("fbp":
+filtered back-projection).
+ring_removal, ring_strength: a stripe filter run on the cut rows first, as
+remove_rings() names it ("none" by default).
+threads: 0 for all cores; the values do not depend on it. The GIL is
+released while the slice is made.
+Returns the n x n slice as float64, indexed [z, x]; pixel (x, z) lies at
+X = x - n/2, Z = z - n/2, and detector position u sees the line
+X cos(a) - Z sin(a) = u - cor. The values are twice the attenuation per
+pixel: those the program saves in a data file with offset 0, bit for bit at
+a whole-pixel CoR (at a fractional CoR the program interpolates the raw
+intensities before the logarithm, this function the absorbance).
+Raises ValueError for a sinogram that is empty, not 2-D or not finite, a
+CoR that leaves no sample, angles not one per row, unknown names.)");
 
     m.def("remove_rings", &removeRingsPy, py::arg("sinogram"), py::arg("method"),
           py::arg("strength") = py::none(), py::arg("threads") = 0,

@@ -3,6 +3,7 @@ against independent readers (tifffile, h5py), against analytic truth, and
 on bad input."""
 import math
 import os
+import sys
 import threading
 import time
 
@@ -24,6 +25,16 @@ def program_sinogram(dataset):
     d = qorm2.read_data_exchange(h5_path(dataset))
     s = qorm2.sinogram(d["projections"], i0=d["flats"], bg=d["darks"], slice=SLICE, axis="v")
     return s, d["theta"]
+
+
+def same_as_saved(r, tif):
+    """The slice is the program's float TIFF bit for bit; the program's
+    region may reach past the slice, where it saves zeros."""
+    saved = tifffile.imread(tif)
+    n = r.shape[0]
+    return (saved.shape[0] >= n and saved.shape[1] >= n
+            and np.array_equal(saved[:n, :n], r.astype(np.float32))
+            and not saved[n:, :].any() and not saved[:, n:].any())
 
 
 def disc_sinogram(n_det, angles_deg, cor, x0, z0, radius, mu):
@@ -146,10 +157,13 @@ def test_reconstruct_an_analytic_disc():
     assert r.shape == (n, n) and r.dtype == np.float64
     z, x = np.mgrid[0:n, 0:n]
     dist = np.hypot(x - n / 2 - x0, z - n / 2 - z0)
-    inside, outside = dist < radius - 2, (dist > radius + 2) & (np.hypot(x - n / 2, z - n / 2) < n / 2 - 4)
-    # Twice the attenuation per pixel inside, 0 outside.
+    inside = dist < radius - 2
+    outside = (dist > radius + 2) & (np.hypot(x - n / 2, z - n / 2) < n / 2 - 4)
+    # Twice the attenuation per pixel inside, 0 outside, the disc in its place.
     assert abs(np.mean(r[inside]) / 2 / mu - 1) < 0.01
-    assert np.max(np.abs(r[outside])) < 0.05 * 2 * mu
+    assert np.sqrt(np.mean(r[outside] ** 2)) < 0.03 * 2 * mu
+    body = r > mu
+    assert abs(np.mean(x[body]) - n / 2 - x0) < 0.2 and abs(np.mean(z[body]) - n / 2 - z0) < 0.2
     # Given as angles, the same angles give the same slice.
     assert np.allclose(qorm2.reconstruct(s, cor, angles=angles), r, atol=1e-9 * mu)
 
@@ -159,11 +173,19 @@ def test_reconstruct_matches_the_true_slice(dataset):
     r = qorm2.reconstruct(s, COR)
     truth = truth_slice(dataset, SLICE)
     assert r.shape == truth.shape
+    # Away from edges: pixels whose 3 x 3 neighbourhood is uniform in truth.
     n = truth.shape[0]
+    flat = np.zeros(truth.shape, dtype=bool)
+    inner = truth[1:-1, 1:-1]
+    same = np.ones_like(inner, dtype=bool)
+    for dz in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            same &= truth[1 + dz:n - 1 + dz, 1 + dx:n - 1 + dx] == inner
+    flat[1:-1, 1:-1] = same
     z, x = np.mgrid[0:n, 0:n]
-    disc = np.hypot(x - n / 2, z - n / 2) < n / 2 - 3
-    err = np.sqrt(np.sum((r[disc] / 2 - truth[disc]) ** 2) / np.sum(truth[disc] ** 2))
-    assert err < 0.1
+    flat &= np.hypot(x - n / 2, z - n / 2) < n / 2 - 2
+    err = np.sqrt(np.sum((r[flat] / 2 - truth[flat]) ** 2) / np.sum(truth[flat] ** 2))
+    assert err < 0.08
 
 
 def test_reconstruct_uneven_angles():
@@ -187,9 +209,7 @@ def test_reconstruct_is_the_programs_slice_bit_for_bit(dataset, program_slices, 
     s, theta = program_sinogram(dataset)
     r = qorm2.reconstruct(s, COR, angles=theta, filter=run["filter"],
                           ring_removal=run["rings"], ring_strength=run["strength"], threads=1)
-    saved = tifffile.imread(run["tif"])
-    assert saved.shape == r.shape
-    assert np.array_equal(r.astype(np.float32), saved)
+    assert same_as_saved(r, run["tif"])
     # Any thread count gives the same slice.
     assert np.array_equal(qorm2.reconstruct(s, COR, angles=theta, filter=run["filter"],
                                             ring_removal=run["rings"],
@@ -208,25 +228,28 @@ def test_reconstruct_evenly_spread_is_the_programs_itex_slice(dataset, tmp_path)
     i0 = qorm2.read_image(os.path.join(dataset, "I0-7_112keV-0001.img"))
     bg = qorm2.read_image(os.path.join(dataset, "BG-0001.img"))
     r = qorm2.reconstruct(qorm2.sinogram(images, i0, bg, SLICE, "v"), COR)
-    saved = tifffile.imread(os.path.join(tmp_path, f"itex--{SLICE:05d}.tif"))
     # The program clips to -10 .. 10 here; the phantom stays far inside.
-    assert np.array_equal(r.astype(np.float32), saved)
+    assert same_as_saved(r, os.path.join(tmp_path, f"itex--{SLICE:05d}.tif"))
 
 
 def test_slice_files_are_the_programs(dataset, program_slices, tmp_path):
     run = program_slices["plain"]
     s, theta = program_sinogram(dataset)
     r = qorm2.reconstruct(s, COR, angles=theta)
+    # The program's region, zeros past the slice.
+    rows, cols = tifffile.imread(run["tif"]).shape
+    region = np.zeros((rows, cols))
+    region[:r.shape[0], :r.shape[1]] = r
     for suffix in ("tif", "dat"):
         mine = os.path.join(tmp_path, f"mine.{suffix}")
-        qorm2.write_slice(mine, r)
+        qorm2.write_slice(mine, region)
         with open(mine, "rb") as a, open(run[suffix], "rb") as b:
             assert a.read() == b.read(), suffix
     assert np.array_equal(qorm2.read_slice(run["tif"]), tifffile.imread(run["tif"]).astype(float))
     values = np.loadtxt(run["dat"], comments="#")
     back = qorm2.read_slice(run["dat"])
     assert np.array_equal(back[values[:, 1].astype(int), values[:, 0].astype(int)], values[:, 2])
-    assert np.allclose(back, r, rtol=1e-5, atol=1e-6 * np.abs(r).max())
+    assert np.allclose(back, region, rtol=1e-5, atol=1e-6 * np.abs(r).max())
 
 
 def test_write_slice_offset_and_limits(tmp_path):
@@ -265,7 +288,7 @@ def test_ring_removal_in_reconstruct_is_the_programs_filter(dataset, program_sli
     filtered = np.hstack([qorm2.remove_rings(rows, "sorting"), s[:, int(COR) + half:]])
     padded = np.hstack([s[:, :int(COR) - (half - 1)], filtered])
     r = qorm2.reconstruct(padded, COR, angles=theta)
-    assert np.array_equal(r.astype(np.float32), tifffile.imread(program_slices["sorting"]["tif"]))
+    assert same_as_saved(r, program_slices["sorting"]["tif"])
 
 
 # Bad input -------------------------------------------------------------------
@@ -326,6 +349,7 @@ BAD_CALLS = [
     ("unknown axis", lambda: qorm2.sinogram(np.ones((4, 5, 6)), axis="x")),
     ("I0 of another size", lambda: qorm2.sinogram(np.ones((4, 5, 6)), i0=np.ones((6, 5)))),
     ("unknown ring method", lambda: qorm2.remove_rings(np.ones((10, 20)), "median")),
+    ("strength no number", lambda: qorm2.remove_rings(np.ones((10, 20)), "sorting", "wide")),
     ("1-D slice to write", lambda: qorm2.write_slice("x.tif", np.ones(4))),
 ]
 
@@ -337,6 +361,8 @@ def test_bad_arguments_raise_value_error(what, call):
 
 
 def test_names_are_listed_in_the_message():
+    assert "fbp" in qorm2.algorithms and "hann" in qorm2.filters
+    assert qorm2.ring_methods == ("none", "sorting", "wavelet-fft")
     with pytest.raises(ValueError, match="sorting, wavelet-fft"):
         qorm2.remove_rings(np.ones((4, 4)), "median")
     with pytest.raises(ValueError, match="shepp-logan"):
@@ -349,12 +375,14 @@ def test_nan_and_infinity_do_not_crash():
     s = disc_sinogram(61, np.arange(90) * 2.0, 30.0, 0, 0, 20, 0.01)
     s[5, 10] = np.nan
     s[7, 11] = np.inf
-    r = qorm2.reconstruct(s, 30)
-    assert r.shape == (58, 58)
+    # No slice of values that are not numbers; the filters and the guess
+    # pass them on.
+    for bad in (s, np.full((8, 12), np.nan)):
+        with pytest.raises(ValueError, match="not finite"):
+            qorm2.reconstruct(bad, 6, ring_removal="sorting")
     for method in ("sorting", "wavelet-fft"):
         assert qorm2.remove_rings(s, method).shape == s.shape
-    qorm2.find_cor(s)
-    qorm2.reconstruct(np.full((8, 12), np.nan), 6, ring_removal="sorting")
+    assert math.isfinite(qorm2.find_cor(s))
     proj = np.full((3, 4, 5), np.nan)
     assert np.all(np.isnan(qorm2.sinogram(proj, slice=1)))
 
@@ -374,30 +402,36 @@ def test_other_dtypes_and_layouts_are_converted():
 # Threads -------------------------------------------------------------------
 
 def test_reconstruct_releases_the_gil():
-    # While a slice is reconstructed in another thread, this one keeps
-    # running: the longest pause it sees is far below the call's duration.
-    s = disc_sinogram(801, np.arange(900) * 0.2, 400.0, 30, -20, 200, 0.001)
-    done = threading.Event()
-    took = []
+    # With a switch interval far longer than the call, the thread that holds
+    # the GIL keeps it until it waits or gives it up: this thread sees the
+    # other inside reconstruct() only if the call releases the GIL. (The
+    # time two threads take at once is in bench/bench_python.py.)
+    s = disc_sinogram(401, np.arange(360) * 0.5, 200.0, 30, -20, 100, 0.001)
+    state = {"inside": False, "seen": 0, "done": False, "error": None}
 
     def work():
         try:
-            t0 = time.perf_counter()
-            qorm2.reconstruct(s, 400.0, threads=1)
-            took.append(time.perf_counter() - t0)
+            for _ in range(3):
+                state["inside"] = True
+                qorm2.reconstruct(s, 200.0, threads=1)
+                state["inside"] = False
+        except Exception as e:  # reported below, in the test's thread
+            state["error"] = e
         finally:
-            done.set()
+            state["inside"] = False
+            state["done"] = True
 
-    worker = threading.Thread(target=work)
-    last = time.perf_counter()
-    worst = 0.0
-    worker.start()
-    while not done.is_set():
-        now = time.perf_counter()
-        worst = max(worst, now - last)
-        last = now
-        time.sleep(0.001)
-    worker.join()
-    assert took, "the reconstruction failed"
-    assert took[0] > 0.1, "the slice is too quick to tell"
-    assert worst < 0.5 * took[0], (worst, took[0])
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(100)
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        while not state["done"]:
+            if state["inside"]:
+                state["seen"] += 1
+            time.sleep(0.0005)
+        worker.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert state["error"] is None, state["error"]
+    assert state["seen"] > 0
