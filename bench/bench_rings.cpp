@@ -6,7 +6,7 @@
 //                    [-W sinogram width] [-R sinogram rows] [--sweep]
 #include "../tests/ringfigure.h"
 #include "benchdata.h"
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 #include "recon/calcconds.h"
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"
