@@ -10,7 +10,7 @@
 // image; with --no-noise only the off-axis one.
 #include "../tests/ringfigure.h"
 #include "benchdata.h"
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 #include "recon/calcconds.h"
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // Projection files of a generated phantom data set for window tests.
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 
 #include <QDir>
 #include <QStringList>

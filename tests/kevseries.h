@@ -4,7 +4,7 @@
 // by its energy in keV ("7_12keV", the energy field of the file names), the
 // I0 images of every energy in a folder of their own, and one energy folder
 // without projections. Made from the generator's files.
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Writes synthetic parallel-beam CT data sets as ITEX files.
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "automation/clustersubmit.h"
 #include "automation/setuptext.h"
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 #include "tests/childprocess.h"
 #include "tests/filetree.h"
 #include "tests/headless.h"

@@ -1,6 +1,6 @@
 #include "automation/clustersubmit.h"
 #include "dataselect/selectdatadir.h"
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 #include "mainwindow/body.h"
 #include "tests/childprocess.h"
 #include "tests/filetree.h"

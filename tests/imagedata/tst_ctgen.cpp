@@ -1,5 +1,5 @@
 #include "dataselect/rx4metafile.h"
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 #include "imagedata/imgdatas.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // float TIFF slice written beside the CT data file.
 #include "tiffixture.h"
 
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 #include "imagedata/ctphantom.h"
 #include "imagedata/dxchange.h"
 #include "imagedata/imgdata.h"

@@ -3,7 +3,7 @@
 #include "dataselect/selectdatafiles.h"
 #include "display/rawdisp.h"
 #include "display/seekctrl.h"
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "imagedata/itexwriter.h"

@@ -4,7 +4,7 @@
 #include "dataselect/selectafile.h"
 #include "dataselect/selectdatafiles.h"
 #include "display/rawdisp.h"
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 #include "imagedata/imgdatas.h"
 #include "recon/calccontroller.h"
 #include "recon/ctcalc2.h"

@@ -9,7 +9,7 @@
 #include "dataselect/selectdatafiles.h"
 #include "display/colorbar.h"
 #include "display/seekctrl.h"
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 #include "imagedata/imgdatas.h"
 #include "recon/calccontroller.h"
 #include "recon/ctcalc.h"

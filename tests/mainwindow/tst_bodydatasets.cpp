@@ -1,4 +1,4 @@
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 
 #include <QDir>
 #include <QFile>

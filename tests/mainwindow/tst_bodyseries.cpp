@@ -3,7 +3,7 @@
 #include "common/configstore.h"
 #include "common/sessionreport.h"
 #include "dataselect/selectdatadir.h"
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 #include "recon/calccontroller.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // Generated phantom data sets and an engine in its own thread with no
 // panel, shared by the engine and panel tests.
 #include "ctfixture.h"
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 #include "recon/calcconds.h"
 #include "recon/ctcalc2.h"
 #include "recon/reconstruct.h"

@@ -1,4 +1,4 @@
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 
 #include "dataselect/rx4metafile.h"
 #include "imagedata/dxchange.h"
