@@ -1,5 +1,6 @@
 #include "common/configstore.h"
 
+#include "common/textfile.h"
 #include "common/texthelpers.h"
 
 #include <QDebug>
@@ -114,7 +115,7 @@ bool ConfigStore::readFileRecursive(const QString &fname, int depth)
     }
     // The file may have grown since its size was looked at.
     const qint64 room = kMaxTextBytes - m_bytesRead;
-    const QByteArray bytes = f.read(room + 1);
+    const QByteArray bytes = readAtMost(f, room + 1);
     f.close();
     if (bytes.size() > room)
         return refuse("Config file too large, not read : ");

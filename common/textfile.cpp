@@ -19,7 +19,7 @@ OutsideTextFile readOutsideTextFile(const QString &path, qint64 maxBytes)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return out;
     // The file may have grown since it was measured.
-    QByteArray bytes = f.read(maxBytes + 1);
+    QByteArray bytes = readAtMost(f, maxBytes + 1);
     if (bytes.size() > maxBytes) {
         out.status = OutsideTextFile::TooLarge;
         return out;
@@ -27,4 +27,16 @@ OutsideTextFile readOutsideTextFile(const QString &path, qint64 maxBytes)
     out.status = OutsideTextFile::Read;
     out.bytes = std::move(bytes);
     return out;
+}
+
+QByteArray readAtMost(QIODevice &device, qint64 maxBytes)
+{
+    QByteArray bytes;
+    while (bytes.size() < maxBytes) {
+        const QByteArray part = device.read(std::min<qint64>(maxBytes - bytes.size(), 1 << 20));
+        if (part.isEmpty())
+            break;
+        bytes += part;
+    }
+    return bytes;
 }

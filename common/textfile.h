@@ -15,3 +15,8 @@ struct OutsideTextFile
 };
 
 OutsideTextFile readOutsideTextFile(const QString &path, qint64 maxBytes);
+
+class QIODevice;
+// Up to `maxBytes` bytes from an open device, in pieces: one read of
+// maxBytes would allocate all of it first, however short the file.
+QByteArray readAtMost(QIODevice &device, qint64 maxBytes);

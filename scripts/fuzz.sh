@@ -23,9 +23,12 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target "fuzz_$target"
 mkdir -p "$build/corpus/$target" "$build/crashes/$target"
+# libhdf5 leaks on the error paths of corrupt files; that is not ours to mend.
+leaks=
+[ "$target" = hdf5 ] && leaks=-detect_leaks=0
 cd "$build/crashes/$target"
 # Qt's offscreen platform for the picture readers; small inputs, a bound on
 # memory and on the time of one input.
 QT_QPA_PLATFORM=offscreen exec "$build/fuzz/fuzz_$target" -runs="$runs" \
     -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=3072 -timeout=20 \
-    -print_final_stats=1 "$build/corpus/$target" "$seeds"
+    -print_final_stats=1 $leaks "$build/corpus/$target" "$seeds"
