@@ -122,7 +122,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
         const int w = ProgPerCent->fontMetrics().horizontalAdvance(
                           tr("%1 %, %2 left").arg(QStringLiteral("100.0"), QStringLiteral("00:00:00")))
                       + 16;
-        ProgPerCent->setMinimumWidth(w);
+        // Widened into the row's spare room only: the window stays as narrow.
         ProgPerCent->setMaximumWidth(w);
     }
     // Data values: limits, offset and colour scale.

@@ -2,7 +2,6 @@
 
 #include "display/chcoord.h"
 #include "display/colorbar.h"
-#include "display/fieldwidth.h"
 #include "display/numberfield.h"
 #include "imagedata/imgdatas.h"
 #include "recon/procctrl.h"
@@ -51,8 +50,10 @@ Sinogram::Sinogram(QWidget *parent) : QFrame(parent)
     connect(DispSinogram, &ImgDispWPV::newPosInvY, this, &Sinogram::newPos);
     connect(DispSinogram, &ImgDispWCBar::newBar, this, &Sinogram::genImage);
     connect(AlterStack, &QCheckBox::toggled, this, &Sinogram::genImage);
-    // As wide as the widest CoR; the processing panel checks its range.
-    fitFieldWidth(Cor, FieldText::Number);
+    // As wide as a CoR of a detector line written with six digits
+    // ("1023.75"), so no digit is cut off; the processing panel checks its
+    // range.
+    Cor->setMinimumWidth(Cor->fontMetrics().horizontalAdvance(QStringLiteral("99999.9")) + 8);
     new NumberField(Cor, NumberField::Real, -1e9, 1e9, tr("CoR"));
     new NumberField(PreviewK, NumberField::Integer, 0, 50, tr("Preview k"));
     new NumberField(PreviewStep, NumberField::Real, 0.001, 1000, tr("Preview s"));
