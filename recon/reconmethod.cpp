@@ -10,25 +10,48 @@
 #include <limits>
 #include <new>
 
+namespace {
+// The methods: one row each, in the order of kReconAlgorithms.
+struct MethodEntry
+{
+    ReconAlgorithm algorithm;
+    const char *name;
+    std::unique_ptr<ReconMethod> (*make)();
+};
+
+template<class M>
+std::unique_ptr<ReconMethod> make()
+{
+    return std::make_unique<M>();
+}
+
+const MethodEntry kMethods[] = {
+    {ReconAlgorithm::Fbp, "fbp", &make<FbpMethod>},
+    {ReconAlgorithm::Gridrec, "gridrec", &make<GridrecMethod>},
+};
+
+const MethodEntry &entryOf(ReconAlgorithm a)
+{
+    for (const MethodEntry &e : kMethods)
+        if (e.algorithm == a)
+            return e;
+    return kMethods[0];
+}
+} // namespace
+
 QString reconAlgorithmName(ReconAlgorithm a)
 {
-    switch (a) {
-    case ReconAlgorithm::Fbp:
-        return QStringLiteral("fbp");
-    case ReconAlgorithm::Gridrec:
-        return QStringLiteral("gridrec");
-    }
-    return QStringLiteral("fbp");
+    return QLatin1String(entryOf(a).name);
 }
 
 ReconAlgorithm reconAlgorithmFromName(const QString &name, bool *ok)
 {
     const QString word = name.trimmed();
-    for (const ReconAlgorithm a : kReconAlgorithms) {
-        if (word.compare(reconAlgorithmName(a), Qt::CaseInsensitive) == 0) {
+    for (const MethodEntry &e : kMethods) {
+        if (word.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0) {
             if (ok)
                 *ok = true;
-            return a;
+            return e.algorithm;
         }
     }
     if (ok)
@@ -38,13 +61,7 @@ ReconAlgorithm reconAlgorithmFromName(const QString &name, bool *ok)
 
 std::unique_ptr<ReconMethod> makeReconMethod(ReconAlgorithm a)
 {
-    switch (a) {
-    case ReconAlgorithm::Fbp:
-        return std::make_unique<FbpMethod>();
-    case ReconAlgorithm::Gridrec:
-        return std::make_unique<GridrecMethod>();
-    }
-    return std::make_unique<FbpMethod>();
+    return entryOf(a).make();
 }
 
 void ReconMethod::addRow(const double *, int, double, const CalcRegion &) {}

@@ -10,8 +10,9 @@
 struct CalcRegion;
 
 // The ways a slice is made from its ramp-filtered sinogram rows. A method
-// is one class derived from ReconMethod plus one entry here, in
-// kReconAlgorithms, in the two name functions and in makeReconMethod.
+// is one class derived from ReconMethod, its value here and in
+// kReconAlgorithms, and its row (value, name, class) in the method table of
+// reconmethod.cpp, which the name functions and makeReconMethod read.
 enum class ReconAlgorithm
 {
     Fbp,     // back-projection with linear interpolation
