@@ -125,9 +125,11 @@ void GridRec::prepare(int n)
     if (m_table.empty() || beta != m_beta) {
         m_beta = beta;
         const int w = m_kernel.width;
-        m_table.assign(size_t(w) * gridspread::kTable + 2, 0.0);
-        for (int i = 0; i <= w * gridspread::kTable; ++i)
-            m_table[size_t(i)] = phi(double(i) / gridspread::kTable - 0.5 * w);
+        m_table.assign(size_t(w) * (gridspread::kTable + 2), 0.0);
+        for (int i = 0; i < gridspread::kTable + 2; ++i)
+            for (int k = 0; k < w; ++k)
+                m_table[size_t(i) * size_t(w) + size_t(k)] =
+                    phi(double(i) / gridspread::kTable - 0.5 * w + k);
         m_n = 0;
     }
     if (n == m_n) return;
