@@ -321,8 +321,13 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
                 col[size_t(j) + size_t(m)] += col[size_t(j)];
                 col[size_t(j) + size_t(m_pad)] += col[size_t(j) + size_t(m) + size_t(m_pad)];
             }
-            std::copy(col + m_pad, col + m_pad + m, in.get());
-            fftw_execute_dft(dft, asFftw(in.get()), asFftw(out.get()));
+            // In place in the grid when its alignment is the plan's.
+            std::complex<double> *from = col + m_pad;
+            if (fftw_alignment_of(asReal(from)) != fftw_alignment_of(asReal(in.get()))) {
+                std::copy(from, from + m, in.get());
+                from = in.get();
+            }
+            fftw_execute_dft(dft, asFftw(from), asFftw(out.get()));
             // Frequencies are stored from -m/2 on: row z comes out times (-1)^z.
             for (int zi = 0; zi < n; ++zi) {
                 const int z = zi - zl;
