@@ -98,6 +98,8 @@ private:
     using GridBuffer = std::unique_ptr<std::complex<double>[], Free>;
     static GridBuffer allocateGrid(size_t count);
     GridBuffer m_grid;
+    // All zeros, as the last slice left it.
+    bool m_gridClean = false;
     size_t m_gridSize = 0;
     // The rows' spectra, bins 0 .. n/2, laid out as gridspread::Band reads them.
     Buffer m_spectra;
