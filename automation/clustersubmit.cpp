@@ -2,6 +2,7 @@
 
 #include "automation/batchcmd.h"
 #include "automation/commandtable.h"
+#include "automation/keywords.h"
 #include "common/atomicfile.h"
 #include "common/textfile.h"
 #include "common/texthelpers.h"
@@ -9,6 +10,8 @@
 #include "dataselect/rx4metafile.h"
 #include "imagedata/imgdata.h"
 #include "recon/datasaver.h"
+#include "recon/savingrecords.h"
+#include "recon/slicerange.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,8 +29,9 @@ namespace {
 // Keywords a task adds itself, in its own order.
 bool runsSomething(const QString &keyword)
 {
-    return keyword.startsWith(QLatin1Char(':')) || keyword == QLatin1String("calc_exec") ||
-           keyword == QLatin1String("seq_exec_set") || keyword == QLatin1String("seq_exec_next");
+    return keyword.startsWith(QLatin1Char(':')) || sameWordNoCase(keyword, kw(Kw::CalcExec)) ||
+           sameWordNoCase(keyword, kw(Kw::SeqExecSet)) ||
+           sameWordNoCase(keyword, kw(Kw::SeqExecNext));
 }
 
 // A text from a file name in a comment line: a line break would start a
@@ -80,7 +84,8 @@ void ClusterSetup::parse(const QString &text)
         if (i + 1 == lines.size() && line.isEmpty()) break;
         const BatchCmd cmd = BatchCmd::parse(cutComment(line).text);
         const QString key = cmd.keyword.toLower();
-        if (key == QLatin1String("quit")) {
+        const auto is = [&key](Kw k) { return sameWordNoCase(key, kw(k)); };
+        if (is(Kw::Quit)) {
             if (i + 1 < lines.size() && !lines.mid(i + 1).join(QString()).trimmed().isEmpty())
                 m_notes << QStringLiteral(
                                "Lines after \"quit\" (line %1) are not part of the setup")
@@ -93,7 +98,7 @@ void ClusterSetup::parse(const QString &text)
                            .arg(oneLine(line.trimmed()));
             continue;
         }
-        if (key == QLatin1String("ct_threads")) {
+        if (is(Kw::CtThreads)) {
             m_args.insert(key, cmd.args);
             continue;
         }
@@ -101,20 +106,20 @@ void ClusterSetup::parse(const QString &text)
         if (key.isEmpty()) continue;
         m_args.insert(key, cmd.args);
         const bool on = argFlag(cmd.args, 0);
-        if (key == QLatin1String("ct_rot_ax_is_h"))
+        if (is(Kw::CtRotAxIsH))
             m_rotAxV = !on;
-        else if (key == QLatin1String("ct_rot_ax_is_v"))
+        else if (is(Kw::CtRotAxIsV))
             m_rotAxV = on;
-        else if (key == QLatin1String("add_inf_eng_dirs") && on)
+        else if (is(Kw::AddInfEngDirs) && on)
             m_kind = EngDirs;
-        else if (key == QLatin1String("add_inf_kve_standard") && on)
+        else if (is(Kw::AddInfKveStandard) && on)
             m_kind = KveStd;
-        else if (key == QLatin1String("add_inf_rx4_standard") && on)
+        else if (is(Kw::AddInfRx4Standard) && on)
             m_kind = Rx4Std;
-        else if (key == QLatin1String("calc_ct1")) {
+        else if (is(Kw::CalcCt1)) {
             m_ct2 = !on;
             m_ct2Chosen = false;
-        } else if (key == QLatin1String("calc_ct2") && on) {
+        } else if (is(Kw::CalcCt2) && on) {
             m_ct2 = true;
             m_ct2Chosen = true;
         }
@@ -135,13 +140,13 @@ bool listClusterDataSets(const ClusterSetup &setup, const QString &workDir,
                          QList<ClusterDataSet> *sets, bool *series, QString *error)
 {
     sets->clear();
-    const QString seriesDir = setup.text(QStringLiteral("seq_exec_dir"));
+    const QString seriesDir = setup.text(kw(Kw::SeqExecDir));
     *series = !seriesDir.isEmpty();
     if (*series) {
         const QString dir = absolutePath(workDir, seriesDir);
         const QString pattern =
-            setup.has(QStringLiteral("seq_exec_file_pattern"))
-                ? setup.args(QStringLiteral("seq_exec_file_pattern")).join(QLatin1Char(' '))
+            setup.has(kw(Kw::SeqExecFilePattern))
+                ? setup.args(kw(Kw::SeqExecFilePattern)).join(QLatin1Char(' '))
                 : QStringLiteral("*.img");
         switch (setup.kind()) {
         case ClusterSetup::KveStd:
@@ -162,7 +167,7 @@ bool listClusterDataSets(const ClusterSetup &setup, const QString &workDir,
             break;
         }
         case ClusterSetup::Rx4Std: {
-            const QString meta = setup.text(QStringLiteral("seq_exec_meta_file"));
+            const QString meta = setup.text(kw(Kw::SeqExecMetaFile));
             if (meta.isEmpty()) {
                 *error = QStringLiteral("The setup chooses a meta file series but names no meta "
                                         "file (seq_exec_meta_file)");
@@ -187,7 +192,7 @@ bool listClusterDataSets(const ClusterSetup &setup, const QString &workDir,
         }
         return true;
     }
-    const QStringList load = setup.args(QStringLiteral("images_load"));
+    const QStringList load = setup.args(kw(Kw::ImagesLoad));
     if (load.isEmpty()) {
         *error = QStringLiteral(
             "The setup names no images: neither a series directory (seq_exec_dir) nor an "
@@ -207,28 +212,19 @@ bool listClusterDataSets(const ClusterSetup &setup, const QString &workDir,
 
 QList<int> clusterRunSlices(const ClusterSetup &setup, int lines)
 {
-    if (!setup.flag(QStringLiteral("ct_auto_exec")))
-        return {setup.integer(QStringLiteral("ct_proc_slice"))};
+    if (!setup.flag(kw(Kw::CtAutoExec)))
+        return {setup.integer(kw(Kw::CtProcSlice))};
     // As the engines' run clips its range: the slices on the images, on the
     // steps from "From".
-    const long long from = setup.integer(QStringLiteral("ct_slice_from"));
-    const long long to = setup.integer(QStringLiteral("ct_slice_to"));
+    const long long from = setup.integer(kw(Kw::CtSliceFrom));
+    const long long to = setup.integer(kw(Kw::CtSliceTo));
     long long step =
-        std::abs(static_cast<long long>(setup.integer(QStringLiteral("ct_slice_step"), 1)));
-    if (step == 0) step = 1;
+        std::abs(static_cast<long long>(setup.integer(kw(Kw::CtSliceStep), 1)));
     if (to < from) step = -step;
-    const long long s = std::abs(step);
-    long long first = from, last = to;
-    if (step > 0) {
-        if (first < 0) first += (-first + s - 1) / s * s;
-        last = std::min<long long>(to, lines - 1);
-    } else {
-        if (first > lines - 1) first -= (first - (lines - 1) + s - 1) / s * s;
-        last = std::max(to, 0LL);
-    }
+    const SliceRange r = clipSliceRange(from, to, step, lines);
     QList<int> slices;
-    if (lines <= 0) return slices;
-    for (long long k = first; step > 0 ? k <= last : k >= last; k += step)
+    if (r.empty) return slices;
+    for (long long k = r.first; r.step > 0 ? k <= r.last : k >= r.last; k += r.step)
         slices << int(k);
     return slices;
 }
@@ -294,15 +290,18 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
     }
     struct Kind
     {
-        const char *prefix;
+        Kw on, path, name, tag;
         const char *ext;
     };
     QList<Kind> kinds;
-    for (const Kind k : {Kind{"auto_save_data", "dat"}, Kind{"auto_save_image", "png"}}) {
-        if (!setup.flag(QLatin1String(k.prefix))) continue;
-        if (setup.text(QLatin1String(k.prefix) + QLatin1String("_path")).isEmpty()) {
-            *error = QStringLiteral("%1 is on but names no folder (%1_path)")
-                         .arg(QLatin1String(k.prefix));
+    for (const Kind k :
+         {Kind{Kw::AutoSaveData, Kw::AutoSaveDataPath, Kw::AutoSaveDataName, Kw::AutoSaveDataTag,
+               "dat"},
+          Kind{Kw::AutoSaveImage, Kw::AutoSaveImagePath, Kw::AutoSaveImageName,
+               Kw::AutoSaveImageTag, "png"}}) {
+        if (!setup.flag(kw(k.on))) continue;
+        if (setup.text(kw(k.path)).isEmpty()) {
+            *error = QStringLiteral("%1 is on but names no folder (%2)").arg(kw(k.on), kw(k.path));
             return false;
         }
         kinds << k;
@@ -312,13 +311,13 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
                                 "(auto_save_data) nor \"Auto Save Img\" (auto_save_image) is on");
         return false;
     }
-    const bool autoExec = setup.flag(QStringLiteral("ct_auto_exec"));
+    const bool autoExec = setup.flag(kw(Kw::CtAutoExec));
     if (options.slicesPerTask > 0 && !autoExec) {
         *error = QStringLiteral("A split by slices needs a range of slices: the setup's "
                                 "\"Auto Exec\" (ct_auto_exec) is off");
         return false;
     }
-    if (!autoExec && !setup.has(QStringLiteral("ct_proc_slice"))) {
+    if (!autoExec && !setup.has(kw(Kw::CtProcSlice))) {
         *error = QStringLiteral("The setup names no slice (ct_proc_slice)");
         return false;
     }
@@ -326,9 +325,9 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
     bool series = false;
     if (!listClusterDataSets(setup, options.workDir, &sets, &series, error)) return false;
 
-    const bool subDirs = setup.flag(QStringLiteral("auto_save_in_sub_folders"), true);
-    const bool ofEnergy = setup.flag(QStringLiteral("auto_save_in_sub_folders_of_energy"));
-    const bool ofSlice = setup.flag(QStringLiteral("auto_save_in_sub_folders_of_slice"), true);
+    const bool subDirs = setup.flag(kw(Kw::AutoSaveInSubFolders), true);
+    const bool ofEnergy = setup.flag(kw(Kw::AutoSaveInSubFoldersOfEnergy));
+    const bool ofSlice = setup.flag(kw(Kw::AutoSaveInSubFoldersOfSlice), true);
     for (qsizetype s = 0; s < sets.size(); ++s) {
         const ClusterDataSet &set = sets[s];
         int width = 0, height = 0;
@@ -348,8 +347,8 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
         const QList<int> slices = clusterRunSlices(setup, lines);
         if (slices.isEmpty()) {
             *error = QStringLiteral("No slice of the range %1 .. %2 lies on the %3 slices of %4")
-                         .arg(setup.integer(QStringLiteral("ct_slice_from")))
-                         .arg(setup.integer(QStringLiteral("ct_slice_to")))
+                         .arg(setup.integer(kw(Kw::CtSliceFrom)))
+                         .arg(setup.integer(kw(Kw::CtSliceTo)))
                          .arg(lines)
                          .arg(set.imageFile);
             return false;
@@ -363,14 +362,12 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
             t.slices = slices.mid(b, k);
             t.ownRange = options.slicesPerTask > 0;
             for (const Kind &kind : kinds) {
-                const QString prefix = QLatin1String(kind.prefix);
-                const QString base =
-                    absolutePath(options.workDir, setup.text(prefix + QLatin1String("_path")));
-                const QString name = setup.text(prefix + QLatin1String("_name"));
+                const QString base = absolutePath(options.workDir, setup.text(kw(kind.path)));
+                const QString name = setup.text(kw(kind.name));
                 // A series names its results by the set; a single set by the setup's tag.
-                const QString tag = series ? set.tag : setup.text(prefix + QLatin1String("_tag"));
+                const QString tag = series ? set.tag : setup.text(kw(kind.tag));
                 for (int slice : t.slices) {
-                    const QString number = QString::asprintf("%05d", slice);
+                    const QString number = sliceNumberText(slice);
                     const QString file =
                         DataSaver::fileName(name, tag, number, QLatin1String(kind.ext));
                     for (const QString &d :
@@ -392,21 +389,21 @@ QString clusterTaskBatch(const ClusterSetup &setup, const ClusterTask &task, int
                .arg(taskCount)
                .arg(task.label())
         << QStringLiteral("# The setup") << setup.taskLines() << QStringLiteral("# This task");
-    if (setup.needsCt2Line()) out << QStringLiteral("calc_ct2 1");
+    if (setup.needsCt2Line()) out << kw(Kw::CalcCt2) + QStringLiteral(" 1");
     if (task.ownRange && !task.slices.isEmpty())
-        out << QStringLiteral("ct_slice_from %1").arg(task.slices.first())
-            << QStringLiteral("ct_slice_to %1").arg(task.slices.last());
+        out << kw(Kw::CtSliceFrom) + QStringLiteral(" %1").arg(task.slices.first())
+            << kw(Kw::CtSliceTo) + QStringLiteral(" %1").arg(task.slices.last());
     if (task.setIndex >= 0) {
         // A directory that lost sets since the run was made stops the batch
         // (a jump to a label no line has fails it) rather than calculating
         // another set under this task's name.
         for (int i = 0; i < task.setIndex; ++i)
-            out << QStringLiteral("seq_exec_next")
+            out << kw(Kw::SeqExecNext)
                 << QStringLiteral(":ifng :goto data_set_%1_is_missing_from_the_directory")
                        .arg(task.setIndex + 1);
-        out << QStringLiteral("seq_exec_set");
+        out << kw(Kw::SeqExecSet);
     }
-    out << QStringLiteral("calc_exec") << QStringLiteral("quit");
+    out << kw(Kw::CalcExec) << kw(Kw::Quit);
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

@@ -12,7 +12,7 @@
 // by the CPU time they took together). Wall and CPU time are both shown: on a
 // shared machine the CPU time is the steadier figure.
 #include "recon/ctfbp.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,7 +11,7 @@
 #include "benchdata.h"
 #include "recon/calccontroller.h"
 #include "recon/ctcalc2.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,8 +70,8 @@ int main(int argc, char **argv)
     CalcController calc(&set);
     if (budgetMiB > 0)
         calc.sinogramBlocks().setBudget(budgetMiB << 20);
+    calc.state().calcCt2 = true;
     CalcConds &c = calc.conds();
-    c.calcCt2 = true;
     c.autoExec = true;
     c.rotAxIsV = vertical;
     c.cor = cor;

@@ -10,7 +10,7 @@
 #include "recon/calcconds.h"
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 #include "recon/reconstruct.h"
 #include "recon/ringremoval.h"
 #include "recon/sinogramgen.h"

@@ -8,7 +8,7 @@
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"
 #include "recon/calcconds.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 #include "recon/reconstruct.h"
 #include "recon/slicekernel.h"
 #include "recon/sinogramgen.h"

@@ -3,7 +3,7 @@
 // with a cut, beside a plain loop of the per-pixel formulas drawing a
 // point per pixel, run in the same process; both pictures are compared.
 // Usage: bench_view3d [n] (default 512)
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 #include "view3d/volumerender.h"
 
 #include <QCoreApplication>

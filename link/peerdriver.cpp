@@ -1,6 +1,7 @@
 #include "link/peerdriver.h"
 
 #include "link/speklalink.h"
+#include "recon/savingrecords.h"
 
 #include <QDebug>
 #include <QDir>
@@ -63,7 +64,7 @@ void PeerDriver::setLink(SpeklaLink *link)
 
 QString PeerDriver::sliceText(int slice)
 {
-    return QString::asprintf("%05d", slice);
+    return sliceNumberText(slice);
 }
 
 PeerDriver::SliceFiles PeerDriver::findSliceFiles(const PeerSettings &settings, int slice)

@@ -59,7 +59,7 @@ public:
         QStringList files;
     };
     static SliceFiles findSliceFiles(const PeerSettings &settings, int slice);
-    // "%05d", as the result files are numbered.
+    // sliceNumberText, as the result files are numbered.
     static QString sliceText(int slice);
 
 signals:

@@ -2,6 +2,7 @@
 
 #include "automation/batch.h"
 #include "automation/commandtable.h"
+#include "automation/keywords.h"
 #include "common/configstore.h"
 #include "common/messagelog.h"
 #include "common/sessionreport.h"
@@ -271,7 +272,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     for (int i = 0; i < config.keptLineCount(); ++i) {
         const QString line = config.keptLine(i);
         const QString keyword = itemAt(line, 0).item;
-        if (m_commands->contains(keyword) || sameWordNoCase(keyword, QStringLiteral("calc_exec")))
+        if (m_commands->contains(keyword) || sameWordNoCase(keyword, kw(Kw::CalcExec)))
             runCommand(BatchCmd::parse(line), false);
         if (m_quitAsked)
             break;
@@ -465,30 +466,19 @@ void Body::setAutoSaveData(bool f)
 void Body::setupSaveConds()
 {
     SaveConds c;
-    c.saveImage = AutoSaveImage->isChecked();
-    c.imagePath = SelectImageSaveDir->path();
-    c.imageName = SelectImageSaveDir->name();
-    c.imageTag = SelectImageSaveDir->tag();
-    c.saveData = AutoSaveData->isChecked();
-    c.dataPath = SelectDataSaveDir->path();
-    c.dataName = SelectDataSaveDir->name();
-    c.dataTag = SelectDataSaveDir->tag();
-    c.saveTiff = AutoSaveTiff->isChecked();
-    c.tiffPath = SelectTiffSaveDir->path();
-    c.tiffName = SelectTiffSaveDir->name();
-    c.tiffTag = SelectTiffSaveDir->tag();
+    c.image = {AutoSaveImage->isChecked(), SelectImageSaveDir->path(), SelectImageSaveDir->name(),
+               SelectImageSaveDir->tag()};
+    c.data = {AutoSaveData->isChecked(), SelectDataSaveDir->path(), SelectDataSaveDir->name(),
+              SelectDataSaveDir->tag()};
+    c.tiff = {AutoSaveTiff->isChecked(), SelectTiffSaveDir->path(), SelectTiffSaveDir->name(),
+              SelectTiffSaveDir->tag()};
     c.subDirs = SaveInSubFolders->isChecked();
     c.ofEnergy = SubOfEnergy->isChecked();
     c.ofSlice = SubOfSlice->isChecked();
+    c.limits = {DataUpperLimit->text().toDouble(), DataLowerLimit->text().toDouble(),
+                DataOffset->text().toDouble()};
     m_calc->setSaveConds(c);
-    m_ctCalc->setSaveImage(c.saveImage, c.imagePath, c.imageName, c.imageTag);
-    m_ctCalc->setSaveData(c.saveData, c.dataPath, c.dataName, c.dataTag);
-    // What the data files write: values outside the limits become 0, then
-    // the offset is added.
-    CalcConds &conds = m_calc->conds();
-    conds.upperLimit = DataUpperLimit->text().toDouble();
-    conds.lowerLimit = DataLowerLimit->text().toDouble();
-    conds.offset = DataOffset->text().toDouble();
+    m_ctCalc->setSaveTargets(c.image, c.data);
     m_unsaved = 0;
     SaveMessage->clear();
     SaveMessage->hide();
@@ -845,7 +835,9 @@ void Body::startCalcCt()
         QDir().mkpath(SelectDataSaveDir->path());
     if (AutoSaveTiff->isChecked())
         QDir().mkpath(SelectTiffSaveDir->path());
-    procCtrl->fillCalcConds(m_calc->conds(), SelectCt1->isChecked(), SelectCt2->isChecked());
+    procCtrl->fillCalcConds(m_calc->conds());
+    m_calc->state().calcCt1 = SelectCt1->isChecked();
+    m_calc->state().calcCt2 = SelectCt2->isChecked();
     if (m_imgDatas->count() == 0) {
         refuseRun(QStringLiteral("No images are loaded; the calculation is not started"));
         return;
@@ -854,11 +846,11 @@ void Body::startCalcCt()
     m_stopAsked = false;
     m_runStarted = 0;
     m_runSlices = 0;
-    if (c.calcCt2)
+    if (m_calc->state().calcCt2)
         ProgPerCent->setText(QStringLiteral("0 %"));
     showCalculatingPanel();
     setupSaveConds();
-    if (c.autoExec && c.calcCt2) {
+    if (c.autoExec && m_calc->state().calcCt2) {
         // Counted from the range the run has once it is clipped to the
         // images: every |step|-th slice of it. The first slices are out
         // before this is shown, so they count from here.
@@ -909,10 +901,12 @@ void Body::startCorPreview(int k, double step)
     CalcStartT->setText(m_startTime.toString(kTimeFormat));
     CalcEndT->setText(QStringLiteral("--"));
     CalcCT->setStyleSheet(kBusy);
-    procCtrl->fillCalcConds(m_calc->conds(), false, true);
+    procCtrl->fillCalcConds(m_calc->conds());
     // Trial slices by their own choice, gridding unless told otherwise: they
     // are judged by their figures, which fine detail hardly moves.
     m_calc->conds().algorithm = m_previewAlgorithm;
+    m_calc->state().calcCt1 = false;
+    m_calc->state().calcCt2 = true;
     m_stopAsked = false;
     m_runStarted = 0;
     m_runSlices = 0;
@@ -962,7 +956,7 @@ void Body::runStopped()
         // Refused by the controller (nothing to calculate): a failed start,
         // told to a batch waiting on it before it hears of the end.
         m_report->add(SessionReport::RunNotStarted);
-        if (m_calc->conds().startedByBatch)
+        if (m_calc->state().startedByBatch)
             m_batch->setLastOk(false);
         emit failuresUpdated();
         showProgress(tr("Not calculated"), true);
@@ -1009,8 +1003,7 @@ void Body::ctCalcFinished()
 
 void Body::showCalculatingPanel()
 {
-    const CalcConds &c = m_calc->conds();
-    QWidget *panel = c.calcCt1 ? static_cast<QWidget *>(m_ctCalc)
+    QWidget *panel = m_calc->state().calcCt1 ? static_cast<QWidget *>(m_ctCalc)
                                : (m_enginePanels.isEmpty() ? nullptr : m_enginePanels.first());
     // A popped-out panel is in a window of its own, not in a tab.
     for (int i = 0; panel && i < ImgsTab->count(); ++i)
@@ -1150,9 +1143,9 @@ bool Body::runCommand(const BatchCmd &cmd, bool forBatch)
 {
     // The calculation reports its own end (batchCalcFinished), to a batch
     // only when the batch asked for it.
-    if (sameWordNoCase(cmd.keyword, QStringLiteral("calc_exec"))) {
+    if (sameWordNoCase(cmd.keyword, kw(Kw::CalcExec))) {
         if (forBatch)
-            m_calc->conds().startedByBatch = true;
+            m_calc->state().startedByBatch = true;
         emit batchCalcStart();
         return false;
     }

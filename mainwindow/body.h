@@ -64,6 +64,8 @@ public:
     CorPreviewWindow *corPreviewWindow() const { return m_corPreview; }
     QList<CtCalc2 *> engines() const;
     CalcController *calcController() const { return m_calc; }
+    // The keywords the window runs and what each does.
+    const CommandTable &commandTable() const { return *m_commands; }
     QList<CtCalc2Ui *> enginePanels() const { return m_enginePanels; }
     QTabWidget *imagesTab() const { return ImgsTab; }
     QList<QThread *> workerThreads() const;

@@ -40,7 +40,7 @@ void Body::refuseRun(const QString &why)
     ++m_refusedRuns;
     m_report->add(SessionReport::RunNotStarted);
     // Written before the batch hears that calc_exec is complete.
-    if (m_calc->conds().startedByBatch && m_batch->isRunning()) m_batch->setLastOk(false);
+    if (m_calc->state().startedByBatch && m_batch->isRunning()) m_batch->setLastOk(false);
     // The times shown are this start's, not those of the run before.
     m_startTime = QDateTime::currentDateTime();
     m_calc->stop();

@@ -2,6 +2,7 @@
 // language, and read back by running them.
 #include "mainwindow/body.h"
 
+#include "automation/keywords.h"
 #include "automation/setuptext.h"
 #include "common/atomicfile.h"
 #include "dataselect/filedialogs.h"
@@ -92,12 +93,12 @@ void Body::saveSetup(QString fname)
         out << setupLine(key, value);
     };
     if (CTFiles->count() > 0)
-        line(QStringLiteral("#images_load"), dirAndPattern(CTFiles->fileName(0)));
-    line("images_new_on_load", setupFlag(CTFiles->loadNewFiles()));
-    line("images_keep_setup", setupFlag(CTFiles->keepConditions()));
-    line("images_multi", setupFlag(childChecked(CTFiles, "LoadMultiTimes")) + QLatin1Char(' ')
+        line(QLatin1Char('#') + kw(Kw::ImagesLoad), dirAndPattern(CTFiles->fileName(0)));
+    line(kw(Kw::ImagesNewOnLoad), setupFlag(CTFiles->loadNewFiles()));
+    line(kw(Kw::ImagesKeepSetup), setupFlag(CTFiles->keepConditions()));
+    line(kw(Kw::ImagesMulti), setupFlag(childChecked(CTFiles, "LoadMultiTimes")) + QLatin1Char(' ')
                              + QString::number(childText(CTFiles, "MultiTimes").toInt()));
-    line("images_seek", QString::number(seekCtrl->index()));
+    line(kw(Kw::ImagesSeek), QString::number(seekCtrl->index()));
     const auto references = [](const SelectAImgFile *sel) {
         // The averaged files one by one; the field only summarises them.
         if (sel->files().size() < 2)
@@ -107,74 +108,74 @@ void Body::saveSetup(QString fname)
             items << setupText(f);
         return items.join(QLatin1Char(' '));
     };
-    line("i0_load", references(I0ImgSel));
-    line("bg_load", references(BGImgSel));
+    line(kw(Kw::I0Load), references(I0ImgSel));
+    line(kw(Kw::BgLoad), references(BGImgSel));
 
     out << QString() << QStringLiteral("## CT Reconstruction setting") << QString();
-    line("ct_proc_slice", QString::number(procCtrl->sliceNo()));
-    line("ct_angle_origin", setupReal(procCtrl->angleOriginDeg()));
-    line("ct_dataset_range", setupReal(procCtrl->dataSetRangeDeg()));
-    line("ct_use_partial_data_set", procCtrl->usePartialDataSet() ? "1" : " 0");
-    line("ct_dataset_using_images", QString::number(procCtrl->dataSetUsingImages()));
-    line("ct_dataset_start_image_no", QString::number(procCtrl->dataSetStartImageNo()));
-    line("ct_auto_exec", setupFlag(procCtrl->autoExec()));
-    line("ct_slice_from", QString::number(procCtrl->sliceFrom()));
-    line("ct_slice_to", QString::number(procCtrl->sliceTo()));
-    line("ct_slice_step", QString::number(procCtrl->sliceStep()));
-    line("ct_threads", QString::number(procCtrl->threads()));
-    line("ct_filter", filterWindowName(procCtrl->filterWindow()));
-    line("ct_algorithm", reconAlgorithmName(procCtrl->algorithm()));
+    line(kw(Kw::CtProcSlice), QString::number(procCtrl->sliceNo()));
+    line(kw(Kw::CtAngleOrigin), setupReal(procCtrl->angleOriginDeg()));
+    line(kw(Kw::CtDatasetRange), setupReal(procCtrl->dataSetRangeDeg()));
+    line(kw(Kw::CtUsePartialDataSet), procCtrl->usePartialDataSet() ? "1" : " 0");
+    line(kw(Kw::CtDatasetUsingImages), QString::number(procCtrl->dataSetUsingImages()));
+    line(kw(Kw::CtDatasetStartImageNo), QString::number(procCtrl->dataSetStartImageNo()));
+    line(kw(Kw::CtAutoExec), setupFlag(procCtrl->autoExec()));
+    line(kw(Kw::CtSliceFrom), QString::number(procCtrl->sliceFrom()));
+    line(kw(Kw::CtSliceTo), QString::number(procCtrl->sliceTo()));
+    line(kw(Kw::CtSliceStep), QString::number(procCtrl->sliceStep()));
+    line(kw(Kw::CtThreads), QString::number(procCtrl->threads()));
+    line(kw(Kw::CtFilter), filterWindowName(procCtrl->filterWindow()));
+    line(kw(Kw::CtAlgorithm), reconAlgorithmName(procCtrl->algorithm()));
     {
         const RingRemoval r = procCtrl->ringRemoval();
-        line("ct_ring_removal", r.method == RingMethod::None
+        line(kw(Kw::CtRingRemoval), r.method == RingMethod::None
                                     ? ringMethodName(r.method)
                                     : ringMethodName(r.method) + QLatin1Char(' ')
                                           + setupReal(r.strength));
     }
-    line("ct_cor", setupReal(procCtrl->cor()));
-    line("ct_rot_ax_is_h", setupFlag(!procCtrl->rotAxIsV()));
-    line("ct_recorded_cor_1",
+    line(kw(Kw::CtCor), setupReal(procCtrl->cor()));
+    line(kw(Kw::CtRotAxIsH), setupFlag(!procCtrl->rotAxIsV()));
+    line(kw(Kw::CtRecordedCor1),
          QString::number(procCtrl->recSlice1()) + QLatin1Char(' ') + setupReal(procCtrl->recCor1()));
-    line("ct_recorded_cor_2",
+    line(kw(Kw::CtRecordedCor2),
          QString::number(procCtrl->recSlice2()) + QLatin1Char(' ') + setupReal(procCtrl->recCor2()));
 
     out << QString() << QStringLiteral("## CT Reconstruction calculation") << QString();
-    line("calc_ct1", setupFlag(SelectCt1->isChecked()));
-    line("calc_show_res", setupFlag(ShowCalcRes->isChecked()));
-    line("fix_color_scale", setupFlag(FixColorScale->isChecked()));
-    line("fix_color_min", setupReal(colorMin()));
-    line("fix_color_max", setupReal(colorMax()));
-    line("auto_save_image", setupFlag(AutoSaveImage->isChecked()));
-    line("auto_save_image_path", setupText(SelectImageSaveDir->path()));
-    line("auto_save_image_name", setupText(SelectImageSaveDir->name()));
-    line("auto_save_image_tag", setupText(SelectImageSaveDir->tag()));
-    line("auto_save_data", setupFlag(AutoSaveData->isChecked()));
-    line("auto_save_data_path", setupText(SelectDataSaveDir->path()));
-    line("auto_save_data_name", setupText(SelectDataSaveDir->name()));
-    line("auto_save_data_tag", setupText(SelectDataSaveDir->tag()));
-    line("auto_save_tiff", setupFlag(AutoSaveTiff->isChecked()));
-    line("auto_save_tiff_path", setupText(SelectTiffSaveDir->path()));
-    line("auto_save_tiff_name", setupText(SelectTiffSaveDir->name()));
-    line("auto_save_tiff_tag", setupText(SelectTiffSaveDir->tag()));
-    line("auto_save_data_upper_limit", setupReal(DataUpperLimit->text().toDouble()));
-    line("auto_save_data_lower_limit", setupReal(DataLowerLimit->text().toDouble()));
-    line("auto_save_data_offset", setupReal(DataOffset->text().toDouble()));
-    line("auto_save_in_sub_folders", setupFlag(SaveInSubFolders->isChecked()));
-    line("auto_save_in_sub_folders_of_energy", setupFlag(SubOfEnergy->isChecked()));
+    line(kw(Kw::CalcCt1), setupFlag(SelectCt1->isChecked()));
+    line(kw(Kw::CalcShowRes), setupFlag(ShowCalcRes->isChecked()));
+    line(kw(Kw::FixColorScale), setupFlag(FixColorScale->isChecked()));
+    line(kw(Kw::FixColorMin), setupReal(colorMin()));
+    line(kw(Kw::FixColorMax), setupReal(colorMax()));
+    line(kw(Kw::AutoSaveImage), setupFlag(AutoSaveImage->isChecked()));
+    line(kw(Kw::AutoSaveImagePath), setupText(SelectImageSaveDir->path()));
+    line(kw(Kw::AutoSaveImageName), setupText(SelectImageSaveDir->name()));
+    line(kw(Kw::AutoSaveImageTag), setupText(SelectImageSaveDir->tag()));
+    line(kw(Kw::AutoSaveData), setupFlag(AutoSaveData->isChecked()));
+    line(kw(Kw::AutoSaveDataPath), setupText(SelectDataSaveDir->path()));
+    line(kw(Kw::AutoSaveDataName), setupText(SelectDataSaveDir->name()));
+    line(kw(Kw::AutoSaveDataTag), setupText(SelectDataSaveDir->tag()));
+    line(kw(Kw::AutoSaveTiff), setupFlag(AutoSaveTiff->isChecked()));
+    line(kw(Kw::AutoSaveTiffPath), setupText(SelectTiffSaveDir->path()));
+    line(kw(Kw::AutoSaveTiffName), setupText(SelectTiffSaveDir->name()));
+    line(kw(Kw::AutoSaveTiffTag), setupText(SelectTiffSaveDir->tag()));
+    line(kw(Kw::AutoSaveDataUpperLimit), setupReal(DataUpperLimit->text().toDouble()));
+    line(kw(Kw::AutoSaveDataLowerLimit), setupReal(DataLowerLimit->text().toDouble()));
+    line(kw(Kw::AutoSaveDataOffset), setupReal(DataOffset->text().toDouble()));
+    line(kw(Kw::AutoSaveInSubFolders), setupFlag(SaveInSubFolders->isChecked()));
+    line(kw(Kw::AutoSaveInSubFoldersOfEnergy), setupFlag(SubOfEnergy->isChecked()));
 
     out << QString() << QStringLiteral("## Additional Settings for CT-XAFS") << QString();
-    line("add_inf_show", setupFlag(ShowAdditionalInfo->isChecked()));
-    line("add_inf_Eng_Dirs", setupFlag(SelDDir->kind() == SelectDataDir::EngDirs));
-    line("add_inf_KVE_standard", setupFlag(SelDDir->kind() == SelectDataDir::KveStd));
-    line("add_inf_RX4_standard", setupFlag(SelDDir->kind() == SelectDataDir::Rx4Std));
+    line(kw(Kw::AddInfShow), setupFlag(ShowAdditionalInfo->isChecked()));
+    line(kw(Kw::AddInfEngDirs), setupFlag(SelDDir->kind() == SelectDataDir::EngDirs));
+    line(kw(Kw::AddInfKveStandard), setupFlag(SelDDir->kind() == SelectDataDir::KveStd));
+    line(kw(Kw::AddInfRx4Standard), setupFlag(SelDDir->kind() == SelectDataDir::Rx4Std));
     // The directory last: it lists the sets with the pattern and meta file
     // read before it.
-    line("seq_exec_file_pattern", setupText(SelDDir->pattern()));
-    line("seq_exec_meta_file", setupText(SelDDir->metaFile()));
-    line("seq_exec_dir", setupText(SelDDir->dirName()));
+    line(kw(Kw::SeqExecFilePattern), setupText(SelDDir->pattern()));
+    line(kw(Kw::SeqExecMetaFile), setupText(SelDDir->metaFile()));
+    line(kw(Kw::SeqExecDir), setupText(SelDDir->dirName()));
     if (SelI0Files->count() > 0)
-        line("seq_exec_select_i0", dirAndPattern(SelI0Files->fileName(0)));
-    line("seq_exec_keep_range_on_new_set", setupFlag(keepOnNewSet->isChecked()));
+        line(kw(Kw::SeqExecSelectI0), dirAndPattern(SelI0Files->fileName(0)));
+    line(kw(Kw::SeqExecKeepRangeOnNewSet), setupFlag(keepOnNewSet->isChecked()));
 
     // Whole or not at all, like the result files: a full disk never leaves a
     // cut setup in place of the one saved before.

@@ -1,6 +1,6 @@
 #include "recon/backproject.h"
 
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 
 #include <immintrin.h>
 

@@ -2,13 +2,12 @@
 
 #include "recon/reconparams.h"
 
-// The conditions of one calculation run. The main window owns the one record
-// and fills it when a run starts; engines read it during the run, while it
-// does not change.
+// What one calculation run computes: the reconstruction parameters, the
+// axis, the slice or range, the CoR, the angles of the images and the
+// threads. The main window fills it from the processing panel when a run
+// starts; engines read a copy of it (CalcRun) during the run.
 struct CalcConds : ReconParams
 {
-    bool calcCt1 = false;
-    bool calcCt2 = false;
     bool rotAxIsV = false;
     int sliceNo = 0;
     double cor = 0;
@@ -28,9 +27,15 @@ struct CalcConds : ReconParams
     int sliceStep = 1;
     int threads = 1;
     int currentSlice = 0;
-    double upperLimit = 10.0;
-    double lowerLimit = -10.0;
-    double offset = 10.0;
+};
+
+// The window's side of a run, which no engine reads: the panel that
+// calculates, whether a run is active, and whether "calc_exec" of a batch
+// started it.
+struct CalcState
+{
+    bool calcCt1 = false;
+    bool calcCt2 = false;
     bool calculating = false;
     bool startedByBatch = false;
 };

@@ -3,9 +3,10 @@
 #include "imagedata/imgdatas.h"
 #include "recon/ctcalc2.h"
 #include "recon/datasaver.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 #include "recon/reconstruct.h"
 #include "recon/sinogramgen.h"
+#include "recon/slicerange.h"
 
 #include <QThread>
 
@@ -37,9 +38,7 @@ CalcController::CalcController(ImgDatas *set, int engines, QObject *parent)
         connect(engine, &CtCalc2::previewReady, this, &CalcController::enginePreviewReady);
         connect(engine, &CtCalc2::saveDataWDiscard, m_saver, &DataSaver::saveDataWDiscard);
         connect(engine, &CtCalc2::saveImgWDiscard, m_saver, &DataSaver::saveImgWDiscard);
-        connect(this, &CalcController::saveImageSettings, engine, &CtCalc2::setSaveImage);
-        connect(this, &CalcController::saveDataSettings, engine, &CtCalc2::setSaveData);
-        connect(this, &CalcController::saveTiffSettings, engine, &CtCalc2::setSaveTiff);
+        connect(this, &CalcController::saveSettings, engine, &CtCalc2::setSaveSettings);
         auto *thread = new QThread;
         engine->moveToThread(thread);
         thread->start(QThread::InheritPriority);
@@ -78,9 +77,7 @@ void CalcController::setSaveConds(const SaveConds &s)
     m_saver->subDirs = s.subDirs;
     m_saver->ofEnergy = s.ofEnergy;
     m_saver->ofSlice = s.ofSlice;
-    emit saveImageSettings(s.saveImage, s.imagePath, s.imageName, s.imageTag);
-    emit saveDataSettings(s.saveData, s.dataPath, s.dataName, s.dataTag);
-    emit saveTiffSettings(s.saveTiff, s.tiffPath, s.tiffName, s.tiffTag);
+    emit saveSettings(s.image, s.data, s.tiff, s.limits);
 }
 
 int CalcController::busyEngines() const
@@ -118,7 +115,7 @@ void CalcController::beginRun()
     m_runFrozen = false;
     m_rangeDone = false;
     m_refused = false;
-    m_conds.calculating = true;
+    m_state.calculating = true;
     m_progress = 0;
     m_blocksPlanned = false;
     m_blocks.clear();
@@ -180,9 +177,9 @@ void CalcController::execSingle(bool showResult)
         return;
     }
     freezeRun();
-    if (m_conds.calcCt1)
+    if (m_state.calcCt1)
         emit singleEngineRequested();
-    if (m_conds.calcCt2 && !m_engines.isEmpty())
+    if (m_state.calcCt2 && !m_engines.isEmpty())
         handOut(0, m_conds.sliceNo, showResult);
 }
 
@@ -192,20 +189,8 @@ bool CalcController::clipRange(int step)
     if (!m_set || m_set->count() == 0)
         return true;
     const long long lines = sliceLines();
-    // The slices of the range that lie on the images, on the same steps.
-    const long long s = std::abs(static_cast<long long>(step));
-    const long long from = c.sliceFrom, to = c.sliceTo;
-    long long first = from, last = to;
-    if (step > 0) {
-        if (first < 0)
-            first += (-first + s - 1) / s * s;
-        last = std::min(to, lines - 1);
-    } else {
-        if (first > lines - 1)
-            first -= (first - (lines - 1) + s - 1) / s * s;
-        last = std::max(to, 0LL);
-    }
-    if (lines <= 0 || (step > 0 ? first > last : first < last)) {
+    const SliceRange r = clipSliceRange(c.sliceFrom, c.sliceTo, step, lines);
+    if (r.empty) {
         qWarning().noquote() << QStringLiteral("No slice of the range %1 .. %2 lies on the %3 "
                                                "slices of the images; nothing is calculated")
                                     .arg(c.sliceFrom)
@@ -213,17 +198,17 @@ bool CalcController::clipRange(int step)
                                     .arg(lines);
         return false;
     }
-    if (first == from && last == to)
+    if (!r.clipped)
         return true;
     qWarning().noquote() << QStringLiteral("The slice range %1 .. %2 is clipped to the %3 slices "
                                            "of the images: %4 .. %5")
                                 .arg(c.sliceFrom)
                                 .arg(c.sliceTo)
                                 .arg(lines)
-                                .arg(first)
-                                .arg(last);
-    c.sliceFrom = int(first);
-    c.sliceTo = int(last);
+                                .arg(r.first)
+                                .arg(r.last);
+    c.sliceFrom = int(r.first);
+    c.sliceTo = int(r.last);
     if (!inRange(c.currentSlice))
         c.currentSlice = c.sliceFrom;
     return true;
@@ -248,13 +233,13 @@ bool CalcController::inRange(int slice) const
 void CalcController::execMulti(bool showResult)
 {
     m_showResult = showResult;
-    if (!m_conds.calculating)
+    if (!m_state.calculating)
         return;
     if (!m_conds.autoExec) {
         stop();
         return;
     }
-    if (!m_conds.calcCt2)
+    if (!m_state.calcCt2)
         return;
     CalcConds &c = m_conds;
     // A step of 0 would hand out one slice for ever.
@@ -318,7 +303,7 @@ void CalcController::planBlocks(int step)
 void CalcController::execPreview(const std::vector<double> &cors)
 {
     m_showResult = false;
-    if (!m_conds.calculating || m_runFrozen)
+    if (!m_state.calculating || m_runFrozen)
         return;
     if (cors.empty() || m_engines.isEmpty() || !runnable()) {
         if (cors.empty())
@@ -327,8 +312,8 @@ void CalcController::execPreview(const std::vector<double> &cors)
         stop();
         return;
     }
-    m_conds.calcCt1 = false;
-    m_conds.calcCt2 = true;
+    m_state.calcCt1 = false;
+    m_state.calcCt2 = true;
     m_conds.autoExec = false;
     m_previewCors = cors;
     m_previewNext = 0;
@@ -359,15 +344,15 @@ void CalcController::handOutPreview()
 
 void CalcController::enginePreviewReady(quint64 runId, double cor, CtResult result, int size)
 {
-    if (runId != this->runId() || !m_conds.calculating)
+    if (runId != this->runId() || !m_state.calculating)
         return;
     emit previewSliceReady(cor, std::move(result), size);
 }
 
 void CalcController::stop()
 {
-    const bool single = m_conds.calcCt1;
-    m_conds.calculating = false;
+    const bool single = m_state.calcCt1;
+    m_state.calculating = false;
     if (m_run)
         m_run->stopped = true;
     m_blocks.clear();
@@ -377,8 +362,8 @@ void CalcController::stop()
     if (single)
         emit singleEngineStopRequested();
     emit runStopped();
-    if (m_conds.startedByBatch) {
-        m_conds.startedByBatch = false;
+    if (m_state.startedByBatch) {
+        m_state.startedByBatch = false;
         emit batchCalcFinished();
     }
     emit calcFinished();
@@ -386,7 +371,7 @@ void CalcController::stop()
 
 void CalcController::releaseWhenIdle()
 {
-    if (m_holding && !m_conds.calculating && !anyEngineBusy()) {
+    if (m_holding && !m_state.calculating && !anyEngineBusy()) {
         m_set->release();
         m_holding = false;
     }
@@ -400,7 +385,7 @@ void CalcController::engineFinished()
     const bool ofThisRun = m_pending[k].front() == runId();
     m_pending[k].pop_front();
     releaseWhenIdle();
-    if (!m_conds.calculating)
+    if (!m_state.calculating)
         return;
     if (isPreview()) {
         handOutPreview();
@@ -414,6 +399,6 @@ void CalcController::engineFinished()
 
 void CalcController::ctCalcFinished()
 {
-    if (m_conds.calculating && !m_conds.calcCt2)
+    if (m_state.calculating && !m_state.calcCt2)
         stop();
 }

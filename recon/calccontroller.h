@@ -2,6 +2,7 @@
 
 #include "recon/calcconds.h"
 #include "recon/calcrun.h"
+#include "recon/savingrecords.h"
 #include "recon/ctcalc2.h"
 #include "recon/sinogramblocks.h"
 
@@ -21,12 +22,10 @@ class QThread;
 // Where and how results are saved automatically.
 struct SaveConds
 {
-    bool saveImage = false;
-    QString imagePath, imageName, imageTag;
-    bool saveData = false;
-    QString dataPath, dataName, dataTag;
-    bool saveTiff = false;
-    QString tiffPath, tiffName, tiffTag;
+    SaveTarget image;
+    SaveTarget data;
+    SaveTarget tiff;
+    SaveLimits limits;
     bool subDirs = false;
     bool ofEnergy = false;
     bool ofSlice = false;
@@ -67,8 +66,8 @@ public:
     // while no run is active.
     SinogramBlocks &sinogramBlocks() { return m_blocks; }
 
-    // Hands the auto-save settings to every engine and the sub-folder rules
-    // to the saver; call while no slice runs.
+    // Hands the auto-save targets and limits to every engine and the
+    // sub-folder rules to the saver; call while no slice runs.
     void setSaveConds(const SaveConds &s);
 
     // Filled at the start of a run, in the GUI thread; the engines get a copy
@@ -76,8 +75,12 @@ public:
     // never reaches a running slice.
     CalcConds &conds() { return m_conds; }
     const CalcConds &conds() const { return m_conds; }
+    // The panel that calculates and who started the run, set by the owner
+    // before a run starts; `calculating` is the controller's own.
+    CalcState &state() { return m_state; }
+    const CalcState &state() const { return m_state; }
 
-    bool isCalculating() const { return m_conds.calculating; }
+    bool isCalculating() const { return m_state.calculating; }
     // The engine was given a slice (of any run) and has not reported back.
     bool isEngineBusy(int k) const { return !m_pending.value(k).empty(); }
     // What the engine reports now belongs to a run that has ended while a
@@ -125,9 +128,7 @@ signals:
     // A slice of the running preview.
     void previewSliceReady(double cor, CtResult result, int size);
 
-    void saveImageSettings(bool f, QString path, QString name, QString tag);
-    void saveDataSettings(bool f, QString path, QString name, QString tag);
-    void saveTiffSettings(bool f, QString path, QString name, QString tag);
+    void saveSettings(SaveTarget image, SaveTarget data, SaveTarget tiff, SaveLimits limits);
 
 public slots:
     // An engine reported the end of its slice; the single-engine panel ends
@@ -173,6 +174,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_spentMs = 0;
     CalcConds m_conds;
+    CalcState m_state;
     DataSaver *m_saver = nullptr;
     QThread *m_saverThread = nullptr;
     QList<CtCalc2 *> m_engines;

@@ -184,12 +184,8 @@ const double *CtCalc::readoutValues(int &n) const
     return n > 0 ? m_kernel.method().result().data() : nullptr;
 }
 
-void CtCalc::setSaveImage(bool f, QString path, QString name, QString tag)
+void CtCalc::setSaveTargets(const SaveTarget &imageTarget, const SaveTarget &dataTarget)
 {
-    m_imageSave = {f, path, name, tag};
-}
-
-void CtCalc::setSaveData(bool f, QString path, QString name, QString tag)
-{
-    m_dataSave = {f, path, name, tag};
+    m_imageSave = imageTarget;
+    m_dataSave = dataTarget;
 }

@@ -3,6 +3,7 @@
 #include "recon/ctcalcpanel.h"
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
+#include "recon/savingrecords.h"
 #include "recon/slicekernel.h"
 
 #include <QString>
@@ -57,8 +58,7 @@ public slots:
     // Ends a calculation in progress, in either mode; nothing when idle.
     void stopRun();
     void genResImage();
-    void setSaveImage(bool f, QString path, QString name, QString tag);
-    void setSaveData(bool f, QString path, QString name, QString tag);
+    void setSaveTargets(const SaveTarget &imageTarget, const SaveTarget &dataTarget);
 
 protected:
     const double *readoutValues(int &n) const override;
@@ -77,10 +77,5 @@ private:
     RowAngles m_angles;
 
     // Accepted from the main window; this panel does not save.
-    struct SaveSettings
-    {
-        bool on = false;
-        QString path, name, tag;
-    };
-    SaveSettings m_imageSave, m_dataSave;
+    SaveTarget m_imageSave, m_dataSave;
 };

@@ -15,6 +15,8 @@ CtCalc2::CtCalc2(QObject *parent) : QObject(parent)
     qRegisterMetaType<CtResult>();
     qRegisterMetaType<GreyLevel>();
     qRegisterMetaType<CalcRunPtr>();
+    qRegisterMetaType<SaveTarget>();
+    qRegisterMetaType<SaveLimits>();
 }
 
 void CtCalc2::setSources(const ImgDatas *set, const CalcConds *conds)
@@ -69,11 +71,11 @@ void CtCalc2::startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool 
         m_imgValid = false;
         if (m_genAndDisp)
             genResImage();
-        if (m_saveImg)
+        if (m_imageTarget.on)
             saveImage();
-        if (m_saveDat)
+        if (m_dataTarget.on)
             saveData();
-        if (m_saveTif)
+        if (m_tiffTarget.on)
             saveTiff();
         if (m_imgValid)
             emit ctImage(m_slice, m_image.copy());
@@ -131,8 +133,8 @@ void CtCalc2::saveImage()
     // Nobody to take the record (no saver attached): do not leak it.
     if (!isSignalConnected(QMetaMethod::fromSignal(&CtCalc2::saveImgWDiscard)))
         return;
-    auto *rec = new SavingImg{m_imgPath, m_imgName, m_imgTag, sliceNumberText(m_slice),
-                              m_image.copy()};
+    const SaveTarget &t = m_imageTarget;
+    auto *rec = new SavingImg{t.path, t.name, t.tag, sliceNumberText(m_slice), m_image.copy()};
     emit saveImgWDiscard(rec);
 }
 
@@ -150,17 +152,17 @@ void CtCalc2::saveValues(bool tiff)
 {
     if (!isSignalConnected(QMetaMethod::fromSignal(&CtCalc2::saveDataWDiscard)))
         return;
-    const CalcConds *c = conds();
-    const double upper = c ? c->upperLimit : 10.0;
-    const double lower = c ? c->lowerLimit : -10.0;
-    const double offset = c ? c->offset : 0.0;
+    const double upper = m_limits.upper;
+    const double lower = m_limits.lower;
+    const double offset = m_limits.offset;
     const std::vector<double> &result = m_kernel.method().result();
     const int resRows = m_kernel.n();
     const int cols = resRows;
     auto rec = std::make_unique<SavingData>();
-    rec->path = tiff ? m_tifPath : m_datPath;
-    rec->name = tiff ? m_tifName : m_datName;
-    rec->tag = tiff ? m_tifTag : m_datTag;
+    const SaveTarget &t = tiff ? m_tiffTarget : m_dataTarget;
+    rec->path = t.path;
+    rec->name = t.name;
+    rec->tag = t.tag;
     rec->number = sliceNumberText(m_slice);
     if (tiff) {
         rec->suffix = QStringLiteral("tif");
@@ -186,24 +188,24 @@ void CtCalc2::saveValues(bool tiff)
 
 void CtCalc2::setSaveTiff(bool f, QString path, QString name, QString tag)
 {
-    m_saveTif = f;
-    m_tifPath = path;
-    m_tifName = name;
-    m_tifTag = tag;
+    m_tiffTarget = {f, path, name, tag};
 }
 
 void CtCalc2::setSaveImage(bool f, QString path, QString name, QString tag)
 {
-    m_saveImg = f;
-    m_imgPath = path;
-    m_imgName = name;
-    m_imgTag = tag;
+    m_imageTarget = {f, path, name, tag};
 }
 
 void CtCalc2::setSaveData(bool f, QString path, QString name, QString tag)
 {
-    m_saveDat = f;
-    m_datPath = path;
-    m_datName = name;
-    m_datTag = tag;
+    m_dataTarget = {f, path, name, tag};
+}
+
+void CtCalc2::setSaveSettings(SaveTarget image, SaveTarget data, SaveTarget tiff,
+                              SaveLimits limits)
+{
+    m_imageTarget = image;
+    m_dataTarget = data;
+    m_tiffTarget = tiff;
+    m_limits = limits;
 }

@@ -4,6 +4,7 @@
 #include "recon/calcrun.h"
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
+#include "recon/savingrecords.h"
 #include "recon/slicekernel.h"
 
 #include <QImage>
@@ -17,8 +18,6 @@
 class ImgDatas;
 class SinogramBlocks;
 struct CalcConds;
-struct SavingData;
-struct SavingImg;
 
 // A finished result handed to a panel; shared read-only, so a panel reads
 // it while the engine already rebuilds the next slice in its own buffer.
@@ -90,6 +89,8 @@ public slots:
     void setSaveImage(bool f, QString path, QString name, QString tag);
     void setSaveData(bool f, QString path, QString name, QString tag);
     void setSaveTiff(bool f, QString path, QString name, QString tag);
+    // The three targets and what the data files keep, at once.
+    void setSaveSettings(SaveTarget image, SaveTarget data, SaveTarget tiff, SaveLimits limits);
     void setCalcRegion(double x0, double z0, double x1, double z1, bool set);
     void setBar(GreyLevel bar, bool fixed);
     // The run the following requests belong to: its conditions are read and
@@ -120,12 +121,10 @@ private:
     QImage m_image;
     bool m_imgValid = false;
     bool m_genAndDisp = true;
-    bool m_saveImg = false;
-    QString m_imgPath, m_imgName, m_imgTag;
-    bool m_saveDat = false;
-    QString m_datPath, m_datName, m_datTag;
-    bool m_saveTif = false;
-    QString m_tifPath, m_tifName, m_tifTag;
+    SaveTarget m_imageTarget;
+    SaveTarget m_dataTarget;
+    SaveTarget m_tiffTarget;
+    SaveLimits m_limits;
 };
 
 Q_DECLARE_METATYPE(CtResult)

@@ -1,7 +1,7 @@
 #include "recon/ctfbp.h"
 
 #include "recon/fftplans.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 
 #include "recon/fftplans.h"
 #include "recon/gridspread.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 
 #include <QDebug>
 

@@ -327,10 +327,8 @@ void ProcCtrl::setThreads(int threads)
     Threads->setValue(threads);
 }
 
-void ProcCtrl::fillCalcConds(CalcConds &c, bool calcCt1, bool calcCt2) const
+void ProcCtrl::fillCalcConds(CalcConds &c) const
 {
-    c.calcCt1 = calcCt1;
-    c.calcCt2 = calcCt2;
     c.rotAxIsV = m_rotAxIsV;
     c.sliceNo = m_sliceNo;
     c.cor = m_cor;
@@ -355,7 +353,4 @@ void ProcCtrl::fillCalcConds(CalcConds &c, bool calcCt1, bool calcCt2) const
     c.filterWindow = filterWindow();
     c.algorithm = algorithm();
     c.ringRemoval = m_ring;
-    c.upperLimit = 10.0;
-    c.lowerLimit = -10.0;
-    c.offset = 10.0;
 }

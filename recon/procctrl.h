@@ -53,7 +53,7 @@ public:
     void setAlgorithm(ReconAlgorithm a);
     // A strength <= 0 shows the method's default; announces a change.
     void setRingRemoval(const RingRemoval &r);
-    void fillCalcConds(CalcConds &conds, bool calcCt1, bool calcCt2) const;
+    void fillCalcConds(CalcConds &conds) const;
 
     bool autoExec() const;
     void setAutoExec(bool f);

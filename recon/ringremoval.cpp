@@ -1,7 +1,7 @@
 #include "recon/ringremoval.h"
 
 #include "recon/fftplans.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 
 #include <fftw3.h>
 

@@ -32,6 +32,28 @@ struct SavingImg
 Q_DECLARE_METATYPE(SavingData *)
 Q_DECLARE_METATYPE(SavingImg *)
 
+// Where one kind of result file of the engines goes: on or off, the folder,
+// the name and the tag of the file names.
+struct SaveTarget
+{
+    bool on = false;
+    QString path;
+    QString name;
+    QString tag;
+};
+
+// What a data file or a float TIFF slice keeps of a result: values outside
+// lower .. upper become 0, then the offset is added.
+struct SaveLimits
+{
+    double upper = 10.0;
+    double lower = -10.0;
+    double offset = 10.0;
+};
+
+Q_DECLARE_METATYPE(SaveTarget)
+Q_DECLARE_METATYPE(SaveLimits)
+
 // Slice number as it appears in file names: at least five characters,
 // zero-padded ("-0003", "00012", "123456").
 QString sliceNumberText(int slice);

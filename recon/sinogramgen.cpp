@@ -2,7 +2,7 @@
 
 #include "imagedata/imgdatas.h"
 #include "recon/hsgm.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 #include "recon/ringremoval.h"
 
 #include <QDebug>
@@ -25,13 +25,6 @@ inline double interpolateInside(const double *v, double x)
     return v[i] + (x - fi) * (v[i + 1] - v[i]);
 }
 
-// The row's samples of a whole detector line.
-void resampleLine(const double *line, const SinogramGeometry &g, double *out)
-{
-    for (int k = 0; k < g.width; ++k)
-        out[k] = interpolateInside(line, g.firstX + k);
-}
-
 // ln((I0 - BG) / (I - BG)); a difference that is not positive counts as 1,
 // so dead pixels and missing references give finite values.
 void absorbanceRow(const double *i0, const double *bg, const double *raw, int w, double *sgm)
@@ -47,6 +40,12 @@ void absorbanceRow(const double *i0, const double *bg, const double *raw, int w,
     }
 }
 } // namespace
+
+void resampleLine(const double *line, const SinogramGeometry &g, double *out)
+{
+    for (int k = 0; k < g.width; ++k)
+        out[k] = interpolateInside(line, g.firstX + k);
+}
 
 SinogramRows sinogramRows(const PartialDataSet &partial, int images)
 {

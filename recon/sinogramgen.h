@@ -37,6 +37,9 @@ struct SinogramGeometry
     double firstX = 0;
 };
 SinogramGeometry sinogramGeometry(double cor, int lineLength);
+// The row's g.width samples of a whole detector line (lineLength values),
+// linearly interpolated at g.firstX + k.
+void resampleLine(const double *line, const SinogramGeometry &g, double *out);
 
 // Images covering half a turn when `images` cover `rangeDeg`; 0 when that
 // is undefined (no images, no positive range).

@@ -2,7 +2,7 @@
 
 #include "common/configstore.h"
 #include "dataselect/filedialogs.h"
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 #include "view3d/slicesctrl.h"
 
 #include <QCloseEvent>

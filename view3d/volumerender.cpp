@@ -1,6 +1,6 @@
 #include "view3d/volumerender.h"
 
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 
 #include <QPaintEngine>
 #include <QPainter>

@@ -1,4 +1,5 @@
 #include "automation/batch.h"
+#include "tests/messagecatcher.h"
 
 #include <QFile>
 #include <QMutex>
@@ -14,67 +15,6 @@
 #include <memory>
 
 namespace {
-
-// Keeps the debug and warning output of a test, from any thread, instead of
-// printing it: a batch writes one line per executed line.
-class MessageCatcher
-{
-public:
-    MessageCatcher()
-    {
-        s_self = this;
-        m_old = qInstallMessageHandler(&MessageCatcher::handle);
-    }
-    ~MessageCatcher()
-    {
-        qInstallMessageHandler(m_old);
-        s_self = nullptr;
-    }
-    MessageCatcher(const MessageCatcher &) = delete;
-    MessageCatcher &operator=(const MessageCatcher &) = delete;
-
-    // Debug and warning lines in the order they came.
-    QStringList lines() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-    QStringList warnings() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_warnings;
-    }
-    QStringList others() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_others;
-    }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_lines.clear();
-        m_warnings.clear();
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        QMutexLocker lock(&s_self->m_mutex);
-        if (type == QtDebugMsg || type == QtWarningMsg)
-            s_self->m_lines << msg;
-        if (type == QtWarningMsg)
-            s_self->m_warnings << msg;
-        else if (type != QtDebugMsg)
-            s_self->m_others << msg;
-    }
-
-    static inline MessageCatcher *s_self = nullptr;
-    QtMessageHandler m_old = nullptr;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-    QStringList m_warnings;
-    QStringList m_others;
-};
 
 // Plays the window for a batch in this thread: every command completes at
 // once; "seq_exec_next" reports the next of seqResults (false when they run

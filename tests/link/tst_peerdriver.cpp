@@ -4,7 +4,7 @@
 #include "common/configstore.h"
 #include "link/speklalink.h"
 #include "loopbackpeer.h"
-#include "messagecatcher.h"
+#include "tests/messagecatcher.h"
 
 #include <QDir>
 #include <QFile>

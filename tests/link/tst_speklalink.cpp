@@ -2,7 +2,7 @@
 
 #include "common/configstore.h"
 #include "loopbackpeer.h"
-#include "messagecatcher.h"
+#include "tests/messagecatcher.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "link/tcpclient.h"
 
 #include "loopbackpeer.h"
-#include "messagecatcher.h"
+#include "tests/messagecatcher.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,6 +2,7 @@
 
 #include "automation/batchcmd.h"
 #include "automation/commandtable.h"
+#include "automation/keywords.h"
 #include "common/configstore.h"
 #include "common/sessionreport.h"
 #include "dataselect/selectafile.h"
@@ -39,6 +40,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 
 Q_DECLARE_METATYPE(FilterWindow)
@@ -92,6 +94,7 @@ private slots:
     void batchThroughWindow_data();
     void batchThroughWindow();
     void quitInConfiguration();
+    void everyKeywordOfTheTable();
 };
 
 void TestWindowCommands::runHeadless(const QString &name, const QByteArray &lines, QByteArray &err)
@@ -436,9 +439,9 @@ void TestWindowCommands::calcExecFromConfiguration()
     Body body(nullptr, 1);
     configStore().clear();
     // Started while the window was built, with no data: it ends.
-    QVERIFY(body.calcController()->conds().calcCt2);
+    QVERIFY(body.calcController()->state().calcCt2);
     QTRY_VERIFY(!body.calcController()->isCalculating());
-    QVERIFY(!body.calcController()->conds().startedByBatch);
+    QVERIFY(!body.calcController()->state().startedByBatch);
 }
 
 void TestWindowCommands::headlessBatchRun()
@@ -793,6 +796,23 @@ void TestWindowCommands::quitInConfiguration()
     run(body, "ct_cor 56");
     QCOMPARE(child<QLineEdit>(body, "Cor")->text(), QString("12"));
     QCOMPARE(body.sessionReport()->count(SessionReport::RunNotStarted), 1);
+}
+
+// The window runs every keyword of the one table (calc_exec it starts
+// itself) and no other.
+void TestWindowCommands::everyKeywordOfTheTable()
+{
+    Body body(nullptr, 1);
+    const CommandTable &t = body.commandTable();
+    for (const KeywordEntry &k : kKeywords)
+        QVERIFY2(t.contains(QLatin1String(k.name)) == (k.id != Kw::CalcExec), k.name);
+    for (const QString &keyword : t.keywords()) {
+        const auto named = [&keyword](const KeywordEntry &k) {
+            return keyword.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0;
+        };
+        QVERIFY2(std::any_of(std::begin(kKeywords), std::end(kKeywords), named),
+                 qPrintable(keyword));
+    }
 }
 
 QTEST_MAIN(TestWindowCommands)

@@ -42,9 +42,10 @@ struct SmallSet
     bool ok = false;
 };
 
-void fillRun(CalcConds &c, int images, int from, int to, int step, int threads)
+void fillRun(CalcController &calc, int images, int from, int to, int step, int threads)
 {
-    c.calcCt2 = true;
+    calc.state().calcCt2 = true;
+    CalcConds &c = calc.conds();
     c.autoExec = true;
     c.rotAxIsV = true;
     c.cor = 15.5;
@@ -111,7 +112,7 @@ void TestCalcController::dispatch()
     SmallSet s(8, 32, 12);
     QVERIFY(s.ok);
     CalcController c(&s.set, 4);
-    fillRun(c.conds(), 8, from, to, step, threads);
+    fillRun(c, 8, from, to, step, threads);
     QSignalSpy started(&c, &CalcController::startCt);
     QSignalSpy progress(&c, &CalcController::progressUpdated);
     QSignalSpy finished(&c, &CalcController::calcFinished);
@@ -142,10 +143,10 @@ void TestCalcController::singleSlice()
     SmallSet s(8, 32);
     QVERIFY(s.ok);
     CalcController c(&s.set, 2);
-    fillRun(c.conds(), 8, 0, 0, 1, 2);
+    fillRun(c, 8, 0, 0, 1, 2);
     c.conds().autoExec = false;
     c.conds().sliceNo = 0;
-    c.conds().startedByBatch = true;
+    c.state().startedByBatch = true;
     QSignalSpy started(&c, &CalcController::startCt);
     QSignalSpy batch(&c, &CalcController::batchCalcFinished);
     QSignalSpy finished(&c, &CalcController::calcFinished);
@@ -161,8 +162,8 @@ void TestCalcController::singleSlice()
     QCOMPARE(engine->n(), engine->sinogram().width / 2 * 2);
 
     // The single-engine panel instead: the run waits for it.
-    c.conds().calcCt1 = true;
-    c.conds().calcCt2 = false;
+    c.state().calcCt1 = true;
+    c.state().calcCt2 = false;
     QSignalSpy single(&c, &CalcController::singleEngineRequested);
     c.beginRun();
     c.execSingle(true);
@@ -203,7 +204,7 @@ void TestCalcController::horizontalRangeAsSlices()
     QVERIFY(s.ok);
     CalcController c(&s.set, 3);
     CalcConds &k = c.conds();
-    fillRun(k, 12, from, to, step, threads);
+    fillRun(c, 12, from, to, step, threads);
     k.rotAxIsV = false;
     k.cor = cor;
     k.usePartialDataSet = partial;
@@ -270,7 +271,7 @@ void TestCalcController::stopAbandonsSlices()
     SmallSet s(600, vertical ? 2048 : 2, vertical ? 2 : 2048, vertical);
     QVERIFY(s.ok);
     CalcController c(&s.set, 2);
-    fillRun(c.conds(), 600, 0, 1, 1, 2);
+    fillRun(c, 600, 0, 1, 1, 2);
     c.conds().rotAxIsV = vertical;
     c.conds().cor = 1023.5;
     QList<QSignalSpy *> pictures;
@@ -306,7 +307,7 @@ void TestCalcController::laterRunOwnsItsSlices()
     QVERIFY(s.ok);
     CalcController c(&s.set, 1);
     CtCalc2 *engine = c.engines().first();
-    fillRun(c.conds(), 8, 0, 0, 1, 1);
+    fillRun(c, 8, 0, 0, 1, 1);
     c.conds().autoExec = false;
     QSignalSpy finished(&c, &CalcController::calcFinished);
     QSignalSpy pictures(engine, &CtCalc2::resultReady);
@@ -369,7 +370,7 @@ void TestCalcController::rangeClippedToTheImages()
     SmallSet s(8, 32, 12);
     QVERIFY(s.ok);
     CalcController c(&s.set, 2);
-    fillRun(c.conds(), 8, from, to, step, 2);
+    fillRun(c, 8, from, to, step, 2);
     QSignalSpy started(&c, &CalcController::startCt);
     QSignalSpy finished(&c, &CalcController::calcFinished);
     if (!message.isEmpty())

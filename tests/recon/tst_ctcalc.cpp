@@ -52,7 +52,7 @@ struct Rig
             calc.setSinogram(&sino);
     }
     // What the main window does at the start of a run.
-    void fillConds() { proc.fillCalcConds(conds, true, false); }
+    void fillConds() { proc.fillCalcConds(conds); }
 
     QTemporaryDir dir;
     ImgDatas set;

@@ -299,10 +299,9 @@ void TestCtCalc2::saveRecords()
     ImgDatas set;
     QVERIFY(fillSet(set, dir.path(), 4, 16, 2, [](int k, int x, int) { return 100 + k + x; }));
     Bench b(&set, 4, 180);
-    b.conds.offset = 0;
     b.inEngine([&] {
-        b.engine->setSaveData(true, "p", "slice", "E7100");
-        b.engine->setSaveImage(true, "q", "", "E7100");
+        b.engine->setSaveSettings({true, "q", "", "E7100"}, {true, "p", "slice", "E7100"}, {},
+                                  {10, -10, 0});
     });
     // No saver attached: the engine keeps nothing and loses nothing (the
     // address sanitizer run checks the latter).

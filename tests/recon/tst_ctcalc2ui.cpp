@@ -4,6 +4,7 @@
 #include "display/colorbar.h"
 #include "enginefixture.h"
 #include "recon/procctrl.h"
+#include "tests/numeric.h"
 #include "recon/sinogram.h"
 #include "tests/fieldroom.h"
 #include "tests/widgettest.h"
@@ -272,8 +273,8 @@ void TestCtCalc2Ui::resultWithSquarePixels()
     d->newImage();
     QCOMPARE(d->view, QRectF(0, 0, 100, 100));
     const double side = std::min(d->dispB->width(), d->dispB->height());
-    QVERIFY(std::abs(d->coord->wToSdx(1) - side / 100) < 1e-9);
-    QVERIFY(std::abs(d->coord->wToSdy(1) - side / 100) < 1e-9);
+    QVERIFY(near(d->coord->wToSdx(1), side / 100, 0, 1e-9));
+    QVERIFY(near(d->coord->wToSdy(1), side / 100, 0, 1e-9));
 }
 
 QTEST_MAIN(TestCtCalc2Ui)

@@ -297,7 +297,7 @@ void TestCtFbp::halfTurnRowDependsOnlyOnZ()
         for (int x = 1; x < n; ++x) {
             if ((x - l) * (x - l) + (z - l) * (z - l) >= l * l)
                 continue;
-            QVERIFY(std::abs(fbp.resultRow(z)[x] - expected) < 1e-9 * (1 + std::abs(expected)));
+            QVERIFY(near(fbp.resultRow(z)[x], expected, 1e-9, 1e-9));
             ++checked;
         }
     }

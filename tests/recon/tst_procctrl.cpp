@@ -283,15 +283,12 @@ void TestProcCtrl::fillCalcConds()
     p.setRecordedCoR1(5, 999);
 
     CalcConds c;
-    c.upperLimit = 99;
-    p.fillCalcConds(c, true, false);
+    p.fillCalcConds(c);
     QCOMPARE(c.sliceStep, expectedStep);
     QCOMPARE(c.startImageNo, expectedStart);
     QCOMPARE(c.usingImages, expectedUsing);
     QCOMPARE(c.sliceFrom, from);
     QCOMPARE(c.sliceTo, to);
-    QCOMPARE(c.calcCt1, true);
-    QCOMPARE(c.calcCt2, false);
     QCOMPARE(c.threads, 8);
     QCOMPARE(c.dataSetImages, 900);
     QCOMPARE(c.angleOrigin, 12.5);
@@ -299,9 +296,6 @@ void TestProcCtrl::fillCalcConds()
     QCOMPARE(c.recordedSlice1, 5);
     QCOMPARE(c.recordedCor1, 999.0);
     QCOMPARE(c.recordedSlice2, -1);
-    QCOMPARE(c.upperLimit, 10.0);
-    QCOMPARE(c.lowerLimit, -10.0);
-    QCOMPARE(c.offset, 10.0);
     QCOMPARE(c.filterWindow, expectedWindow);
     p.setFilterWindow(FilterWindow::Cosine);
     QCOMPARE(filter->currentText(), QString("Cosine"));
@@ -341,7 +335,7 @@ void TestProcCtrl::ringRemoval()
     QCOMPARE(p.ringRemoval().method, RingMethod::WaveletFft);
     QCOMPARE(strength->text(), QString("2"));
     CalcConds c;
-    p.fillCalcConds(c, false, true);
+    p.fillCalcConds(c);
     QCOMPARE(c.ringRemoval.method, RingMethod::WaveletFft);
     QCOMPARE(c.ringRemoval.strength, 2.0);
     const int before = changed.count();

@@ -5,6 +5,7 @@
 #include "tests/childprocess.h"
 #include "tests/generatedset.h"
 #include "tests/headless.h"
+#include "tests/messagecatcher.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -136,23 +137,12 @@ QByteArray ctClaiming(int w, int h, double a, double b)
                       QByteArray::number(h - 1) + "\t" + QByteArray::number(b) + "\n");
 }
 
-QMutex g_messagesMutex;
-QStringList g_messages;
-void collectMessage(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    const QMutexLocker lock(&g_messagesMutex);
-    g_messages << text;
-}
-
 // The refusal warnings given while fn runs, in any thread.
 template <class Fn> QStringList refusals(Fn fn)
 {
-    g_messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
+    const MessageCatcher messages;
     fn();
-    qInstallMessageHandler(previous);
-    const QMutexLocker lock(&g_messagesMutex);
-    return g_messages.filter(QRegularExpression("^Slice file refused"));
+    return messages.lines().filter(QRegularExpression("^Slice file refused"));
 }
 
 // The warning for a refused file: its reason begins with `reason` (details

@@ -1,4 +1,4 @@
-#include "recon/parallelfor.h"
+#include "common/parallelfor.h"
 
 #include <QThreadPool>
 
