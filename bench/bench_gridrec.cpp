@@ -163,8 +163,8 @@ int main(int argc, char **argv)
         }
         std::vector<double> fbpResult;
         std::printf("\n%d x %d from %d projections (grid %d):\n", n, n, P, grid.gridSize(n));
-        std::printf("  %-8s %7s %10s %10s %10s\n", "", "threads", "filter s", "recon s",
-                    "total cpu s");
+        std::printf("  %-8s %7s %12s %12s %12s %10s\n", "", "threads", "filter cpu s",
+                    "recon cpu s", "total cpu s", "wall s");
         Timing fbpT1, grT1;
         for (const int threads : {1, threads2}) {
             const Timing f = timed([&] { fbp.forwardAndFilterAll(rowPtr.data(), P, threads); });
@@ -181,10 +181,10 @@ int main(int argc, char **argv)
                 grid.reconstruct(n, P, filtered.data(), theta.data(), 0, n, 0, n, threads,
                                  gr.data());
             });
-            std::printf("  %-8s %7d %10.3f %10.3f %10.3f\n", "fbp", threads, f.wall, b.wall,
-                        f.cpu + b.cpu);
-            std::printf("  %-8s %7d %10.3f %10.3f %10.3f\n", "gridrec", threads, f.wall, g.wall,
-                        f.cpu + g.cpu);
+            std::printf("  %-8s %7d %12.3f %12.3f %12.3f %10.3f\n", "fbp", threads, f.cpu, b.cpu,
+                        f.cpu + b.cpu, f.wall + b.wall);
+            std::printf("  %-8s %7d %12.3f %12.3f %12.3f %10.3f\n", "gridrec", threads, f.cpu,
+                        g.cpu, f.cpu + g.cpu, f.wall + g.wall);
             if (threads == 1) {
                 fbpT1 = {f.wall + b.wall, f.cpu + b.cpu};
                 grT1 = {f.wall + g.wall, f.cpu + g.cpu};

@@ -125,9 +125,11 @@ void GridRec::prepare(int n)
     if (m_table.empty() || beta != m_beta) {
         m_beta = beta;
         const int w = m_kernel.width;
-        m_table.assign(size_t(w) * gridspread::kTable + 2, 0.0);
-        for (int i = 0; i <= w * gridspread::kTable; ++i)
-            m_table[size_t(i)] = phi(double(i) / gridspread::kTable - 0.5 * w);
+        m_table.assign(size_t(w) * (gridspread::kTable + 2), 0.0);
+        for (int i = 0; i < gridspread::kTable + 2; ++i)
+            for (int k = 0; k < w; ++k)
+                m_table[size_t(i) * size_t(w) + size_t(k)] =
+                    phi(double(i) / gridspread::kTable - 0.5 * w + k);
         m_n = 0;
     }
     if (n == m_n) return;
@@ -186,6 +188,7 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
         m_grid.reset();
         m_grid = allocateGrid(cols * length);
         m_gridSize = m_grid ? cols * length : 0;
+        m_gridClean = false;
     }
     if (m_spectraSize < shells * stride) {
         m_spectra.reset();
@@ -293,11 +296,18 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
     const gridspread::Spreader spreader{m_grid.get(), length,         m,
                                         m_pad,        m_kernel.width, m_table.data()};
     static const bool avx2 = gridspread::avx2Available();
+    const bool clean = m_gridClean;
+    m_gridClean = false;
+    std::atomic<bool> gatheredAll{true};
     parallelFor(bands, threads, [&](int band) {
         const int p0 = edge[size_t(band)], p1 = edge[size_t(band) + 1];
         if (p0 >= p1) return;
-        std::complex<double> *first = m_grid.get() + size_t(p0) * length;
-        std::fill(first, first + size_t(p1 - p0) * length, std::complex<double>());
+        // A grid left whole by the slice before is zero already: each
+        // cell is cleared right after its last reading.
+        if (!clean) {
+            std::complex<double> *first = m_grid.get() + size_t(p0) * length;
+            std::fill(first, first + size_t(p1 - p0) * length, std::complex<double>());
+        }
         const gridspread::Band job{
             spreader, rows, order.data(), alpha.data(), beta.data(), flip.data(), m_spectra.get(),
             stride,   half, apart,        p0,           p1,          cancel};
@@ -310,7 +320,10 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
         // along it, keeping the n rows of the slice.
         Buffer in = allocate(size_t(m));
         Buffer out = allocate(size_t(m));
-        if (!in || !out) return;
+        if (!in || !out) {
+            gatheredAll = false;
+            return;
+        }
         const int zl = n / 2;
         for (int p = p0; p < p1; ++p) {
             if (cancelled()) return;
@@ -319,14 +332,20 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
                 col[size_t(j) + size_t(m)] += col[size_t(j)];
                 col[size_t(j) + size_t(m_pad)] += col[size_t(j) + size_t(m) + size_t(m_pad)];
             }
-            std::copy(col + m_pad, col + m_pad + m, in.get());
-            fftw_execute_dft(dft, asFftw(in.get()), asFftw(out.get()));
+            // In place in the grid when its alignment is the plan's.
+            std::complex<double> *from = col + m_pad;
+            if (fftw_alignment_of(asReal(from)) != fftw_alignment_of(asReal(in.get()))) {
+                std::copy(from, from + m, in.get());
+                from = in.get();
+            }
+            fftw_execute_dft(dft, asFftw(from), asFftw(out.get()));
             // Frequencies are stored from -m/2 on: row z comes out times (-1)^z.
             for (int zi = 0; zi < n; ++zi) {
                 const int z = zi - zl;
                 const double sign = (z & 1) ? -1.0 : 1.0;
                 col[zi] = out[size_t((z % m + m) % m)] * (sign * m_deapod[size_t(zi)]);
             }
+            std::fill(col + n, col + length, std::complex<double>());
         }
     });
     if (cancelled()) return false;
@@ -336,7 +355,7 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
     // them.
     const double l = n * 0.5;
     const double xs = std::trunc(x0), zs = std::trunc(z0);
-    constexpr int kRowsAtOnce = 8;
+    constexpr int kRowsAtOnce = 32;
     const int rowBlocks = (n + kRowsAtOnce - 1) / kRowsAtOnce;
     const int workers = std::clamp(threads, 1, rowBlocks);
     parallelFor(workers, workers, [&](int worker) {
@@ -344,15 +363,20 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
         const size_t rowStride = (cols + 3) / 4 * 4;
         Buffer gathered = allocate(size_t(kRowsAtOnce) * rowStride);
         Buffer out = allocate(size_t(m / 2 + 1));
-        if (!gathered || !out) return;
+        if (!gathered || !out) {
+            gatheredAll = false;
+            return;
+        }
         double *line = asReal(out.get());
         for (int block = worker; block < rowBlocks; block += workers) {
             const int zFirst = block * kRowsAtOnce;
             const int zEnd = std::min(n, zFirst + kRowsAtOnce);
             for (size_t p = 0; p < cols; ++p) {
-                const std::complex<double> *col = m_grid.get() + p * length;
-                for (int z = zFirst; z < zEnd; ++z)
+                std::complex<double> *col = m_grid.get() + p * length;
+                for (int z = zFirst; z < zEnd; ++z) {
                     gathered[size_t(z - zFirst) * rowStride + p] = col[z];
+                    col[z] = std::complex<double>();
+                }
             }
             for (int z = zFirst; z < zEnd; ++z) {
                 double *res = result + size_t(z) * size_t(n);
@@ -380,5 +404,7 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
             }
         }
     });
+    // Every cell was cleared after use unless the work was cut short.
+    m_gridClean = !cancelled() && gatheredAll.load();
     return !cancelled();
 }

@@ -27,7 +27,9 @@ public:
     // `oversampling` times the slice's size in each direction.
     struct Kernel
     {
-        int width = 6;
+        // Within 5e-4 of the truth's maximum of the exact sum on the
+        // generator's phantom; 6 and 2 bring that to 1e-5 at twice the cost.
+        int width = 4;
         double oversampling = 1.5;
         // Damp each row's spectrum as the back-projection's linear
         // interpolation does.
@@ -68,7 +70,7 @@ private:
     Kernel m_kernel;
     double m_beta = 0;
     // phi sampled kTable times per cell over [-width/2, width/2], read with
-    // linear interpolation.
+    // linear interpolation, in the layout of gridspread::Spreader::table.
     std::vector<double> m_table;
     int m_n = 0;
     int m_m = 0;   // grid side
@@ -96,6 +98,8 @@ private:
     using GridBuffer = std::unique_ptr<std::complex<double>[], Free>;
     static GridBuffer allocateGrid(size_t count);
     GridBuffer m_grid;
+    // All zeros, as the last slice left it.
+    bool m_gridClean = false;
     size_t m_gridSize = 0;
     // The rows' spectra, bins 0 .. n/2, laid out as gridspread::Band reads them.
     Buffer m_spectra;

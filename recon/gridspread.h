@@ -27,7 +27,9 @@ struct Spreader
     int m;
     int pad;
     int width;
-    const double *table; // width * kTable + 2 values over [-width/2, width/2]
+    // phi(i / kTable - width/2 + k) at [i * width + k], i = 0 .. kTable + 1:
+    // the weights of all `width` cells for one offset side by side.
+    const double *table;
 };
 
 // The rows' points to spread into the columns [p0, p1): row r's bin k lies

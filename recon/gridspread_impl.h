@@ -32,10 +32,10 @@ inline int weights(const Spreader &s, double a, double *w)
     const double f = (first - a + h) * kTable;
     const int i = int(f);
     const double fr = f - i;
-    for (int k = 0; k < s.width; ++k) {
-        const double *t = s.table + i + k * kTable;
-        w[k] = t[0] + fr * (t[1] - t[0]);
-    }
+    const double *t0 = s.table + size_t(i) * size_t(s.width);
+    const double *t1 = t0 + s.width;
+    for (int k = 0; k < s.width; ++k)
+        w[k] = t0[k] + fr * (t1[k] - t0[k]);
     return first;
 }
 
@@ -104,12 +104,43 @@ inline void spreadFast(const Spreader &s, double a, double b, std::complex<doubl
         spreadSlow(s, a, b, c, p0, p1);
         return;
     }
-    double wx[W], wz[W];
-    const int px = weights(s, a, wx);
+    const double h = 0.5 * W;
+    const int px = int(std::floor(a - h)) + 1;
     if (px < p0 || px + W > p1) {
         spreadSlow(s, a, b, c, p0, p1);
         return;
     }
+#if defined(__AVX2__)
+    if constexpr (W == 4) {
+        // The weights as weights() makes them, kept in registers.
+        const auto lerp = [&s](double f) {
+            const int i = int(f);
+            const __m256d t0 = _mm256_loadu_pd(s.table + size_t(i) * 4);
+            const __m256d t1 = _mm256_loadu_pd(s.table + size_t(i) * 4 + 4);
+            return _mm256_add_pd(t0, _mm256_mul_pd(_mm256_set1_pd(f - i), _mm256_sub_pd(t1, t0)));
+        };
+        const __m256d wx = lerp((px - a + h) * kTable);
+        const int qz = int(std::floor(b - h)) + 1;
+        const __m256d wz = lerp((qz - b + h) * kTable);
+        const __m256d wz01 = _mm256_permute4x64_pd(wz, 0x50);
+        const __m256d wz23 = _mm256_permute4x64_pd(wz, 0xFA);
+        const __m256d cc = _mm256_set_pd(c.imag(), c.real(), c.imag(), c.real());
+        double *col = asReal(s.grid + size_t(px) * s.length + size_t(qz + s.m / 2 + s.pad));
+        const size_t step = 2 * s.length;
+        const __m256d ck[4] = {_mm256_mul_pd(cc, _mm256_permute4x64_pd(wx, 0x00)),
+                               _mm256_mul_pd(cc, _mm256_permute4x64_pd(wx, 0x55)),
+                               _mm256_mul_pd(cc, _mm256_permute4x64_pd(wx, 0xAA)),
+                               _mm256_mul_pd(cc, _mm256_permute4x64_pd(wx, 0xFF))};
+        for (int k = 0; k < 4; ++k, col += step) {
+            _mm256_storeu_pd(col, _mm256_add_pd(_mm256_loadu_pd(col), _mm256_mul_pd(ck[k], wz01)));
+            _mm256_storeu_pd(col + 4,
+                             _mm256_add_pd(_mm256_loadu_pd(col + 4), _mm256_mul_pd(ck[k], wz23)));
+        }
+        return;
+    }
+#endif
+    double wx[W], wz[W];
+    weights(s, a, wx);
     const int qz = weights(s, b, wz);
     double *base = asReal(s.grid + size_t(px) * s.length + size_t(qz + s.m / 2 + s.pad));
     for (int k = 0; k < W; ++k)

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -17,6 +18,15 @@ struct HSgm
 
     void resize(int w, int h)
     {
+        // The same size again (slice after slice of a run): zeros in the
+        // arrays it has, rather than new ones the system must map and clear.
+        const size_t count = size_t(std::max(w, 0)) * size_t(std::max(h, 0));
+        if (w > 0 && h > 0 && w == width && h == height && sgm.size() == count
+            && raw.size() == count) {
+            std::fill(sgm.begin(), sgm.end(), 0.0);
+            std::fill(raw.begin(), raw.end(), 0.0);
+            return;
+        }
         sgm.clear();
         raw.clear();
         sgm.shrink_to_fit();

@@ -178,6 +178,7 @@ class TestGridRec : public QObject
 private slots:
     void matchesDirectSum_data();
     void matchesDirectSum();
+    void sameForAnyThreads_data();
     void sameForAnyThreads();
     void regionAndCircle();
     void generatedSets_data();
@@ -194,8 +195,8 @@ void TestGridRec::matchesDirectSum_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<double>("tolerance"); // of the largest value
 
-    QTest::newRow("width 4, 1.5, n 24") << 4 << 1.5 << 24 << 5e-3;
-    QTest::newRow("width 6, 1.5 (default), n 32") << 6 << 1.5 << 32 << 3e-4;
+    QTest::newRow("width 4, 1.5 (default), n 24") << 4 << 1.5 << 24 << 5e-3;
+    QTest::newRow("width 6, 1.5, n 32") << 6 << 1.5 << 32 << 3e-4;
     QTest::newRow("width 8, 2, n 30") << 8 << 2.0 << 30 << 2e-5;
     QTest::newRow("width 5, 1.25, n 16") << 5 << 1.25 << 16 << 2e-3;
 }
@@ -243,8 +244,18 @@ void TestGridRec::matchesDirectSum()
     QVERIFY2(worst < tolerance * peak, qPrintable(QString::number(worst / peak)));
 }
 
+void TestGridRec::sameForAnyThreads_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("width 4 (its own vector path)") << 4;
+    QTest::newRow("width 6") << 6;
+}
+
+// Bands of columns per thread, each point spread whole or clipped at a
+// band's edge: the same bits.
 void TestGridRec::sameForAnyThreads()
 {
+    QFETCH(int, width);
     const int n = 64, count = 40;
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> value(-1, 1);
@@ -258,7 +269,7 @@ void TestGridRec::sameForAnyThreads()
         ptr.push_back(rows[size_t(i)].data());
         theta.push_back(2 * kPi * i / count + 0.01);
     }
-    GridRec grid;
+    GridRec grid(GridRec::Kernel{width, 1.5, true});
     std::vector<double> one(size_t(n) * n), more(size_t(n) * n);
     QVERIFY(grid.reconstruct(n, count, ptr.data(), theta.data(), 0, n, 0, n, 1, one.data()));
     QVERIFY(std::any_of(one.begin(), one.end(), [](double v) { return v != 0; }));
