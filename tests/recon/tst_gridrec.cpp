@@ -1,7 +1,7 @@
 // Fourier gridding: the kernel against a direct non-uniform sum, and whole
 // slices against filtered back-projection and the generator's true slice.
 #include "ctfixture.h"
-#include "imagedata/ctdatagen.h"
+#include "tools/ctdatagen.h"
 #include "imagedata/ctphantom.h"
 #include "recon/calcconds.h"
 #include "recon/gridrec.h"
