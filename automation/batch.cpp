@@ -57,7 +57,8 @@ bool Batch::loadFile(const QString &fname)
                 << QStringLiteral("Batch file line %1 too long %2").arg(lineNo).arg(fname);
             return false;
         }
-        if (endsWithBackslash(line) || line.isEmpty()) continue;
+        if (endsWithBackslash(line) || line.isEmpty())
+            continue;
         if (kept.size() == maxLines) {
             qWarning().noquote() << QLatin1String("Batch file too large ") + fname;
             return false;
@@ -69,8 +70,8 @@ bool Batch::loadFile(const QString &fname)
     QSet<QString> targets;
     for (const QString &line : std::as_const(kept)) {
         BatchCmd cmd = BatchCmd::parse(line);
-        while (sameWordNoCase(cmd.keyword, QStringLiteral(":ifok")) ||
-               sameWordNoCase(cmd.keyword, QStringLiteral(":ifng")))
+        while (sameWordNoCase(cmd.keyword, QStringLiteral(":ifok"))
+               || sameWordNoCase(cmd.keyword, QStringLiteral(":ifng")))
             cmd = BatchCmd::parse(BatchCmd::textAfterKeyword(cmd.lineText));
         if (sameWordNoCase(cmd.keyword, QStringLiteral(":goto")))
             targets.insert(cmd.args.value(0));
@@ -103,7 +104,8 @@ void Batch::start()
     forgetVisits();
     // A command still out is completed first; its batchCheckEnd then takes
     // the first line, so two commands are never out at once.
-    if (!m_inFlight) emit batchExecNext();
+    if (!m_inFlight)
+        emit batchExecNext();
 }
 
 void Batch::batchStart()
@@ -146,8 +148,8 @@ void Batch::batchNext()
         BatchCmd cmd = line;
         // Each round drops the keyword, so the text shrinks and this ends.
         // The rest is taken as written, so a quoted argument stays whole.
-        while ((sameWordNoCase(cmd.keyword, QStringLiteral(":ifok")) && m_lastOk.load()) ||
-               (sameWordNoCase(cmd.keyword, QStringLiteral(":ifng")) && !m_lastOk.load()))
+        while ((sameWordNoCase(cmd.keyword, QStringLiteral(":ifok")) && m_lastOk.load())
+               || (sameWordNoCase(cmd.keyword, QStringLiteral(":ifng")) && !m_lastOk.load()))
             cmd = BatchCmd::parse(BatchCmd::textAfterKeyword(cmd.lineText));
 
         if (!isControlWord(cmd.keyword)) {
@@ -198,9 +200,9 @@ void Batch::noteUnknownWord(const BatchCmd &cmd, int index)
 {
     const QString &word = cmd.keyword;
     // A condition not met hands its whole line on: control words are known.
-    if (m_knownKeywords.isEmpty() || word.isEmpty() || word.startsWith(QLatin1Char(':')) ||
-        m_knownKeywords.contains(word.toLower()) ||
-        m_gotoTargets.contains(word) || m_toldUnknown.contains(word))
+    if (m_knownKeywords.isEmpty() || word.isEmpty() || word.startsWith(QLatin1Char(':'))
+        || m_knownKeywords.contains(word.toLower()) || m_gotoTargets.contains(word)
+        || m_toldUnknown.contains(word))
         return;
     m_toldUnknown.insert(word);
     qInfo().noquote() << QStringLiteral("Line %1 of %2: \"%3\" is no command and no \":goto\" "
@@ -226,7 +228,8 @@ void Batch::batchExec()
 void Batch::batchCheckEnd()
 {
     m_inFlight = false;
-    if (m_running.load()) emit batchExecNext();
+    if (m_running.load())
+        emit batchExecNext();
 }
 
 int Batch::findLabel(const QString &label)
@@ -236,7 +239,8 @@ int Batch::findLabel(const QString &label)
     if (!m_labelsBuilt) {
         for (int i = 0; i < m_lines.size(); ++i) {
             const QString keyword = commandItemAt(m_lines.at(i), 0).item;
-            if (!m_labels.contains(keyword)) m_labels.insert(keyword, i);
+            if (!m_labels.contains(keyword))
+                m_labels.insert(keyword, i);
         }
         m_labelsBuilt = true;
     }

@@ -29,10 +29,10 @@ namespace {
 // Keywords a task adds itself, in its own order.
 bool runsSomething(const QString &keyword)
 {
-    return keyword.startsWith(QLatin1Char(':')) || sameWordNoCase(keyword, kw(Kw::CalcExec)) ||
-           sameWordNoCase(keyword, kw(Kw::SeqExecSet)) ||
-           sameWordNoCase(keyword, kw(Kw::SeqExecNext)) ||
-           sameWordNoCase(keyword, kw(Kw::SeqExecCalc));
+    return keyword.startsWith(QLatin1Char(':')) || sameWordNoCase(keyword, kw(Kw::CalcExec))
+           || sameWordNoCase(keyword, kw(Kw::SeqExecSet))
+           || sameWordNoCase(keyword, kw(Kw::SeqExecNext))
+           || sameWordNoCase(keyword, kw(Kw::SeqExecCalc));
 }
 
 // A text from a file name in a comment line: a line break would start a
@@ -40,8 +40,8 @@ bool runsSomething(const QString &keyword)
 QString oneLine(QString text)
 {
     for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
             c = QLatin1Char('?');
     }
     return text;
@@ -80,9 +80,11 @@ void ClusterSetup::parse(const QString &text)
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         // The end of the last line is no line of its own.
-        if (i + 1 == lines.size() && line.isEmpty()) break;
+        if (i + 1 == lines.size() && line.isEmpty())
+            break;
         const BatchCmd cmd = BatchCmd::parse(cutComment(line).text);
         const QString key = cmd.keyword.toLower();
         const auto is = [&key](Kw k) { return sameWordNoCase(key, kw(k)); };
@@ -104,7 +106,8 @@ void ClusterSetup::parse(const QString &text)
             continue;
         }
         m_lines << line;
-        if (key.isEmpty()) continue;
+        if (key.isEmpty())
+            continue;
         m_args.insert(key, cmd.args);
         const bool on = argFlag(cmd.args, 0);
         if (is(Kw::CtRotAxIsH))
@@ -145,10 +148,9 @@ bool listClusterDataSets(const ClusterSetup &setup, const QString &workDir,
     *series = !seriesDir.isEmpty();
     if (*series) {
         const QString dir = absolutePath(workDir, seriesDir);
-        const QString pattern =
-            setup.has(kw(Kw::SeqExecFilePattern))
-                ? setup.args(kw(Kw::SeqExecFilePattern)).join(QLatin1Char(' '))
-                : QStringLiteral("*.img");
+        const QString pattern = setup.has(kw(Kw::SeqExecFilePattern))
+                                    ? setup.args(kw(Kw::SeqExecFilePattern)).join(QLatin1Char(' '))
+                                    : QStringLiteral("*.img");
         switch (setup.kind()) {
         case ClusterSetup::KveStd:
             for (const QFileInfoList &group : groupByPrefix(listMatchingFiles(dir, pattern))) {
@@ -219,12 +221,13 @@ QList<int> clusterRunSlices(const ClusterSetup &setup, int lines)
     // steps from "From".
     const long long from = setup.integer(kw(Kw::CtSliceFrom));
     const long long to = setup.integer(kw(Kw::CtSliceTo));
-    long long step =
-        std::abs(static_cast<long long>(setup.integer(kw(Kw::CtSliceStep), 1)));
-    if (to < from) step = -step;
+    long long step = std::abs(static_cast<long long>(setup.integer(kw(Kw::CtSliceStep), 1)));
+    if (to < from)
+        step = -step;
     const SliceRange r = clipSliceRange(from, to, step, lines);
     QList<int> slices;
-    if (r.empty) return slices;
+    if (r.empty)
+        return slices;
     for (long long k = r.first; r.step > 0 ? k <= r.last : k >= r.last; k += r.step)
         slices << int(k);
     return slices;
@@ -240,7 +243,8 @@ QString ClusterTask::label() const
                    .arg(slices.size())
                    .arg(slices.first())
                    .arg(slices.last());
-    if (setIndex < 0) return what;
+    if (setIndex < 0)
+        return what;
     return QStringLiteral("data set %1 (%2), %3").arg(setIndex + 1).arg(oneLine(tag), what);
 }
 
@@ -295,12 +299,12 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
         const char *ext;
     };
     QList<Kind> kinds;
-    for (const Kind k :
-         {Kind{Kw::AutoSaveData, Kw::AutoSaveDataPath, Kw::AutoSaveDataName, Kw::AutoSaveDataTag,
-               "dat"},
-          Kind{Kw::AutoSaveImage, Kw::AutoSaveImagePath, Kw::AutoSaveImageName,
-               Kw::AutoSaveImageTag, "png"}}) {
-        if (!setup.flag(kw(k.on))) continue;
+    for (const Kind k : {Kind{Kw::AutoSaveData, Kw::AutoSaveDataPath, Kw::AutoSaveDataName,
+                              Kw::AutoSaveDataTag, "dat"},
+                         Kind{Kw::AutoSaveImage, Kw::AutoSaveImagePath, Kw::AutoSaveImageName,
+                              Kw::AutoSaveImageTag, "png"}}) {
+        if (!setup.flag(kw(k.on)))
+            continue;
         if (setup.text(kw(k.path)).isEmpty()) {
             *error = QStringLiteral("%1 is on but names no folder (%2)").arg(kw(k.on), kw(k.path));
             return false;
@@ -324,7 +328,8 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
     }
     QList<ClusterDataSet> sets;
     bool series = false;
-    if (!listClusterDataSets(setup, options.workDir, &sets, &series, error)) return false;
+    if (!listClusterDataSets(setup, options.workDir, &sets, &series, error))
+        return false;
 
     qsizetype planned = 0;
     const bool subDirs = setup.flag(kw(Kw::AutoSaveInSubFolders), true);
@@ -408,7 +413,8 @@ QString clusterTaskBatch(const ClusterSetup &setup, const ClusterTask &task, int
                .arg(taskCount)
                .arg(task.label())
         << QStringLiteral("# The setup") << setup.taskLines() << QStringLiteral("# This task");
-    if (setup.needsCt2Line()) out << kw(Kw::CalcCt2) + QStringLiteral(" 1");
+    if (setup.needsCt2Line())
+        out << kw(Kw::CalcCt2) + QStringLiteral(" 1");
     if (task.ownRange && !task.slices.isEmpty())
         out << kw(Kw::CtSliceFrom) + QStringLiteral(" %1").arg(task.slices.first())
             << kw(Kw::CtSliceTo) + QStringLiteral(" %1").arg(task.slices.last());
@@ -429,7 +435,8 @@ QString clusterTaskBatch(const ClusterSetup &setup, const ClusterTask &task, int
 QString shellQuote(const QString &text)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./,:+=@%-]+$"));
-    if (plain.match(text).hasMatch()) return text;
+    if (plain.match(text).hasMatch())
+        return text;
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
@@ -478,16 +485,20 @@ QString clusterArraySpec(QList<int> ids, int throttle)
         i = j + 1;
     }
     QString array = parts.join(QLatin1Char(','));
-    if (throttle > 0) array += QStringLiteral("%%1").arg(throttle);
+    if (throttle > 0)
+        array += QStringLiteral("%%1").arg(throttle);
     return array;
 }
 
 QStringList clusterSlurmOptions(const ClusterOptions &o)
 {
     QStringList args{QStringLiteral("--cpus-per-task=%1").arg(o.cpusPerTask)};
-    if (!o.partition.isEmpty()) args << QStringLiteral("--partition=") + o.partition;
-    if (!o.time.isEmpty()) args << QStringLiteral("--time=") + o.time;
-    if (!o.memory.isEmpty()) args << QStringLiteral("--mem=") + o.memory;
+    if (!o.partition.isEmpty())
+        args << QStringLiteral("--partition=") + o.partition;
+    if (!o.time.isEmpty())
+        args << QStringLiteral("--time=") + o.time;
+    if (!o.memory.isEmpty())
+        args << QStringLiteral("--mem=") + o.memory;
     return args + o.sbatchExtra;
 }
 
@@ -495,14 +506,15 @@ QStringList clusterSbatchArguments(const QStringList &slurmOptions, const QStrin
 {
     return QStringList{QStringLiteral("--parsable"), QStringLiteral("--job-name=qorm2"),
                        QStringLiteral("--array=") + arraySpec,
-                       QStringLiteral("--output=task-%a-%A.out")} +
-           slurmOptions + QStringList{QLatin1String(kClusterScript)};
+                       QStringLiteral("--output=task-%a-%A.out")}
+           + slurmOptions + QStringList{QLatin1String(kClusterScript)};
 }
 
 QString ClusterRun::jobOf(int id) const
 {
     for (qsizetype j = jobs.size() - 1; j >= 0; --j) {
-        if (jobs[j].tasks.contains(id)) return jobs[j].id;
+        if (jobs[j].tasks.contains(id))
+            return jobs[j].id;
     }
     return {};
 }
@@ -623,9 +635,9 @@ bool writeClusterRun(const QString &runDir, const ClusterSetup &setup, const Clu
             script, clusterJobScript(QDir(runDir).absolutePath(), run.workDir, run.qorm2).toUtf8(),
             error))
         return false;
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::ExeOther);
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::ExeOther);
     return saveClusterManifest(runDir, run, error);
 }
 
@@ -633,8 +645,8 @@ QString parseSbatchJobId(const QByteArray &output)
 {
     for (const QByteArray &raw : output.split('\n')) {
         const QByteArray id = raw.trimmed().split(';').value(0);
-        if (!id.isEmpty() &&
-            std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (!id.isEmpty()
+            && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return QString::fromLatin1(id);
     }
     return {};
@@ -651,16 +663,19 @@ QHash<int, QString> parseSlurmTaskStates(const QByteArray &output, const QString
     for (const QByteArray &raw : output.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype bar = line.indexOf(QLatin1Char('|'));
-        if (jobId.isEmpty() || bar < 0 || !line.startsWith(prefix)) continue;
+        if (jobId.isEmpty() || bar < 0 || !line.startsWith(prefix))
+            continue;
         const QString which = line.mid(prefix.size(), bar - prefix.size());
         // "CANCELLED by 0": the state is the first word.
         const QString state = line.mid(bar + 1).trimmed().section(QLatin1Char(' '), 0, 0);
-        if (state.isEmpty()) continue;
+        if (state.isEmpty())
+            continue;
         if (number.match(which).hasMatch()) {
             states.insert(which.toInt(), state);
             continue;
         }
-        if (!which.startsWith(QLatin1Char('[')) || !which.endsWith(QLatin1Char(']'))) continue;
+        if (!which.startsWith(QLatin1Char('[')) || !which.endsWith(QLatin1Char(']')))
+            continue;
         const QString list = which.mid(1, which.size() - 2).section(QLatin1Char('%'), 0, 0);
         for (const QString &part : list.split(QLatin1Char(','))) {
             if (number.match(part).hasMatch()) {
@@ -668,9 +683,11 @@ QHash<int, QString> parseSlurmTaskStates(const QByteArray &output, const QString
                 continue;
             }
             const QRegularExpressionMatch m = range.match(part);
-            if (!m.hasMatch()) continue;
+            if (!m.hasMatch())
+                continue;
             const int a = m.captured(1).toInt(), b = m.captured(2).toInt();
-            if (b < a || b - a >= kMaxTasks) continue;
+            if (b < a || b - a >= kMaxTasks)
+                continue;
             for (int i = a; i <= b; ++i)
                 states.insert(i, state);
         }
@@ -759,7 +776,8 @@ QList<int> clusterTasksToResubmit(const QList<ClusterTaskStatus> &status)
 {
     QList<int> ids;
     for (const ClusterTaskStatus &s : status) {
-        if (!s.live && (s.present < s.expected || s.failed)) ids << s.id;
+        if (!s.live && (s.present < s.expected || s.failed))
+            ids << s.id;
     }
     return ids;
 }

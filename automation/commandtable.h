@@ -28,7 +28,7 @@ public:
     QStringList keywords() const { return m_order; }
 
 private:
-    QHash<QString, Effect> m_effects; // by lower-case keyword
+    QHash<QString, Effect> m_effects;  // by lower-case keyword
     QHash<QString, QString> m_numbers; // by lower-case keyword
     QStringList m_order;
 };

@@ -11,8 +11,7 @@
 // effect and its number rules, the setup writer and the cluster's setup
 // reader spell them through kw(). A new keyword is a value of Kw and its
 // row in kKeywords.
-enum class Kw
-{
+enum class Kw {
     ImagesLoad,
     ImagesNewOnLoad,
     ImagesAddOnLoad,

@@ -5,7 +5,8 @@ XafsBatch::XafsBatch(QObject *parent) : QObject(parent) {}
 qint64 XafsBatch::takeStageDelta()
 {
     std::lock_guard<std::mutex> lock(m_clockMutex);
-    if (!m_clock.isValid()) return 0;
+    if (!m_clock.isValid())
+        return 0;
     const qint64 now = m_clock.elapsed();
     const qint64 delta = now - m_lastStage;
     m_lastStage = now;
@@ -56,7 +57,8 @@ void XafsBatch::start()
 
 void XafsBatch::loadedDataSet()
 {
-    if (!m_running.load() || m_awaiting != Awaiting::Load) return;
+    if (!m_running.load() || m_awaiting != Awaiting::Load)
+        return;
     m_awaiting = Awaiting::Calc;
     report(tr("Calculating"));
     emit execCalculation();
@@ -64,7 +66,8 @@ void XafsBatch::loadedDataSet()
 
 void XafsBatch::calcFinished()
 {
-    if (!m_running.load() || m_awaiting != Awaiting::Calc) return;
+    if (!m_running.load() || m_awaiting != Awaiting::Calc)
+        return;
     report(tr("Finished Calc."));
     if (m_lastSet) {
         finish();
@@ -76,7 +79,8 @@ void XafsBatch::calcFinished()
 
 void XafsBatch::dataSetNotLoaded()
 {
-    if (!m_running.load() || m_awaiting != Awaiting::Load) return;
+    if (!m_running.load() || m_awaiting != Awaiting::Load)
+        return;
     ++m_failedSets;
     report(tr("Not loaded"));
     if (m_lastSet) {
@@ -88,7 +92,8 @@ void XafsBatch::dataSetNotLoaded()
 
 void XafsBatch::noMoreSets()
 {
-    if (m_running.load()) finish();
+    if (m_running.load())
+        finish();
 }
 
 void XafsBatch::finish()

@@ -51,7 +51,8 @@ int main(int argc, char **argv)
     ImgDispWPV disp;
     disp.resize(1100, 1100);
     disp.show();
-    if (!QTest::qWaitForWindowExposed(&disp)) std::printf("warning: display not exposed\n");
+    if (!QTest::qWaitForWindowExposed(&disp))
+        std::printf("warning: display not exposed\n");
     ColorBar *bar = disp.CBar;
     bar->setMin(500);
     bar->setMax(1500);
@@ -87,7 +88,8 @@ int main(int argc, char **argv)
     // What a per-repaint copy of the whole picture would add.
     const double wholeCopy = timeMs(5, [&] {
         const QImage c = img.copy();
-        if (c.isNull()) std::printf("copy failed\n");
+        if (c.isNull())
+            std::printf("copy failed\n");
     });
 
     std::printf("picture %d x %d, display surface %d x %d\n", N, N, disp.dispB->width(),
@@ -114,7 +116,8 @@ int main(int argc, char **argv)
         qToLittleEndian<quint16>(2, head.data() + 12);
         qToLittleEndian<quint16>(1, head.data() + 14);
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) std::printf("cannot write %s\n", qPrintable(path));
+        if (!f.open(QIODevice::WriteOnly))
+            std::printf("cannot write %s\n", qPrintable(path));
         f.write(head + comment + QByteArray(128, '\x11'));
     }
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
@@ -122,7 +125,8 @@ int main(int argc, char **argv)
     const double lying = timeMs(3, [&] {
         ImgDataITEX lyingImg;
         lyingImg.filePath = path;
-        if (!lyingImg.open(0)) std::printf("lying header not opened\n");
+        if (!lyingImg.open(0))
+            std::printf("lying header not opened\n");
         lyingImg.toImage(disp.image, bar);
         disp.imageSize = QSize(lyingImg.width, lyingImg.height);
         disp.newImage();

@@ -11,8 +11,8 @@
 // the projections, per core (over all threads: divided by their number, or
 // by the CPU time they took together). Wall and CPU time are both shown: on a
 // shared machine the CPU time is the steadier figure.
-#include "recon/ctfbp.h"
 #include "common/parallelfor.h"
+#include "recon/ctfbp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,7 +55,8 @@ double childrenCpuSeconds()
 {
     rusage ru{};
     getrusage(RUSAGE_CHILDREN, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec
+           + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
 // Keeps the calling thread on one core while it lives (one-thread runs do
@@ -113,9 +114,8 @@ void fillRow(std::vector<double> &row, int n, double theta)
     {
         double mu, r, dx, dz;
     };
-    const D discs[] = {{0.01, n * 0.4, 0, 0},
-                       {0.02, n * 0.1, n * 0.15, 0},
-                       {0.03, n * 0.05, -n * 0.2, n * 0.1}};
+    const D discs[] = {
+        {0.01, n * 0.4, 0, 0}, {0.02, n * 0.1, n * 0.15, 0}, {0.03, n * 0.05, -n * 0.2, n * 0.1}};
     for (int k = 0; k <= n; ++k) {
         double sum = 0;
         for (const D &d : discs) {
@@ -140,10 +140,14 @@ double circlePixels(int n)
 const char *pathName(BpPath p)
 {
     switch (p) {
-    case BpPath::Auto: return "auto";
-    case BpPath::Portable: return "portable";
-    case BpPath::Avx2: return "avx2";
-    case BpPath::Avx512: return "avx512";
+    case BpPath::Auto:
+        return "auto";
+    case BpPath::Portable:
+        return "portable";
+    case BpPath::Avx2:
+        return "avx2";
+    case BpPath::Avx512:
+        return "avx512";
     }
     return "?";
 }
@@ -171,8 +175,8 @@ std::optional<CtsimRun> runCtsim(int n, int P, QString &why)
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(program, args);
-        const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit &&
-                        p.exitCode() == 0;
+        const bool ok =
+            p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         out = QString::fromLocal8Bit(p.readAll());
         return ok;
     };
@@ -300,8 +304,8 @@ int main(int argc, char **argv)
         std::printf("  %-34s %9.3f %9.3f\n",
                     qPrintable(QStringLiteral("forward + filter, %1 threads").arg(hw)),
                     filterAll.wall, filterAll.cpu);
-        std::printf("  %-34s %9.3f %9.3f %7.2f (cpu %.2f)\n", "back-projection, 1 thread",
-                    bp1.wall, bp1.cpu, updates / bp1.wall * 1e-9, updates / bp1.cpu * 1e-9);
+        std::printf("  %-34s %9.3f %9.3f %7.2f (cpu %.2f)\n", "back-projection, 1 thread", bp1.wall,
+                    bp1.cpu, updates / bp1.wall * 1e-9, updates / bp1.cpu * 1e-9);
         std::printf("  %-34s %9.3f %9.3f %7.2f (cpu %.2f)%s\n",
                     qPrintable(QStringLiteral("back-projection, %1 threads").arg(hw)), bpAll.wall,
                     bpAll.cpu, updates / bpAll.wall / hw * 1e-9, updates / bpAll.cpu * 1e-9,

@@ -64,7 +64,8 @@ double rmse(const std::vector<double> &a, const std::vector<double> &b, double s
     long count = 0;
     for (int z = 0; z < n; ++z)
         for (int x = 0; x < n; ++x) {
-            if (std::hypot(x - l, z - l) >= l - 2) continue;
+            if (std::hypot(x - l, z - l) >= l - 2)
+                continue;
             const double e = a[size_t(z) * n + x] - scale * b[size_t(z) * n + x];
             sum += e * e;
             ++count;
@@ -109,13 +110,15 @@ int main(int argc, char **argv)
         else if (i + 1 < args.size())
             cases.append({args[i].toInt(), args[++i].toInt()}), void();
     }
-    if (cases.isEmpty()) cases = {{1024, 900}, {2048, 1800}};
+    if (cases.isEmpty())
+        cases = {{1024, 900}, {2048, 1800}};
     std::printf("gridding kernel: width %d, oversampling %.3g\n", kernel.width,
                 kernel.oversampling);
 
     for (const Case &c : cases) {
         const int n = c.n, P = c.P;
-        if (n < 4 || P < 1) continue;
+        if (n < 4 || P < 1)
+            continue;
         // Detector line of n + 3 pixels with the axis in the middle: the
         // generator's grid for it is n x n, pixel (x, z) at X = x - n/2.
         const int nu = n + 3;

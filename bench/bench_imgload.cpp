@@ -64,7 +64,8 @@ int main(int argc, char *argv[])
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     const int threads = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
-    const QStringList files = dir.entryList({"*-*-*.img", "*.tif", "*.tiff"}, QDir::Files, QDir::Name);
+    const QStringList files =
+        dir.entryList({"*-*-*.img", "*.tif", "*.tiff"}, QDir::Files, QDir::Name);
 
     ImgDatas set;
     QElapsedTimer t;

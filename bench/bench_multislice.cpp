@@ -9,9 +9,9 @@
 //        "fbp" or "gridrec", fbp when not given). The loading of the files
 //        is timed on its own.
 #include "benchdata.h"
+#include "common/parallelfor.h"
 #include "recon/calccontroller.h"
 #include "recon/ctcalc2.h"
-#include "common/parallelfor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,8 +101,7 @@ int main(int argc, char **argv)
                 "engines: wall %.2f s, %.3f s per slice, CPU/wall %.2f, pictures %d, sinogram "
                 "blocks %d, peak RSS %.0f MiB\n",
                 qPrintable(reconAlgorithmName(algorithm)), vertical ? "vertical" : "horizontal",
-                set.count(), loadSeconds, slices, threads,
-                calc.engineCount(), wall, wall / slices, cpu / wall, pictures,
-                calc.sinogramBlocks().blocksBuilt(), peakMiB());
+                set.count(), loadSeconds, slices, threads, calc.engineCount(), wall, wall / slices,
+                cpu / wall, pictures, calc.sinogramBlocks().blocksBuilt(), peakMiB());
     return pictures == slices ? 0 : 1;
 }

@@ -10,14 +10,14 @@
 // image; with --no-noise only the off-axis one.
 #include "../tests/ringfigure.h"
 #include "benchdata.h"
-#include "tools/ctdatagen.h"
+#include "common/parallelfor.h"
 #include "recon/calcconds.h"
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"
-#include "common/parallelfor.h"
 #include "recon/reconstruct.h"
 #include "recon/ringremoval.h"
 #include "recon/sinogramgen.h"
+#include "tools/ctdatagen.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,7 +99,8 @@ std::unique_ptr<Data> generate(Kind kind, int width, int projections, int bad, d
     d->o.noise = noise || kind == Kind::OffAxis;
     d->o.i0 = 20000;
     d->o.truthSlices = {4};
-    if (kind == Kind::SheppLogan) d->o.parts = sheppLogan(width, 0.9, 0, 0);
+    if (kind == Kind::SheppLogan)
+        d->o.parts = sheppLogan(width, 0.9, 0, 0);
     if (kind == Kind::OffAxis) {
         d->o.parts = sheppLogan(width, 0.45, 0.35, -0.2);
         d->o.corOffset = 3.5;
@@ -111,7 +112,8 @@ std::unique_ptr<Data> generate(Kind kind, int width, int projections, int bad, d
     }
     d->set = std::make_unique<BenchSet>(QDir(d->dir.path()));
     CtPhantom ph = CtPhantom::standard(width, 8, d->o.corOffset);
-    if (!d->o.parts.isEmpty()) ph.parts = d->o.parts;
+    if (!d->o.parts.isEmpty())
+        ph.parts = d->o.parts;
     ph.energy = {7112, 7112};
     d->n = ph.trueSlice(4, width, 8, axisPosition(d->o), 7112, d->truth);
     d->truthMax = *std::max_element(d->truth.begin(), d->truth.end());
@@ -183,7 +185,8 @@ int main(int argc, char **argv)
         for (const Kind kind : {Kind::Generator, Kind::SheppLogan, Kind::OffAxis}) {
             const auto faulty = generate(kind, width, projections, bad, gain, noise);
             const auto clean = generate(kind, width, projections, 0, gain, noise);
-            if (!faulty || !clean) return 1;
+            if (!faulty || !clean)
+                return 1;
             const HSgm hf = sinogram(*faulty), hc = sinogram(*clean);
             for (const RingMethod m : kRingMethods) {
                 const std::vector<double> s = slice(*faulty, hf, m);
@@ -200,7 +203,8 @@ int main(int argc, char **argv)
         }
     }
 
-    if (sw <= 0 || sr <= 0) return 0;
+    if (sw <= 0 || sr <= 0)
+        return 0;
     // Time on a sinogram of sw x sr: smooth values with noise and a few
     // stripes.
     std::mt19937 rng(1);
@@ -211,14 +215,15 @@ int main(int argc, char **argv)
             base[size_t(r) * sw + j] =
                 std::max(
                     0.0,
-                    1 - std::pow((j - sw / 2.0 - 200 * std::sin(r * M_PI / sr)) / (sw / 3.0), 2)) +
-                jitter(rng) + (j % 97 == 5 ? 0.03 : 0.0);
+                    1 - std::pow((j - sw / 2.0 - 200 * std::sin(r * M_PI / sr)) / (sw / 3.0), 2))
+                + jitter(rng) + (j % 97 == 5 ? 0.03 : 0.0);
     // Processor time as well: on a shared machine the wall clock also counts
     // the others' work.
     std::printf("\nTime added to one %d x %d sinogram (s):\n%-14s %10s %10s %14s\n", sw, sr,
                 "method", "1 thread", "2 threads", "CPU, 1 thread");
     for (const RingMethod m : kRingMethods) {
-        if (m == RingMethod::None) continue;
+        if (m == RingMethod::None)
+            continue;
         double t[2], cpu = 0;
         for (int k = 0; k < 2; ++k) {
             std::vector<double> s = base;
@@ -227,7 +232,8 @@ int main(int argc, char **argv)
             timer.start();
             removeRings(s.data(), sw, sr, {m, 0}, k + 1);
             t[k] = timer.nsecsElapsed() * 1e-9;
-            if (k == 0) cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
+            if (k == 0)
+                cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
         }
         std::printf("%-14s %10.3f %10.3f %14.3f\n", qPrintable(ringMethodName(m)), t[0], t[1], cpu);
     }

@@ -5,13 +5,13 @@
 // by one and as one block.
 // Usage: bench_slice <dir> <cor> <slice> [v|h]   (files sample-*, I0-*, BG-*)
 #include "benchdata.h"
+#include "common/parallelfor.h"
+#include "recon/calcconds.h"
 #include "recon/ctfbp.h"
 #include "recon/hsgm.h"
-#include "recon/calcconds.h"
-#include "common/parallelfor.h"
 #include "recon/reconstruct.h"
-#include "recon/slicekernel.h"
 #include "recon/sinogramgen.h"
+#include "recon/slicekernel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,8 +101,7 @@ int main(int argc, char **argv)
     const double eachS = t.nsecsElapsed() * 1e-9;
     std::vector<HSgm> block;
     t.restart();
-    const bool blockOk =
-        generateSinogramBlock(block, set, cor, slices, {}, threadsPerSlice(conds));
+    const bool blockOk = generateSinogramBlock(block, set, cor, slices, {}, threadsPerSlice(conds));
     const double blockS = t.nsecsElapsed() * 1e-9;
     bool same = blockOk;
     for (int i = 0; same && i < kBlock; ++i)

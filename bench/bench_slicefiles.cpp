@@ -76,7 +76,8 @@ int main(int argc, char *argv[])
             << "\t" << QString::number(loadTime, 'f', 3) << "\t"
             << QString::number(stackTime, 'f', 3) << "\n";
         out.flush();
-        if (argc <= 1) QFile::remove(path);
+        if (argc <= 1)
+            QFile::remove(path);
     }
     return 0;
 }

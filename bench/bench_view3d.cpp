@@ -22,24 +22,32 @@ void plainSet(QPainter &p, const VolumeSet &set, const ViewVectors &v, int pw, i
     const double w = set.slider / 100.0 * ns;
     for (int r = 0; r < ph; ++r)
         for (int c = 0; c < pw; ++c) {
-            const Vec3 P0 = v.D + (v.scale * (c - pw / 2.0)) * v.A + (v.scale * (r - ph / 2.0)) * v.B;
+            const Vec3 P0 =
+                v.D + (v.scale * (c - pw / 2.0)) * v.A + (v.scale * (r - ph / 2.0)) * v.B;
             double Q = 0, S = 0;
             for (int j = 0; j < ns && v.C.z != 0; ++j) {
                 const double t = (j - ns / 2.0 - P0.z) / v.C.z;
                 const Vec3 P = P0 + t * v.C;
                 const double X = P.x + nx / 2.0, Y = P.y + ny / 2.0;
-                if (!(X > -1 && X < nx && Y > -1 && Y < ny)) continue;
+                if (!(X > -1 && X < nx && Y > -1 && Y < ny))
+                    continue;
                 const double value = vs.slice(j)[size_t(int(Y)) * nx + int(X)];
                 const double d = P.dot(set.nz);
-                if (set.showSection && !(d < w)) continue;
+                if (set.showSection && !(d < w))
+                    continue;
                 double L = (value - set.wMin) / (set.wMax - set.wMin) * 256;
-                if (L > 255) L = L <= 256 ? 255 : 0;
-                if (L < 0) L = 0;
-                if (L > Q) Q = L;
-                if (w - 1 < d && d < w + 1) S = L;
+                if (L > 255)
+                    L = L <= 256 ? 255 : 0;
+                if (L < 0)
+                    L = 0;
+                if (L > Q)
+                    Q = L;
+                if (w - 1 < d && d < w + 1)
+                    S = L;
             }
             const auto blend = [&](double L, const QColor &k) {
-                return QColor(int(255 + L * (k.red() / 255.0 - 1)), int(255 + L * (k.green() / 255.0 - 1)),
+                return QColor(int(255 + L * (k.red() / 255.0 - 1)),
+                              int(255 + L * (k.green() / 255.0 - 1)),
                               int(255 + L * (k.blue() / 255.0 - 1)), set.alpha);
             };
             QColor color(0, 0, 0, 0);
@@ -78,8 +86,10 @@ int main(int argc, char *argv[])
                 const double u = (x - n / 2.0) / n, v = (y - n / 2.0) / n, z = (j - n / 2.0) / n;
                 const double r = std::sqrt(u * u + v * v + z * z);
                 double value = r < 0.3 ? 40 + 20 * std::cos(40 * r) : 0;
-                if (std::fabs(r - 0.35) < 0.01) value = 90;
-                if (std::hypot(u - 0.1, z) < 0.03 && std::fabs(v) < 0.4) value = 99;
+                if (std::fabs(r - 0.35) < 0.01)
+                    value = 90;
+                if (std::hypot(u - 0.1, z) < 0.03 && std::fabs(v) < 0.4)
+                    value = 99;
                 s[size_t(y) * n + x] = float(value);
             }
     });
@@ -94,7 +104,8 @@ int main(int argc, char *argv[])
     set.showFrame = false;
     ViewVectors view;
     const Vec3 k = (1 / std::sqrt(3.0)) * Vec3(1, 1, 0.5);
-    for (Vec3 *u : {&view.A, &view.B, &view.C}) *u = rotated(*u, k, 0.6);
+    for (Vec3 *u : {&view.A, &view.B, &view.C})
+        *u = rotated(*u, k, 0.6);
 
     out << "set " << n << "^3 floats (" << VoxelSet::bytesFor(n, n, n) / (1 << 20) << " MiB), "
         << hardwareThreads() << " threads, view turned 0.6 rad\n";
@@ -126,7 +137,8 @@ int main(int argc, char *argv[])
                     plainSet(p, set, view, size, size);
                 }
                 const double s = seconds(t);
-                if (size == 256) plainSmall = s;
+                if (size == 256)
+                    plainSmall = s;
                 plainText = QString::number(s, 'f', 3);
                 same = plain == picture ? "yes" : "NO";
             } else {

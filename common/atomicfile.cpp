@@ -67,7 +67,8 @@ bool saveImageAtomically(const QImage &image, const QString &path, QString *erro
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (!writer.write(image))
-        return fail(error, QStringLiteral("Can not encode picture : %1 (%2)")
-                               .arg(path, writer.errorString()));
+        return fail(
+            error,
+            QStringLiteral("Can not encode picture : %1 (%2)").arg(path, writer.errorString()));
     return writeFileAtomically(path, bytes, error);
 }

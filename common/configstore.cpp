@@ -148,7 +148,7 @@ bool ConfigStore::readFileRecursive(const QString &fname, int depth)
         // Such bytes turn into U+FFFD, and a path holding one names no file.
         if (!toldEncoding && decode.hasError()) {
             qWarning() << "Config file holds bytes that are not UTF-8; they read as U+FFFD : "
-                     << fname;
+                       << fname;
             toldEncoding = true;
         }
         const QString cut = cutComment(line).text;

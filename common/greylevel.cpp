@@ -2,9 +2,11 @@
 
 QImage greyImage(const GreyLevel &g, const double *data, int w, int h)
 {
-    if (!data || w <= 0 || h <= 0) return QImage();
+    if (!data || w <= 0 || h <= 0)
+        return QImage();
     QImage img(w, h, QImage::Format_Grayscale8);
-    if (img.isNull()) return img;
+    if (img.isNull())
+        return img;
     // A local copy: stores through uchar* may alias the caller's object,
     // which would make the compiler reload the mapping for every pixel.
     const GreyLevel l = g;

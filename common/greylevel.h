@@ -40,8 +40,10 @@ struct GreyLevel
     {
         const double t = (v - minV) / (maxV - minV);
         const double g = (t - lo) * 256 / (hi - lo);
-        if (!(g > 0)) return 0;
-        if (g >= 255) return 255;
+        if (!(g > 0))
+            return 0;
+        if (g >= 255)
+            return 255;
         return int(g);
     }
 

@@ -7,8 +7,8 @@
 
 bool isAlert(const LogEntry &entry)
 {
-    const bool serious = entry.level == QtWarningMsg || entry.level == QtCriticalMsg
-                         || entry.level == QtFatalMsg;
+    const bool serious =
+        entry.level == QtWarningMsg || entry.level == QtCriticalMsg || entry.level == QtFatalMsg;
     return serious && !entry.category.startsWith(QLatin1String("qt."));
 }
 

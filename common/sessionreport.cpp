@@ -37,8 +37,8 @@ int SessionReport::count(Failure kind) const
 
 int SessionReport::exitCode() const
 {
-    return (m_batch.load() > 0 ? BatchFailed : 0) | (m_runs.load() > 0 ? RunNotStarted : 0) |
-           (m_results.load() > 0 ? ResultNotSaved : 0) | (m_sets.load() > 0 ? SetNotLoaded : 0);
+    return (m_batch.load() > 0 ? BatchFailed : 0) | (m_runs.load() > 0 ? RunNotStarted : 0)
+           | (m_results.load() > 0 ? ResultNotSaved : 0) | (m_sets.load() > 0 ? SetNotLoaded : 0);
 }
 
 QString SessionReport::summary() const
@@ -52,7 +52,8 @@ QString SessionReport::summary() const
         parts << QStringLiteral("%1 result file(s) not saved").arg(n);
     if (const int n = m_sets.load())
         parts << QStringLiteral("%1 data set(s) of a sequential run not loaded").arg(n);
-    if (parts.isEmpty()) return QString();
+    if (parts.isEmpty())
+        return QString();
     return QStringLiteral("qoRm2 ends with exit code %1: %2")
         .arg(exitCode())
         .arg(parts.join(QLatin1String(", ")));

@@ -7,7 +7,8 @@ OutsideTextFile readOutsideTextFile(const QString &path, qint64 maxBytes)
 {
     OutsideTextFile out;
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) return out;
+    if (path.isEmpty() || !info.exists())
+        return out;
     if (!info.isFile()) {
         out.status = OutsideTextFile::NotRegular;
         return out;
@@ -17,7 +18,8 @@ OutsideTextFile readOutsideTextFile(const QString &path, qint64 maxBytes)
         return out;
     }
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return out;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return out;
     // The file may have grown since it was measured.
     QByteArray bytes = readAtMost(f, maxBytes + 1);
     if (bytes.size() > maxBytes) {

@@ -16,8 +16,10 @@ ItemAt itemAt(const QString &line, qsizetype from)
     if (line.at(s) == QLatin1Char('"')) {
         const qsizetype q = line.indexOf(QLatin1Char('"'), s + 1);
         if (q < 0) {
-            qDebug().noquote() << QStringLiteral("In a line [%1] item is started from quote but not ended by quote")
-                            .arg(line.mid(from));
+            qDebug().noquote()
+                << QStringLiteral(
+                       "In a line [%1] item is started from quote but not ended by quote")
+                       .arg(line.mid(from));
             return {line.mid(s + 1), n, true};
         }
         return {line.mid(s + 1, q - s - 1), q + 1, true};
@@ -28,8 +30,9 @@ ItemAt itemAt(const QString &line, qsizetype from)
         ++w;
     ItemAt r{line.mid(s, w - s), w, true};
     if (r.item.endsWith(QLatin1Char('"')))
-        qDebug().noquote() << QStringLiteral("In a line [%1] item is started from not quote but ended by quote")
-                        .arg(line.mid(from));
+        qDebug().noquote()
+            << QStringLiteral("In a line [%1] item is started from not quote but ended by quote")
+                   .arg(line.mid(from));
     return r;
 }
 
@@ -59,9 +62,9 @@ ItemAt commandItemAt(const QString &line, qsizetype from)
         else
             item += c;
     }
-    qDebug().noquote()
-        << QStringLiteral("In a line [%1] item is started from quote but not ended by quote")
-               .arg(line.mid(from));
+    qDebug().noquote() << QStringLiteral(
+                              "In a line [%1] item is started from quote but not ended by quote")
+                              .arg(line.mid(from));
     return {item, n, true};
 }
 

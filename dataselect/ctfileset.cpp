@@ -29,7 +29,8 @@ QString beforeLastDash(const QString &text)
 
 CtFileSet::CtFileSet(const QFileInfoList &files_, QObject *parent) : QObject(parent), files(files_)
 {
-    if (files.isEmpty()) return;
+    if (files.isEmpty())
+        return;
     firstFileName = files.first().fileName();
     prefix = beforeLastDash(firstFileName);
     name = beforeLastDash(prefix);
@@ -49,12 +50,14 @@ QStringList namesNotUtf8(const QString &dir)
     QStringList names;
 #ifdef Q_OS_UNIX
     DIR *d = ::opendir(QFile::encodeName(dir).constData());
-    if (!d) return names;
+    if (!d)
+        return names;
     while (const dirent *e = ::readdir(d)) {
         const QByteArray name(e->d_name);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8(name);
-        if (!utf8.hasError()) continue;
+        if (!utf8.hasError())
+            continue;
         // Valid stretches as they are, the other bytes as \xNN.
         QString shown;
         for (qsizetype i = 0; i < name.size();) {
@@ -68,7 +71,8 @@ QStringList namesNotUtf8(const QString &dir)
                 }
                 if (n == 4 || i + n == name.size()) {
                     n = 1;
-                    shown += QStringLiteral("\\x%1").arg(uchar(name.at(i)), 2, 16, QLatin1Char('0'));
+                    shown +=
+                        QStringLiteral("\\x%1").arg(uchar(name.at(i)), 2, 16, QLatin1Char('0'));
                     break;
                 }
                 ++n;
@@ -87,16 +91,19 @@ QStringList namesNotUtf8(const QString &dir)
 void warnNamesNotUtf8(const QString &dir)
 {
     const QStringList names = namesNotUtf8(dir);
-    if (names.isEmpty()) return;
+    if (names.isEmpty())
+        return;
     qWarning().noquote() << QStringLiteral("%1 name(s) in %2 are not valid UTF-8 and cannot be "
                                            "listed or loaded; rename them: %3")
                                 .arg(names.size())
-                                .arg(QDir::toNativeSeparators(dir), names.join(QLatin1String(", ")));
+                                .arg(QDir::toNativeSeparators(dir),
+                                     names.join(QLatin1String(", ")));
 }
 
 QFileInfoList listMatchingFiles(const QString &dir, const QString &pattern)
 {
-    if (dir.isEmpty()) return {};
+    if (dir.isEmpty())
+        return {};
     warnNamesNotUtf8(dir);
     // Without QDir::System, FIFOs, sockets and devices are left out; without
     // QDir::Hidden, hidden files. The filter is passed as a list so that a
@@ -153,7 +160,8 @@ QStringList fileSetEntryTexts(const QList<CtFileSet *> &sets)
 
 QStringList listSubDirs(const QString &dir)
 {
-    if (dir.isEmpty()) return {};
+    if (dir.isEmpty())
+        return {};
     warnNamesNotUtf8(dir);
     return QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }

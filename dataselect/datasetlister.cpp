@@ -26,7 +26,8 @@ quint64 DataSetLister::list(DataSetListing::Kind kind, const QString &dir, const
     request.pattern = pattern;
     m_newest.store(request.serial);
     m_pool.start([this, request]() mutable {
-        if (request.serial != m_newest.load()) return;
+        if (request.serial != m_newest.load())
+            return;
         if (request.kind == DataSetListing::EngDirs)
             request.subDirs = listSubDirs(request.dir);
         else
@@ -43,7 +44,8 @@ bool DataSetLister::isListing() const
 
 void DataSetLister::deliver(const DataSetListing &listing)
 {
-    if (listing.serial != m_newest.load()) return;
+    if (listing.serial != m_newest.load())
+        return;
     m_delivered = listing.serial;
     emit listed(listing);
 }

@@ -11,7 +11,8 @@ void showFileDialog(QFileDialog *dialog, QWidget *owner)
 {
     QWidget *window = owner->window();
     // setParent clears the window flags; passing them keeps it a dialog.
-    if (dialog->parentWidget() != window) dialog->setParent(window, dialog->windowFlags());
+    if (dialog->parentWidget() != window)
+        dialog->setParent(window, dialog->windowFlags());
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

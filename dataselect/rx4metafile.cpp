@@ -19,8 +19,8 @@ namespace {
 int pointNumber(const QString &item, bool *ok)
 {
     const double value = item.toDouble(ok);
-    if (!*ok || !std::isfinite(value) || value <= double(INT_MIN) - 1 ||
-        value >= double(INT_MAX) + 1) {
+    if (!*ok || !std::isfinite(value) || value <= double(INT_MIN) - 1
+        || value >= double(INT_MAX) + 1) {
         *ok = false;
         return 0;
     }
@@ -29,8 +29,8 @@ int pointNumber(const QString &item, bool *ok)
 
 QString paddedName(const QString &baseName, int number, int width, const char *suffix)
 {
-    return baseName + QLatin1Char('_') + QString::asprintf("%0*d", width, number) +
-           QLatin1String(suffix);
+    return baseName + QLatin1Char('_') + QString::asprintf("%0*d", width, number)
+           + QLatin1String(suffix);
 }
 
 } // namespace
@@ -67,13 +67,15 @@ const Rx4MetaItem &Rx4MetaFile::entry(int i) const
 
 QString Rx4MetaFile::hisName(int i) const
 {
-    if (i < 0 || i >= m_entries.size()) return QString();
+    if (i < 0 || i >= m_entries.size())
+        return QString();
     return hisFileName(m_baseName, m_entries.at(i).number, digitWidth(count()));
 }
 
 QString Rx4MetaFile::i0Name(int i) const
 {
-    if (i < 0 || i >= m_entries.size()) return QString();
+    if (i < 0 || i >= m_entries.size())
+        return QString();
     return i0FileName(m_baseName, m_entries.at(i).number, digitWidth(count()));
 }
 
@@ -97,7 +99,8 @@ bool Rx4MetaFile::read(const QString &metaPath, const QString &dataDir, QString 
             why = QStringLiteral("Can't open RX4 Meta File ") + metaPath;
             qDebug().noquote() << why;
         }
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return false;
     }
 
@@ -119,7 +122,8 @@ bool Rx4MetaFile::read(const QString &metaPath, const QString &dataDir, QString 
         }
         const QString line =
             QString::fromUtf8(QByteArrayView(data + start, end - start)).simplified();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('F'))) continue;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('F')))
+            continue;
         const SplitItem first = splitFirstItem(line);
         const SplitItem second = splitFirstItem(first.remainder);
         const SplitItem third = splitFirstItem(second.remainder);
@@ -143,10 +147,12 @@ bool Rx4MetaFile::read(const QString &metaPath, const QString &dataDir, QString 
     const bool useDataDir = !m_dataDirPath.isEmpty();
     auto locate = [&](const QString &fileName) {
         const QString inMeta = m_metaDir.filePath(fileName);
-        if (QFileInfo::exists(inMeta)) return inMeta;
+        if (QFileInfo::exists(inMeta))
+            return inMeta;
         if (useDataDir) {
             const QString inData = m_dataDir.filePath(fileName);
-            if (QFileInfo::exists(inData)) return inData;
+            if (QFileInfo::exists(inData))
+                return inData;
         }
         return QString();
     };
@@ -157,12 +163,15 @@ bool Rx4MetaFile::read(const QString &metaPath, const QString &dataDir, QString 
         item.i0Path = locate(i0FileName(m_baseName, item.number, width));
         // A point without an I0 file of its own uses the nearest earlier
         // one found, also when that point itself is dropped.
-        if (item.i0Path.isEmpty()) item.i0Path = lastI0;
+        if (item.i0Path.isEmpty())
+            item.i0Path = lastI0;
         lastI0 = item.i0Path;
-        if (!item.imagePath.isEmpty() && !item.i0Path.isEmpty()) kept.append(item);
+        if (!item.imagePath.isEmpty() && !item.i0Path.isEmpty())
+            kept.append(item);
     }
     m_entries = std::move(kept);
-    if (error) error->clear();
+    if (error)
+        error->clear();
     return true;
 }
 

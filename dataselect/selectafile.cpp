@@ -7,8 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-SelectAFile::SelectAFile(QWidget *parent)
-    : QFrame(parent)
+SelectAFile::SelectAFile(QWidget *parent) : QFrame(parent)
 {
     setupUi(this);
     Name->hide();
@@ -70,9 +69,8 @@ void SelectAFile::applyMode()
     } else if (m_mode == 0) {
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
         m_dialog->setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        m_dialog->setNameFilters(
-            {tr("Img file (*.img *.his)"), tr("Tiff file (*.tif *.tiff)"),
-             tr("HDF5 file (*.h5 *.hdf5)"), tr("Any file (* *.*)")});
+        m_dialog->setNameFilters({tr("Img file (*.img *.his)"), tr("Tiff file (*.tif *.tiff)"),
+                                  tr("HDF5 file (*.h5 *.hdf5)"), tr("Any file (* *.*)")});
     }
 }
 

@@ -9,8 +9,7 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 
-SelectDataDir::SelectDataDir(QWidget *parent)
-    : QFrame(parent)
+SelectDataDir::SelectDataDir(QWidget *parent) : QFrame(parent)
 {
     setupUi(this);
     SelDir->setSelectButtonText(tr("Sel. Data Dir."));

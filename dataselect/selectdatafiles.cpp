@@ -11,8 +11,7 @@
 
 #include <algorithm>
 
-SelectDataFiles::SelectDataFiles(QWidget *parent)
-    : QFrame(parent)
+SelectDataFiles::SelectDataFiles(QWidget *parent) : QFrame(parent)
 {
     setupUi(this);
     m_newOrAdd = new QButtonGroup(this);
@@ -37,9 +36,8 @@ QFileDialog *SelectDataFiles::dialog()
     m_dialog = newFileDialog(this, m_dialogDir.isEmpty() ? dataRoot() : m_dialogDir);
     m_dialog->setFileMode(QFileDialog::ExistingFiles);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    m_dialog->setNameFilters(
-        {tr("Itex File (*.img *.his)"), tr("Tiff File (*.tif *.tiff)"),
-         tr("HDF5 File (*.h5 *.hdf5)"), tr("Any Files (* *.*)")});
+    m_dialog->setNameFilters({tr("Itex File (*.img *.his)"), tr("Tiff File (*.tif *.tiff)"),
+                              tr("HDF5 File (*.h5 *.hdf5)"), tr("Any Files (* *.*)")});
     connect(m_dialog, &QFileDialog::filesSelected, this, &SelectDataFiles::selectFiles);
     return m_dialog;
 }
@@ -174,7 +172,7 @@ void SelectDataFiles::setListOnly(bool f)
 {
     m_listOnly = f;
     for (QWidget *w : std::initializer_list<QWidget *>{LoadNewFiles, AddFiles, KeepConditions,
-                                                        LoadMultiTimes, MultiTimes, SepLine})
+                                                       LoadMultiTimes, MultiTimes, SepLine})
         w->setVisible(!f);
     if (f)
         LoadNewFiles->setChecked(true);

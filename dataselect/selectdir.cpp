@@ -5,8 +5,7 @@
 
 #include <QFileDialog>
 
-SelectDir::SelectDir(QWidget *parent)
-    : QFrame(parent)
+SelectDir::SelectDir(QWidget *parent) : QFrame(parent)
 {
     setupUi(this);
     connect(Select, &QPushButton::clicked, this, [this] { showFileDialog(dialog(), this); });

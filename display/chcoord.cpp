@@ -17,7 +17,8 @@ void ChCoord::setMouse(MouseC *m)
         disconnect(mouse, &MouseC::wMoved, this, &ChCoord::wheelMoved);
     }
     mouse = m;
-    if (!mouse) return;
+    if (!mouse)
+        return;
     connect(mouse, &MouseC::mMoved, this, &ChCoord::mMoved);
     connect(mouse, &MouseC::mPressed, this, &ChCoord::mPressed);
     connect(mouse, &MouseC::mReleased, this, &ChCoord::mReleased);
@@ -50,9 +51,11 @@ void ChCoord::clearScale()
 
 void ChCoord::mMoved()
 {
-    if (!mouse) return;
+    if (!mouse)
+        return;
     emit nowPos(sToWx(mouse->pos.x()), sToWy(mouse->pos.y()));
-    if (!mouse->pressed || mouse->pressStat() != dragStat) return;
+    if (!mouse->pressed || mouse->pressStat() != dragStat)
+        return;
     const double dx = sToWx(mouse->prevPos.x()) - sToWx(mouse->pos.x());
     const double dy = sToWy(mouse->prevPos.y()) - sToWy(mouse->pos.y());
     wx0 += dx;
@@ -64,21 +67,25 @@ void ChCoord::mMoved()
 
 void ChCoord::mPressed()
 {
-    if (mouse) emit updated();
+    if (mouse)
+        emit updated();
 }
 
 void ChCoord::mDClicked()
 {
-    if (mouse) emit updated();
+    if (mouse)
+        emit updated();
 }
 
 void ChCoord::mReleased()
 {
-    if (!mouse) return;
+    if (!mouse)
+        return;
     if (mouse->pressStat() == MouseC::RightNone) {
         QPoint p = mouse->pressPos;
         QPoint q = mouse->releasePos;
-        if (q.x() < p.x()) std::swap(p, q);
+        if (q.x() < p.x())
+            std::swap(p, q);
         // A click without a drag would collapse the world to a point and
         // make every later mapping infinite, so only a real rectangle zooms.
         if (p.x() != q.x() && p.y() != q.y()) {
@@ -96,7 +103,8 @@ void ChCoord::mReleased()
 
 void ChCoord::wheelMoved(int step)
 {
-    if (!mouse || !wheelZoom) return;
+    if (!mouse || !wheelZoom)
+        return;
     const double f = step >= 0 ? 1 / 1.1 : 1.1;
     const double px = mouse->pos.x(), py = mouse->pos.y();
     const double bx = edgeBand * std::fabs(sx1 - sx0);

@@ -75,7 +75,8 @@ void ColorBar::maxVEdited()
 void ColorBar::draw1(QPainter *p)
 {
     const int W = width(), H = height();
-    if (W <= 0 || H <= 0) return;
+    if (W <= 0 || H <= 0)
+        return;
     GreyLevel ramp; // the bar shows fractions 0..1 of the data range
     ramp.lo = lo;
     ramp.hi = hi;
@@ -111,7 +112,8 @@ void ColorBar::draw1(QPainter *p)
 void ColorBar::onMousePressed()
 {
     const int H = height();
-    if (H <= 0) return;
+    if (H <= 0)
+        return;
     const double b = double(H - mouse.pos.y()) / H;
     const double dLo = std::fabs(lo - b), dHi = std::fabs(hi - b);
     if (dLo > dHi)
@@ -125,9 +127,11 @@ void ColorBar::onMousePressed()
 
 void ColorBar::onMouseMoved()
 {
-    if (!mouse.pressed) return;
+    if (!mouse.pressed)
+        return;
     const int H = height();
-    if (dragging && grabbed && H > 0) *grabbed = double(H - mouse.pos.y()) / H;
+    if (dragging && grabbed && H > 0)
+        *grabbed = double(H - mouse.pos.y()) / H;
     update();
     emit newBar();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/greylevel.h"
 #include "display/dispb.h"
 #include "display/drawtext.h"
-#include "common/greylevel.h"
 #include "ui_cbarui.h"
 
 #include <memory>

@@ -22,7 +22,8 @@ void DispB::paintEvent(QPaintEvent *)
 
 void DispB::mouseMoveEvent(QMouseEvent *event)
 {
-    if (event->modifiers() & Qt::AltModifier) return;
+    if (event->modifiers() & Qt::AltModifier)
+        return;
     mouse.forward(*this, event);
     emit mouseMoved0();
     update();

@@ -11,7 +11,8 @@ QRectF DrawText::drawRotatedText(QPainter *p, double angle, const QRectF &box, c
                                  const QColor &fillColor)
 {
     QRectF result(0, 0, 0, 0);
-    if (!p) return result;
+    if (!p)
+        return result;
 
     const QRectF b = box.normalized();
     const double cx = b.x(), cy = b.y();
@@ -33,7 +34,8 @@ QRectF DrawText::drawRotatedText(QPainter *p, double angle, const QRectF &box, c
         const double rw = result.width() > 0 ? len / result.width() : 1;
         const double rh = result.height() > 0 ? ht / result.height() : 1;
         double size = 10 * std::min(rw, rh);
-        if (maxPt > 0 && maxPt < size) size = maxPt;
+        if (maxPt > 0 && maxPt < size)
+            size = maxPt;
         // An empty box leaves no room for any font size.
         if (size > 0 && std::isfinite(size)) {
             f.setPointSizeF(size);
@@ -45,8 +47,10 @@ QRectF DrawText::drawRotatedText(QPainter *p, double angle, const QRectF &box, c
         p->setFont(font);
     }
 
-    if (fill) p->fillRect(textBox, fillColor);
-    if (drawable) p->drawText(textBox, align, text);
+    if (fill)
+        p->fillRect(textBox, fillColor);
+    if (drawable)
+        p->drawText(textBox, align, text);
 
     p->setFont(callerFont);
     p->rotate(-angle);

@@ -20,8 +20,10 @@ QString widestFieldText(const QFontMetrics &fm, FieldText kind)
         if (fm.horizontalAdvance(QLatin1Char(c)) > fm.horizontalAdvance(digit))
             digit = QLatin1Char(c);
     const auto pattern = [digit](QString text) { return text.replace(QLatin1Char('d'), digit); };
-    if (kind == FieldText::Time) return pattern(QStringLiteral("dd:dd:dd.ddd"));
-    if (kind == FieldText::Count) return pattern(QStringLiteral("dddddd"));
+    if (kind == FieldText::Time)
+        return pattern(QStringLiteral("dd:dd:dd.ddd"));
+    if (kind == FieldText::Count)
+        return pattern(QStringLiteral("dddddd"));
     // The longest forms 'g' writes with 6 digits: a three-digit exponent,
     // and a small number written out in full.
     const QChar sign =
@@ -43,9 +45,9 @@ void fitFieldWidth(QLineEdit *field, FieldText kind)
     // which the style adds.
     const QMargins tm = field->textMargins();
     const QMargins cm = field->contentsMargins();
-    const int inner = fm.horizontalAdvance(text) + 1 + std::max(0, -fm.minLeftBearing()) +
-                      std::max(0, -fm.minRightBearing()) + 2 * kLineEditMargin + tm.left() +
-                      tm.right() + cm.left() + cm.right();
+    const int inner = fm.horizontalAdvance(text) + 1 + std::max(0, -fm.minLeftBearing())
+                      + std::max(0, -fm.minRightBearing()) + 2 * kLineEditMargin + tm.left()
+                      + tm.right() + cm.left() + cm.right();
     QStyleOptionFrame opt;
     opt.initFrom(field);
     opt.rect = field->rect();
@@ -54,11 +56,13 @@ void fitFieldWidth(QLineEdit *field, FieldText kind)
                         : 0;
     opt.midLineWidth = 0;
     opt.state |= QStyle::State_Sunken;
-    if (field->isReadOnly()) opt.state |= QStyle::State_ReadOnly;
+    if (field->isReadOnly())
+        opt.state |= QStyle::State_ReadOnly;
     const int w = field->style()
                       ->sizeFromContents(QStyle::CT_LineEdit, &opt,
                                          QSize(inner, field->sizeHint().height()), field)
                       .width();
     field->setMinimumWidth(w);
-    if (field->maximumWidth() < w) field->setMaximumWidth(w);
+    if (field->maximumWidth() < w)
+        field->setMaximumWidth(w);
 }

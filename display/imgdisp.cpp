@@ -17,10 +17,13 @@ namespace {
 // not reach the int conversion.
 int truncCoord(double v)
 {
-    if (!(v == v)) return 0;
+    if (!(v == v))
+        return 0;
     const double lim = std::numeric_limits<int>::max();
-    if (v >= lim) return std::numeric_limits<int>::max();
-    if (v <= -lim) return -std::numeric_limits<int>::max();
+    if (v >= lim)
+        return std::numeric_limits<int>::max();
+    if (v <= -lim)
+        return -std::numeric_limits<int>::max();
     return int(std::trunc(v));
 }
 
@@ -44,7 +47,8 @@ QSize ImgDisp::shownSize() const
 QRectF ImgDisp::pictureRect(const QRectF &r) const
 {
     const QSize s = shownSize();
-    if (s.isEmpty() || s == image.size()) return r;
+    if (s.isEmpty() || s == image.size())
+        return r;
     const double fx = double(image.width()) / s.width();
     const double fy = double(image.height()) / s.height();
     return QRectF(r.x() * fx, r.y() * fy, r.width() * fx, r.height() * fy);
@@ -54,7 +58,8 @@ QRectF ImgDisp::viewOnScreen() const
 {
     const double W = dispB->width(), H = dispB->height();
     const double w = view.width(), h = view.height();
-    if (!squarePixels || !(w > 0 && h > 0) || W <= 0 || H <= 0) return QRectF(0, 0, W, H);
+    if (!squarePixels || !(w > 0 && h > 0) || W <= 0 || H <= 0)
+        return QRectF(0, 0, W, H);
     const double s = std::min(W / w, H / h);
     return QRectF((W - w * s) / 2, (H - h * s) / 2, w * s, h * s);
 }
@@ -76,7 +81,8 @@ QPointF ImgDisp::imagePoint(const QPoint &sp) const
 
 void ImgDisp::draw(QPainter *p)
 {
-    if (image.isNull() || view.width() <= 0 || view.height() <= 0) return;
+    if (image.isNull() || view.width() <= 0 || view.height() <= 0)
+        return;
     // Owners drawing on the layer above map through the same coordinates.
     syncWorld();
     // The part of the image under the whole surface; QPainter clips what
@@ -95,7 +101,8 @@ void ImgDisp::draw(QPainter *p)
 
 void ImgDisp::newImage()
 {
-    if (image.isNull() || qint64(image.width()) * image.height() <= 0) return;
+    if (image.isNull() || qint64(image.width()) * image.height() <= 0)
+        return;
     if (!scaleSet) {
         view = QRectF(QPointF(0, 0), shownSize());
         syncWorld();
@@ -133,8 +140,10 @@ void ImgDisp::saveImage(QString fname)
 
 void ImgDisp::onWheelMoved()
 {
-    if (!wheelOn) return;
-    if (dispB->width() <= 0 || dispB->height() <= 0) return;
+    if (!wheelOn)
+        return;
+    if (dispB->width() <= 0 || dispB->height() <= 0)
+        return;
     syncWorld();
     // The zoomed window keeps its place on the surface, and the image point
     // under the pointer stays under it.
@@ -153,11 +162,13 @@ void ImgDisp::onWheelMoved()
 
 void ImgDisp::onMouseMoved()
 {
-    if (!mouseOn) return;
+    if (!mouseOn)
+        return;
     syncWorld();
     const QPointF ip = imagePoint(mouse->pos);
     emit newPos(truncCoord(ip.x()), truncCoord(ip.y()));
-    if (!mouse->pressed) return;
+    if (!mouse->pressed)
+        return;
     const MouseC::MStat s = mouse->pressStat();
     if (!m_dragging
         && (mouse->pos - mouse->pressPos).manhattanLength() >= QApplication::startDragDistance())
@@ -178,7 +189,8 @@ void ImgDisp::onMouseMoved()
 
 void ImgDisp::onMousePressed()
 {
-    if (!mouseOn) return;
+    if (!mouseOn)
+        return;
     syncWorld();
     m_dragging = false;
     m_panFrom = mouse->pos;
@@ -196,7 +208,8 @@ void ImgDisp::onMousePressed()
 
 void ImgDisp::onMouseReleased()
 {
-    if (!mouseOn) return;
+    if (!mouseOn)
+        return;
     syncWorld();
     const MouseC::MStat s = mouse->pressStat();
     if (s == MouseC::LeftShift && selecting) {

@@ -13,10 +13,13 @@ namespace {
 // defined for anything a synthesized event might carry.
 int truncPixel(double v)
 {
-    if (!(v == v)) return 0;
+    if (!(v == v))
+        return 0;
     const double lim = std::numeric_limits<int>::max();
-    if (v >= lim) return std::numeric_limits<int>::max();
-    if (v <= -lim) return -std::numeric_limits<int>::max();
+    if (v >= lim)
+        return std::numeric_limits<int>::max();
+    if (v <= -lim)
+        return -std::numeric_limits<int>::max();
     return int(std::trunc(v));
 }
 
@@ -142,8 +145,10 @@ bool MouseC::isPointerInput(const QEvent *e)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel: return true;
-    default: return false;
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -152,14 +157,29 @@ bool MouseC::forward(const QWidget &host, const QEvent *e)
     if (isPointerInput(e) && !host.isEnabled())
         return false;
     switch (e->type()) {
-    case QEvent::MouseMove: move(static_cast<const QMouseEvent *>(e)); break;
-    case QEvent::MouseButtonPress: press(static_cast<const QMouseEvent *>(e)); break;
-    case QEvent::MouseButtonRelease: release(static_cast<const QMouseEvent *>(e)); break;
-    case QEvent::MouseButtonDblClick: dClick(static_cast<const QMouseEvent *>(e)); break;
-    case QEvent::Wheel: wheel(static_cast<const QWheelEvent *>(e)); break;
-    case QEvent::Enter: enter(); break;
-    case QEvent::Leave: leave(); break;
-    default: return false;
+    case QEvent::MouseMove:
+        move(static_cast<const QMouseEvent *>(e));
+        break;
+    case QEvent::MouseButtonPress:
+        press(static_cast<const QMouseEvent *>(e));
+        break;
+    case QEvent::MouseButtonRelease:
+        release(static_cast<const QMouseEvent *>(e));
+        break;
+    case QEvent::MouseButtonDblClick:
+        dClick(static_cast<const QMouseEvent *>(e));
+        break;
+    case QEvent::Wheel:
+        wheel(static_cast<const QWheelEvent *>(e));
+        break;
+    case QEvent::Enter:
+        enter();
+        break;
+    case QEvent::Leave:
+        leave();
+        break;
+    default:
+        return false;
     }
     return true;
 }

@@ -15,19 +15,22 @@ void PopDockBase::setContent(QWidget *w, QString title)
 {
     m_popped = false;
     content = w;
-    if (w) Layout->addWidget(w);
+    if (w)
+        Layout->addWidget(w);
     popBase.setWindowTitle(title);
 }
 
 void PopDockBase::setPopped(bool f)
 {
-    if (f != m_popped) popDock();
+    if (f != m_popped)
+        popDock();
 }
 
 void PopDockBase::popDock()
 {
     popBase.setVisible(!popBase.isVisible());
-    if (!content) return;
+    if (!content)
+        return;
     if (popBase.isVisible()) {
         m_popped = true;
         emit popped(true);
@@ -41,7 +44,8 @@ void PopDockBase::popDock()
 
 void PopDockBase::moveToDockBase()
 {
-    if (!content) return;
+    if (!content)
+        return;
     m_popped = false;
     emit popped(false);
     Layout->addWidget(content);
@@ -49,7 +53,8 @@ void PopDockBase::moveToDockBase()
 
 void PopDockBase::moveToPopBase()
 {
-    if (!content) return;
+    if (!content)
+        return;
     m_popped = true;
     emit popped(true);
     popBase.layout()->addWidget(content);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int frame : {0, 1}) {
         ImgDataITEX img;
         img.filePath = path;
-        if (!img.open(frame)) continue;
+        if (!img.open(frame))
+            continue;
         img.framesToOpen(QFileInfo(path).size());
         std::vector<double> buf(size_t(std::max(img.width, img.height)) + 1);
         img.readRow(img.height - 1, buf.data());

@@ -35,9 +35,9 @@ CtPhantom CtPhantom::standard(int nu, int nv, double corOffset)
     };
     CtPhantom p;
     p.parts = {
-        part(0, 0, 0, 0.90, 1.00, 0.75, 0.0, 1.0, 0.0),      // body
-        part(0, 0, 0, 0.80, 0.95, 0.65, 0.0, -0.6, 0.0),     // lighter interior
-        part(0.30, 0.1, 0.10, 0.15, 0.45, 0.25, 0.3, 0.5, 1.0), // absorbing element
+        part(0, 0, 0, 0.90, 1.00, 0.75, 0.0, 1.0, 0.0),                   // body
+        part(0, 0, 0, 0.80, 0.95, 0.65, 0.0, -0.6, 0.0),                  // lighter interior
+        part(0.30, 0.1, 0.10, 0.15, 0.45, 0.25, 0.3, 0.5, 1.0),           // absorbing element
         part(-0.30, 0.2, -0.20, 0.12, 0.12 * r / h, 0.12, 0.0, 0.8, 0.0), // sphere
         part(0.0, -0.3, 0.35, 0.20, 0.35, 0.08, -0.5, 0.3, 1.0),
         part(-0.10, 0.0, -0.45, 0.05, 0.5, 0.05, 0.0, 1.0, 0.0), // thin rod

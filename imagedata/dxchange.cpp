@@ -94,9 +94,11 @@ Link walkLinks(hid_t file, const char *path, hid_t lapl, QString *target)
     while (true) {
         at = p.indexOf('/', at + 1);
         const QByteArray part = at > 0 ? p.left(at) : p;
-        if (H5Lexists(file, part.constData(), lapl) <= 0) return Link::Missing;
+        if (H5Lexists(file, part.constData(), lapl) <= 0)
+            return Link::Missing;
         H5L_info_t li;
-        if (H5Lget_info(file, part.constData(), &li, lapl) < 0) return Link::Missing;
+        if (H5Lget_info(file, part.constData(), &li, lapl) < 0)
+            return Link::Missing;
         if (li.type != H5L_TYPE_HARD && li.type != H5L_TYPE_SOFT) {
             *target =
                 QStringLiteral("%1, a link of type %2").arg(QLatin1String(part)).arg(int(li.type));
@@ -104,17 +106,19 @@ Link walkLinks(hid_t file, const char *path, hid_t lapl, QString *target)
                 QByteArray val(qsizetype(li.u.val_size), '\0');
                 const char *fileName = nullptr, *object = nullptr;
                 unsigned flags = 0;
-                if (H5Lget_val(file, part.constData(), val.data(), size_t(val.size()), lapl) >= 0 &&
-                    H5Lunpack_elink_val(val.data(), size_t(val.size()), &flags, &fileName,
-                                        &object) >= 0 &&
-                    fileName && object)
+                if (H5Lget_val(file, part.constData(), val.data(), size_t(val.size()), lapl) >= 0
+                    && H5Lunpack_elink_val(val.data(), size_t(val.size()), &flags, &fileName,
+                                           &object)
+                           >= 0
+                    && fileName && object)
                     *target = QStringLiteral("%1, an external link to %2 in %3")
                                   .arg(QLatin1String(part), QString::fromLocal8Bit(object),
                                        QString::fromLocal8Bit(fileName));
             }
             return Link::Outside;
         }
-        if (at < 0) return Link::Inside;
+        if (at < 0)
+            return Link::Inside;
     }
 }
 
@@ -130,16 +134,23 @@ PixelKind kindOfType(hid_t type, QString *name)
     const size_t size = H5Tget_size(type);
     if (cls == H5T_INTEGER) {
         const bool isSigned = H5Tget_sign(type) == H5T_SGN_2;
-        *name = QStringLiteral("%1-bit %2 integers").arg(size * 8).arg(isSigned ? "signed" : "unsigned");
-        if (size == 1) return isSigned ? PixelKind::I8 : PixelKind::U8;
-        if (size == 2) return isSigned ? PixelKind::I16 : PixelKind::U16;
-        if (size == 4) return isSigned ? PixelKind::I32 : PixelKind::U32;
+        *name = QStringLiteral("%1-bit %2 integers")
+                    .arg(size * 8)
+                    .arg(isSigned ? "signed" : "unsigned");
+        if (size == 1)
+            return isSigned ? PixelKind::I8 : PixelKind::U8;
+        if (size == 2)
+            return isSigned ? PixelKind::I16 : PixelKind::U16;
+        if (size == 4)
+            return isSigned ? PixelKind::I32 : PixelKind::U32;
         return PixelKind::None;
     }
     if (cls == H5T_FLOAT) {
         *name = QStringLiteral("%1-bit floats").arg(size * 8);
-        if (size == 4) return PixelKind::F32;
-        if (size == 8) return PixelKind::F64;
+        if (size == 4)
+            return PixelKind::F32;
+        if (size == 8)
+            return PixelKind::F64;
         return PixelKind::None;
     }
     *name = QStringLiteral("values of HDF5 type class %1").arg(int(cls));
@@ -150,15 +161,24 @@ PixelKind kindOfType(hid_t type, QString *name)
 hid_t memoryType(PixelKind kind)
 {
     switch (kind) {
-    case PixelKind::U8: return H5T_STD_U8LE;
-    case PixelKind::I8: return H5T_STD_I8LE;
-    case PixelKind::U16: return H5T_STD_U16LE;
-    case PixelKind::I16: return H5T_STD_I16LE;
-    case PixelKind::U32: return H5T_STD_U32LE;
-    case PixelKind::I32: return H5T_STD_I32LE;
-    case PixelKind::F32: return H5T_IEEE_F32LE;
-    case PixelKind::F64: return H5T_IEEE_F64LE;
-    case PixelKind::None: break;
+    case PixelKind::U8:
+        return H5T_STD_U8LE;
+    case PixelKind::I8:
+        return H5T_STD_I8LE;
+    case PixelKind::U16:
+        return H5T_STD_U16LE;
+    case PixelKind::I16:
+        return H5T_STD_I16LE;
+    case PixelKind::U32:
+        return H5T_STD_U32LE;
+    case PixelKind::I32:
+        return H5T_STD_I32LE;
+    case PixelKind::F32:
+        return H5T_IEEE_F32LE;
+    case PixelKind::F64:
+        return H5T_IEEE_F64LE;
+    case PixelKind::None:
+        break;
     }
     return -1;
 }
@@ -176,7 +196,8 @@ Shape shapeOf(hid_t dataset)
     if (!space.valid())
         return s;
     const int rank = H5Sget_simple_extent_ndims(space);
-    if (rank < 0 || rank > H5S_MAX_RANK) return s;
+    if (rank < 0 || rank > H5S_MAX_RANK)
+        return s;
     s.rank = rank;
     H5Sget_simple_extent_dims(space, s.dims, nullptr);
     return s;
@@ -187,7 +208,8 @@ QString shapeText(const Shape &s)
     QStringList parts;
     for (int i = 0; i < std::min(s.rank, 3); ++i)
         parts << QString::number(s.dims[i]);
-    return s.rank > 3 ? QStringLiteral("%1 dimensions").arg(s.rank) : parts.join(QStringLiteral(" x "));
+    return s.rank > 3 ? QStringLiteral("%1 dimensions").arg(s.rank)
+                      : parts.join(QStringLiteral(" x "));
 }
 
 const QLatin1String kNotOutside("; data outside the file is not read");
@@ -225,7 +247,8 @@ constexpr double kMinChunkAllowance = 64.0 * (1 << 20);
 QString chunkProblem(hid_t ds, const char *name, const Shape &s, const hsize_t *part)
 {
     const Id dcpl(H5Dget_create_plist(ds), H5Pclose);
-    if (!dcpl.valid() || H5Pget_layout(dcpl) != H5D_CHUNKED) return QString();
+    if (!dcpl.valid() || H5Pget_layout(dcpl) != H5D_CHUNKED)
+        return QString();
     hsize_t chunk[H5S_MAX_RANK] = {};
     const int rank = H5Pget_chunk(dcpl, H5S_MAX_RANK, chunk);
     const Id type(H5Dget_type(ds), H5Tclose);
@@ -242,7 +265,8 @@ QString chunkProblem(hid_t ds, const char *name, const Shape &s, const hsize_t *
         asked *= double(std::max<hsize_t>(part[i], 1));
         chunkText << QString::number(chunk[i]);
     }
-    if (inflated <= std::max(kMaxChunkRatio * asked, kMinChunkAllowance)) return QString();
+    if (inflated <= std::max(kMaxChunkRatio * asked, kMinChunkAllowance))
+        return QString();
     return QStringLiteral("%1 is stored in chunks of %2 that inflate to %3 for %4 read (at "
                           "most %5 times that or 64 MiB); chunks that large are not read")
         .arg(QLatin1String(name), chunkText.join(QStringLiteral(" x ")),
@@ -256,7 +280,8 @@ QString chunkProblem(hid_t ds, const char *name, const Shape &s, const hsize_t *
 std::vector<hsize_t> framePart(const Shape &s)
 {
     std::vector<hsize_t> part(s.dims, s.dims + s.rank);
-    if (s.rank == 3) part[0] = 1;
+    if (s.rank == 3)
+        part[0] = 1;
     return part;
 }
 
@@ -266,20 +291,24 @@ std::vector<hsize_t> framePart(const Shape &s)
 int referenceFrames(hid_t file, const char *path, const DxInfo &info, const Access &access,
                     QString *note, QString *refusal)
 {
-    if (!pathExists(file, path, access.links)) return 0;
+    if (!pathExists(file, path, access.links))
+        return 0;
     const Id ds(H5Dopen2(file, path, access.datasets), H5Dclose);
     if (!ds.valid()) {
         *note += QStringLiteral("%1 is no dataset; ").arg(QLatin1String(path));
         return 0;
     }
     *refusal = outsideStorage(ds, path);
-    if (!refusal->isEmpty()) return 0;
+    if (!refusal->isEmpty())
+        return 0;
     const Shape s = shapeOf(ds);
     const Id type(H5Dget_type(ds), H5Tclose);
     QString typeName;
     const PixelKind kind = type.valid() ? kindOfType(type, &typeName) : PixelKind::None;
-    const bool three = s.rank == 3 && s.dims[1] == hsize_t(info.height) && s.dims[2] == hsize_t(info.width);
-    const bool two = s.rank == 2 && s.dims[0] == hsize_t(info.height) && s.dims[1] == hsize_t(info.width);
+    const bool three =
+        s.rank == 3 && s.dims[1] == hsize_t(info.height) && s.dims[2] == hsize_t(info.width);
+    const bool two =
+        s.rank == 2 && s.dims[0] == hsize_t(info.height) && s.dims[1] == hsize_t(info.width);
     if (kind == PixelKind::None || !(three || two)) {
         *note += QStringLiteral("%1 (%2, %3) does not match the projections (%4 x %5); ")
                      .arg(QLatin1String(path), shapeText(s), typeName)
@@ -295,7 +324,8 @@ int referenceFrames(hid_t file, const char *path, const DxInfo &info, const Acce
         return 0;
     }
     *refusal = chunkProblem(ds, path, s, framePart(s).data());
-    if (!refusal->isEmpty()) return 0;
+    if (!refusal->isEmpty())
+        return 0;
     return three ? int(s.dims[0]) : 1;
 }
 
@@ -303,7 +333,8 @@ int referenceFrames(hid_t file, const char *path, const DxInfo &info, const Acce
 // of the file's samples hold, at least one.
 int framesAveraged(int frames, const DxInfo &info, hid_t file, const char *path, hid_t dapl)
 {
-    if (frames <= 1) return frames;
+    if (frames <= 1)
+        return frames;
     const Id ds(H5Dopen2(file, path, dapl), H5Dclose);
     const Id type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
     const qint64 element = type.valid() ? qint64(std::max<size_t>(H5Tget_size(type), 1)) : 8;
@@ -320,7 +351,8 @@ void readTheta(hid_t file, const Access &access, DxInfo &info, QString *refusal)
     const Id ds(H5Dopen2(file, kTheta, access.datasets), H5Dclose);
     if (ds.valid()) {
         *refusal = outsideStorage(ds, kTheta);
-        if (!refusal->isEmpty()) return;
+        if (!refusal->isEmpty())
+            return;
     }
     const Shape s = ds.valid() ? shapeOf(ds) : Shape{};
     // Counted no further than the projections, so no product overflows.
@@ -328,8 +360,8 @@ void readTheta(hid_t file, const Access &access, DxInfo &info, QString *refusal)
     for (int i = 0; i < s.rank && count <= hsize_t(info.projections); ++i)
         count *= s.dims[i];
     const Id type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
-    const bool numeric = type.valid()
-                         && (H5Tget_class(type) == H5T_FLOAT || H5Tget_class(type) == H5T_INTEGER);
+    const bool numeric =
+        type.valid() && (H5Tget_class(type) == H5T_FLOAT || H5Tget_class(type) == H5T_INTEGER);
     if (!numeric || count != hsize_t(info.projections)) {
         info.thetaNote = QStringLiteral("/exchange/theta holds %1 numbers for %2 projections; it "
                                         "is not used, the angles are spread evenly")
@@ -341,10 +373,12 @@ void readTheta(hid_t file, const Access &access, DxInfo &info, QString *refusal)
         return;
     }
     *refusal = chunkProblem(ds, kTheta, s, s.dims);
-    if (!refusal->isEmpty()) return;
+    if (!refusal->isEmpty())
+        return;
     std::vector<double> theta(size_t(count), 0.0);
     if (H5Dread(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, theta.data()) < 0) {
-        info.thetaNote = QStringLiteral("/exchange/theta cannot be read; the angles are spread evenly");
+        info.thetaNote =
+            QStringLiteral("/exchange/theta cannot be read; the angles are spread evenly");
         return;
     }
     for (double v : theta) {
@@ -397,8 +431,8 @@ struct Stamp
     quint64 device = 0;
     bool operator==(const Stamp &o) const
     {
-        return path == o.path && size == o.size && modifiedNs == o.modifiedNs &&
-               changedNs == o.changedNs && inode == o.inode && device == o.device;
+        return path == o.path && size == o.size && modifiedNs == o.modifiedNs
+               && changedNs == o.changedNs && inode == o.inode && device == o.device;
     }
 };
 
@@ -406,7 +440,8 @@ Stamp stampOf(const QString &path)
 {
     Stamp s;
     struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return s;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return s;
     s.path = path;
     s.size = qint64(st.st_size);
     s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -430,8 +465,10 @@ struct OpenFile
     hid_t data = -1;
     void close()
     {
-        if (data >= 0) H5Dclose(data);
-        if (file >= 0) H5Fclose(file);
+        if (data >= 0)
+            H5Dclose(data);
+        if (file >= 0)
+            H5Fclose(file);
         data = file = -1;
         stamp = Stamp();
     }
@@ -443,7 +480,8 @@ OpenFile g_open; // guarded by h5Lock
 hid_t openProjections(const QString &path)
 {
     const Stamp stamp = stampOf(path);
-    if (g_open.data >= 0 && stamp.size >= 0 && g_open.stamp == stamp) return g_open.data;
+    if (g_open.data >= 0 && stamp.size >= 0 && g_open.stamp == stamp)
+        return g_open.data;
     g_open.close();
     const Access access;
     g_open.file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
@@ -475,7 +513,8 @@ QString probeProgram()
         if (QCoreApplication::instance()) {
             const QString beside = QDir(QCoreApplication::applicationDirPath())
                                        .filePath(QStringLiteral("qorm2-h5probe"));
-            if (QFileInfo(beside).isExecutable()) g_child.program = beside;
+            if (QFileInfo(beside).isExecutable())
+                g_child.program = beside;
         }
     }
     return g_child.program;
@@ -485,9 +524,11 @@ QString probeProgram()
 QString childProbeRefusal(const QString &path, const Stamp &stamp)
 {
     const QString program = probeProgram();
-    if (program.isEmpty()) return QString();
+    if (program.isEmpty())
+        return QString();
     for (const Stamp &s : g_child.survived)
-        if (s == stamp) return QString();
+        if (s == stamp)
+            return QString();
     QProcess child;
     child.setStandardOutputFile(QProcess::nullDevice());
     child.setStandardErrorFile(QProcess::nullDevice());
@@ -513,7 +554,8 @@ QString childProbeRefusal(const QString &path, const Stamp &stamp)
                      ? QStringLiteral("by a crash")
                      : QStringLiteral("with code %1").arg(child.exitCode()))
             .arg(path);
-    if (g_child.survived.size() >= kSurvivorsKept) g_child.survived.erase(g_child.survived.begin());
+    if (g_child.survived.size() >= kSurvivorsKept)
+        g_child.survived.erase(g_child.survived.begin());
     g_child.survived.push_back(stamp);
     return QString();
 }
@@ -545,14 +587,15 @@ DxInfo probeFile(const QString &path)
     if (!pathExists(file, kData, access.links))
         return refuse(QStringLiteral("there is no /exchange/data"));
     H5O_info_t oinfo;
-    if (H5Oget_info_by_name(file, kData, &oinfo, access.links) < 0 ||
-        oinfo.type != H5O_TYPE_DATASET)
+    if (H5Oget_info_by_name(file, kData, &oinfo, access.links) < 0
+        || oinfo.type != H5O_TYPE_DATASET)
         return refuse(QStringLiteral("/exchange/data is no dataset"));
     const Id ds(H5Dopen2(file, kData, access.datasets), H5Dclose);
     if (!ds.valid())
         return refuse(QStringLiteral("/exchange/data cannot be opened"));
     const QString away = outsideStorage(ds, kData);
-    if (!away.isEmpty()) return refuseHere(away);
+    if (!away.isEmpty())
+        return refuseHere(away);
     const Shape s = shapeOf(ds);
     if (s.rank != 3)
         return refuse(QStringLiteral("/exchange/data has %1 dimension(s)").arg(s.rank));
@@ -582,7 +625,8 @@ DxInfo probeFile(const QString &path)
         return info;
     }
     const QString chunks = chunkProblem(ds, kData, s, framePart(s).data());
-    if (!chunks.isEmpty()) return refuseHere(chunks);
+    if (!chunks.isEmpty())
+        return refuseHere(chunks);
     info.projections = int(s.dims[0]);
     info.height = int(s.dims[1]);
     info.width = int(s.dims[2]);
@@ -590,7 +634,8 @@ DxInfo probeFile(const QString &path)
     info.whiteFrames = referenceFrames(file, kWhite, info, access, &info.referenceNote, &refusal);
     if (refusal.isEmpty())
         info.darkFrames = referenceFrames(file, kDark, info, access, &info.referenceNote, &refusal);
-    if (refusal.isEmpty()) readTheta(file, access, info, &refusal);
+    if (refusal.isEmpty())
+        readTheta(file, access, info, &refusal);
     if (!refusal.isEmpty()) {
         info.thetaDeg.clear();
         return refuseHere(refusal);
@@ -606,9 +651,11 @@ DxInfo probeFile(const QString &path)
 bool isHdf5File(const QString &path)
 {
     const QFileInfo fi(path);
-    if (fi.exists() && !fi.isFile()) return false;
+    if (fi.exists() && !fi.isFile())
+        return false;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
     return f.read(8) == QByteArray("\x89HDF\r\n\x1a\n", 8);
 }
 
@@ -622,12 +669,15 @@ DxInfo probeDataExchange(const QString &path)
     }
     const Stamp stamp = stampOf(path);
     for (const auto &[kept, info] : g_probes)
-        if (stamp.size >= 0 && kept == stamp) return info;
+        if (stamp.size >= 0 && kept == stamp)
+            return info;
     DxInfo info;
     info.problem = childProbeRefusal(path, stamp);
-    if (info.problem.isEmpty()) info = probeFile(path);
+    if (info.problem.isEmpty())
+        info = probeFile(path);
     if (stamp.size >= 0) {
-        if (g_probes.size() >= kProbesKept) g_probes.erase(g_probes.begin());
+        if (g_probes.size() >= kProbesKept)
+            g_probes.erase(g_probes.begin());
         g_probes.emplace_back(stamp, info);
     }
     return info;
@@ -641,7 +691,8 @@ bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteA
         return fail(why, QStringLiteral("HDF5 projection %1 does not exist").arg(index));
     const qint64 bytes = qint64(info.width) * info.height * bytesOfKind(info.kind);
     const hid_t ds = openProjections(path);
-    if (ds < 0) return fail(why, QStringLiteral("Can not open /exchange/data"));
+    if (ds < 0)
+        return fail(why, QStringLiteral("Can not open /exchange/data"));
     const Shape s = shapeOf(ds);
     // The file may have changed since it was probed.
     if (s.rank != 3 || s.dims[0] != hsize_t(info.projections) || s.dims[1] != hsize_t(info.height)
@@ -697,19 +748,23 @@ bool readDxReferenceAverage(const QString &path, const DxInfo &info, bool white,
         return fail(why, QStringLiteral("Can not open %1").arg(QLatin1String(name)));
     const size_t pixels = size_t(info.width) * size_t(info.height);
     if (qint64(pixels) * 16 > kMaxDecodedImageBytes)
-        return fail(why, QStringLiteral("%1 frames are too large to average").arg(QLatin1String(name)));
+        return fail(why,
+                    QStringLiteral("%1 frames are too large to average").arg(QLatin1String(name)));
     std::vector<double> frame;
     try {
         out.assign(pixels, 0.0);
         frame.resize(pixels);
     } catch (const std::bad_alloc &) {
         out.clear();
-        return fail(why, QStringLiteral("Not enough memory to average %1").arg(QLatin1String(name)));
+        return fail(why,
+                    QStringLiteral("Not enough memory to average %1").arg(QLatin1String(name)));
     }
     for (int f = 0; f < frames; ++f) {
         if (!readFrame(ds, f, H5T_NATIVE_DOUBLE, frame.data(), info.height, info.width)) {
             out.clear();
-            return fail(why, QStringLiteral("Frame %1 of %2 cannot be read").arg(f).arg(QLatin1String(name)));
+            return fail(
+                why,
+                QStringLiteral("Frame %1 of %2 cannot be read").arg(f).arg(QLatin1String(name)));
         }
         for (size_t i = 0; i < pixels; ++i)
             out[i] += frame[i];
@@ -762,8 +817,9 @@ QStringList dxListingNotes(const DxInfo &info, const QString &path)
                      .arg(info.darkFrames)
                      .arg(mibText(kMaxDxReferenceReadBytes), path);
     if (info.whiteFrames == 0)
-        notes << QStringLiteral("No flats (/exchange/data_white) in the file; the I0 image stays as "
-                                "it was : %1")
+        notes << QStringLiteral(
+                     "No flats (/exchange/data_white) in the file; the I0 image stays as "
+                     "it was : %1")
                      .arg(path);
     if (info.darkFrames == 0)
         notes << QStringLiteral("No darks (/exchange/data_dark) in the file; the BG image stays as "
@@ -774,9 +830,10 @@ QStringList dxListingNotes(const DxInfo &info, const QString &path)
     if (info.thetaDeg.size() >= 2) {
         const AngleSpread a = angleSpread(info.thetaDeg);
         if (!a.even)
-            notes << QStringLiteral("Projection angles are not evenly spread: angle %1 (%2 degrees) "
-                                    "is %3 degrees from an even step of %4 degrees; the file's "
-                                    "angles are used : %5")
+            notes << QStringLiteral(
+                         "Projection angles are not evenly spread: angle %1 (%2 degrees) "
+                         "is %3 degrees from an even step of %4 degrees; the file's "
+                         "angles are used : %5")
                          .arg(a.worstIndex)
                          .arg(info.thetaDeg[size_t(a.worstIndex)], 0, 'g', 8)
                          .arg(a.worst, 0, 'g', 4)
@@ -789,28 +846,32 @@ QStringList dxListingNotes(const DxInfo &info, const QString &path)
 bool writeDataExchange(const QString &path, const DxWriteSpec &layout, QString *error)
 {
     std::lock_guard<std::recursive_mutex> lock(h5Lock());
-    if (layout.projections < 1 || !imageSizeAcceptable(layout.width, layout.height) || !layout.frame)
+    if (layout.projections < 1 || !imageSizeAcceptable(layout.width, layout.height)
+        || !layout.frame)
         return fail(error, QStringLiteral("Nothing to write to %1").arg(path));
     // Written beside the final name and renamed over it when complete.
     const QString tmp = path + QStringLiteral(".part");
     bool ok = true;
     {
-        const Id file(H5Fcreate(QFile::encodeName(tmp).constData(), H5F_ACC_TRUNC, H5P_DEFAULT,
-                                H5P_DEFAULT),
-                      H5Fclose);
+        const Id file(
+            H5Fcreate(QFile::encodeName(tmp).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),
+            H5Fclose);
         if (!file.valid())
             return fail(error, QStringLiteral("Can not create %1").arg(tmp));
-        const Id group(H5Gcreate2(file, "/exchange", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+        const Id group(H5Gcreate2(file, "/exchange", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
+                       H5Gclose);
         const auto writeStack = [&](const char *name, int frames,
                                     const std::function<void(int, int, quint16 *)> &row) {
-            const hsize_t dims[3] = {hsize_t(frames), hsize_t(layout.height), hsize_t(layout.width)};
+            const hsize_t dims[3] = {hsize_t(frames), hsize_t(layout.height),
+                                     hsize_t(layout.width)};
             const hsize_t chunk[3] = {1, hsize_t(layout.height), hsize_t(layout.width)};
             const Id space(H5Screate_simple(3, dims, nullptr), H5Sclose);
             const Id plist(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
             H5Pset_chunk(plist, 3, chunk);
             H5Pset_deflate(plist, 4);
-            const Id ds(H5Dcreate2(group, name, H5T_STD_U16LE, space, H5P_DEFAULT, plist, H5P_DEFAULT),
-                        H5Dclose);
+            const Id ds(
+                H5Dcreate2(group, name, H5T_STD_U16LE, space, H5P_DEFAULT, plist, H5P_DEFAULT),
+                H5Dclose);
             if (!ds.valid())
                 return false;
             std::vector<quint16> buf(size_t(layout.width) * size_t(layout.height));
@@ -841,7 +902,8 @@ bool writeDataExchange(const QString &path, const DxWriteSpec &layout, QString *
                         H5Dclose);
             ok = ds.valid()
                  && H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT,
-                             layout.thetaDeg.data()) >= 0;
+                             layout.thetaDeg.data())
+                        >= 0;
         }
         ok = ok && H5Fflush(file, H5F_SCOPE_GLOBAL) >= 0;
     }
@@ -913,7 +975,8 @@ bool ImgDataH5::openData()
         }
         m_view.kind = PixelKind::F64;
     } else {
-        qWarning().noquote() << QStringLiteral("HDF5 frame %1 does not exist").arg(frameIndex) << filePath;
+        qWarning().noquote() << QStringLiteral("HDF5 frame %1 does not exist").arg(frameIndex)
+                             << filePath;
         return false;
     }
     m_view.data = reinterpret_cast<const uchar *>(m_decoded.constData());

@@ -63,18 +63,17 @@ bool ImgData::openFrame(int frame)
     const qint64 pixels = qint64(width) * height;
     if (m_view.kind != PixelKind::None && m_view.available < pixels && !m_shortfallReported)
         qWarning().noquote() << QStringLiteral("%1 %2 has %3 of %4 pixels; the rest read as 0")
-                                  .arg(frameLabel())
-                                  .arg(frameIndex)
-                                  .arg(m_view.available)
-                                  .arg(pixels)
-                           << filePath;
+                                    .arg(frameLabel())
+                                    .arg(frameIndex)
+                                    .arg(m_view.available)
+                                    .arg(pixels)
+                             << filePath;
     rowBuffer.assign(size_t(width), 0.0);
     ready = true;
     return true;
 }
 
-template<class Read>
-void ImgData::withView(Read &&read) const
+template <class Read> void ImgData::withView(Read &&read) const
 {
     if (!m_frameMap) {
         read(m_view);

@@ -58,14 +58,12 @@ public:
     // Grey picture of the image; level maps a value to 0..255. An image
     // larger than kMaxPictureSide on a side is decimated to that side, its
     // picture pixel i showing image pixel pictureSource(i, ...).
-    template<class Level>
-    void renderGrey(QImage &target, Level &&level);
+    template <class Level> void renderGrey(QImage &target, Level &&level);
 
     // Renders through a grey scale that offers isFixed(), setMin(double),
     // setMax(double) and level(double), such as the display's colour bar.
     // An unfixed scale first takes the image's range.
-    template<class Bar>
-    void toImage(QImage &target, Bar *bar);
+    template <class Bar> void toImage(QImage &target, Bar *bar);
 
     bool ready = false;
     double exposureTime = 1.0;
@@ -99,8 +97,7 @@ protected:
 private:
     bool openFrame(int frame);
     // Calls read(view) with the frame's pixels, pinned while it reads.
-    template<class Read>
-    void withView(Read &&read) const;
+    template <class Read> void withView(Read &&read) const;
 };
 
 // ITEX ".img" and multi-frame ".his" files. The frame is memory-mapped on
@@ -220,8 +217,7 @@ int fileType(const QString &path, QString *why = nullptr);
 constexpr int kHdf5FileType = 3;
 ImgData *createImgData(int kind);
 
-template<class Level>
-void ImgData::renderGrey(QImage &target, Level &&level)
+template <class Level> void ImgData::renderGrey(QImage &target, Level &&level)
 {
     if (!ready)
         return;
@@ -247,8 +243,7 @@ void ImgData::renderGrey(QImage &target, Level &&level)
     }
 }
 
-template<class Bar>
-void ImgData::toImage(QImage &target, Bar *bar)
+template <class Bar> void ImgData::toImage(QImage &target, Bar *bar)
 {
     if (!ready || !bar)
         return;

@@ -18,12 +18,18 @@ quint16 field16(const char *header, int offset)
 PixelKind kindOfPixelType(int pixelType)
 {
     switch (pixelType) {
-    case 0: return PixelKind::U8;
-    case 1: return PixelKind::I16;
-    case 2: return PixelKind::U16;
-    case 3: return PixelKind::I32;
-    case 4: return PixelKind::F32;
-    default: return PixelKind::None;
+    case 0:
+        return PixelKind::U8;
+    case 1:
+        return PixelKind::I16;
+    case 2:
+        return PixelKind::U16;
+    case 3:
+        return PixelKind::I32;
+    case 4:
+        return PixelKind::F32;
+    default:
+        return PixelKind::None;
     }
 }
 
@@ -56,7 +62,7 @@ int clampedDifference(int a, int b)
 {
     const qint64 d = qint64(b) - qint64(a);
     return (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) ? 0
-                                                                                         : int(d);
+                                                                                        : int(d);
 }
 
 struct CommentProps
@@ -212,10 +218,10 @@ int ImgDataITEX::framesToOpen(qint64 fileSize) const
     if (bytesPerPixel == 0)
         return std::min(frameCount, 1);
     const qint64 wanted = std::min(frameBytes, qint64(width) * height * bytesPerPixel);
-    const qint64 held = wanted < bytesPerPixel
-                            ? 0
-                            : framesWith(fileSize, dataOffset, kHeaderBytes + frameBytes,
-                                         bytesPerPixel);
+    const qint64 held =
+        wanted < bytesPerPixel
+            ? 0
+            : framesWith(fileSize, dataOffset, kHeaderBytes + frameBytes, bytesPerPixel);
     if (held > 0 && qint64(frameCount) <= 2 * held)
         return frameCount;
     return int(std::min<qint64>(held, frameCount));
@@ -265,12 +271,12 @@ bool ImgDataITEX::openData()
         // Told once per file, with its first frame, rather than per frame.
         const qint64 whole = framesWith(fileSize, dataOffset, stride, wanted);
         if (frameIndex == 0 && whole < frameCount)
-            qWarning().noquote() << QStringLiteral(
-                                      "ITEX file lacks %1 of its %2 frames, wholly or in part; the "
-                                      "missing pixels read as 0")
-                                      .arg(frameCount - whole)
-                                      .arg(frameCount)
-                               << filePath;
+            qWarning().noquote()
+                << QStringLiteral("ITEX file lacks %1 of its %2 frames, wholly or in part; the "
+                                  "missing pixels read as 0")
+                       .arg(frameCount - whole)
+                       .arg(frameCount)
+                << filePath;
         m_shortfallReported = have < wanted;
     }
     if (have < bytesPerPixel) {

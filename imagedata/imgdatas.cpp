@@ -60,7 +60,8 @@ QString ImgDatas::claimProblem(const QString &path, qint64 images, int imageWidt
     const qint64 room = newSet || m_images.isEmpty() ? setMemoryBudget() : m_budget - m_heapBytes;
     const long double need =
         (long double)(images) * (long double)(pixelBytes + imageOverheadBytes(imageWidth));
-    if (need <= (long double)(room)) return QString();
+    if (need <= (long double)(room))
+        return QString();
     return QStringLiteral("%1 images of %2 x %3 pixels would take %4, more than the %5 %6 : %7")
         .arg(images)
         .arg(imageWidth)
@@ -122,8 +123,10 @@ bool ImgDatas::add(QString filePath, int idx)
         width = img->width;
         height = img->height;
     }
-    if (m_images.isEmpty()) m_budget = setMemoryBudget();
-    if (img->width == width && img->height == height) return keep(img, idx);
+    if (m_images.isEmpty())
+        m_budget = setMemoryBudget();
+    if (img->width == width && img->height == height)
+        return keep(img, idx);
     m_refusal = QStringLiteral("Mismatch image size: (%1, %2) != (%3, %4) : ")
                     .arg(width)
                     .arg(height)
@@ -166,14 +169,15 @@ ImgData *ImgDatas::usableRef(ImgData **slot, std::atomic<const ImgData *> &repor
     if (!img || !img->ready || width == 0 || (img->width == width && img->height == height))
         return img;
     if (reported.exchange(img) != img)
-        qWarning().noquote() << QStringLiteral("%1 image size (%2, %3) differs from the images (%4, %5); "
-                                             "it is not used :")
-                                  .arg(QLatin1String(what))
-                                  .arg(img->width)
-                                  .arg(img->height)
-                                  .arg(width)
-                                  .arg(height)
-                           << img->filePath;
+        qWarning().noquote() << QStringLiteral(
+                                    "%1 image size (%2, %3) differs from the images (%4, %5); "
+                                    "it is not used :")
+                                    .arg(QLatin1String(what))
+                                    .arg(img->width)
+                                    .arg(img->height)
+                                    .arg(width)
+                                    .arg(height)
+                             << img->filePath;
     return nullptr;
 }
 

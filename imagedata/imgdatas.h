@@ -39,8 +39,7 @@ public:
     ImgData *i0Image() const;
     ImgData *bgImage() const;
 
-    template<class Bar>
-    bool showImage(int index, QImage &target, Bar *bar);
+    template <class Bar> bool showImage(int index, QImage &target, Bar *bar);
 
     // GUI thread: a run holds the set from its start to its end; holds nest.
     void hold() { ++m_holds; }
@@ -101,8 +100,7 @@ private:
     mutable std::atomic<const ImgData *> m_reportedBg{nullptr};
 };
 
-template<class Bar>
-bool ImgDatas::showImage(int index, QImage &target, Bar *bar)
+template <class Bar> bool ImgDatas::showImage(int index, QImage &target, Bar *bar)
 {
     if (index < 0 || index >= count())
         return false;

@@ -75,16 +75,24 @@ struct Layout
 PixelKind kindOf(quint16 bits, quint16 format)
 {
     if (format == SAMPLEFORMAT_UINT) {
-        if (bits == 8) return PixelKind::U8;
-        if (bits == 16) return PixelKind::U16;
-        if (bits == 32) return PixelKind::U32;
+        if (bits == 8)
+            return PixelKind::U8;
+        if (bits == 16)
+            return PixelKind::U16;
+        if (bits == 32)
+            return PixelKind::U32;
     } else if (format == SAMPLEFORMAT_INT) {
-        if (bits == 8) return PixelKind::I8;
-        if (bits == 16) return PixelKind::I16;
-        if (bits == 32) return PixelKind::I32;
+        if (bits == 8)
+            return PixelKind::I8;
+        if (bits == 16)
+            return PixelKind::I16;
+        if (bits == 32)
+            return PixelKind::I32;
     } else if (format == SAMPLEFORMAT_IEEEFP) {
-        if (bits == 32) return PixelKind::F32;
-        if (bits == 64) return PixelKind::F64;
+        if (bits == 32)
+            return PixelKind::F32;
+        if (bits == 64)
+            return PixelKind::F64;
     }
     return PixelKind::None;
 }
@@ -107,12 +115,13 @@ Layout readLayout(TIFF *tif)
     l.kind = kindOf(bits, format);
 
     if (spp != 1)
-        l.problem = QStringLiteral("TIFF with %1 samples per pixel is not supported (grey only)")
-                        .arg(spp);
+        l.problem =
+            QStringLiteral("TIFF with %1 samples per pixel is not supported (grey only)").arg(spp);
     else if (hasPhotometric && photometric != PHOTOMETRIC_MINISBLACK
              && photometric != PHOTOMETRIC_MINISWHITE)
-        l.problem = QStringLiteral("TIFF photometric interpretation %1 is not supported (grey only)")
-                        .arg(photometric);
+        l.problem =
+            QStringLiteral("TIFF photometric interpretation %1 is not supported (grey only)")
+                .arg(photometric);
     else if (l.kind == PixelKind::None)
         l.problem = QStringLiteral("TIFF samples of %1 bits in format %2 are not supported")
                         .arg(bits)
@@ -235,10 +244,12 @@ PageChain readPageOffsets(const QString &path)
 {
     PageChain chain;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return chain;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return chain;
     const qint64 size = f.size();
     uchar head[16] = {};
-    if (f.read(reinterpret_cast<char *>(head), 16) < 8) return chain;
+    if (f.read(reinterpret_cast<char *>(head), 16) < 8)
+        return chain;
     const bool little = head[0] == 'I';
     const auto u16 = [little](const uchar *b) {
         return little ? qFromLittleEndian<quint16>(b) : qFromBigEndian<quint16>(b);
@@ -256,13 +267,16 @@ PageChain readPageOffsets(const QString &path)
     QByteArray window;
     qint64 windowStart = 0;
     const auto bytesAt = [&](quint64 offset, int n) -> const uchar * {
-        if (offset + quint64(n) > quint64(size)) return nullptr;
+        if (offset + quint64(n) > quint64(size))
+            return nullptr;
         const qint64 from = qint64(offset);
         if (from < windowStart || from + n > windowStart + window.size()) {
-            if (!f.seek(from)) return nullptr;
+            if (!f.seek(from))
+                return nullptr;
             window = f.read(64 << 10);
             windowStart = from;
-            if (window.size() < n) return nullptr;
+            if (window.size() < n)
+                return nullptr;
         }
         return reinterpret_cast<const uchar *>(window.constData()) + (from - windowStart);
     };
@@ -273,13 +287,16 @@ PageChain readPageOffsets(const QString &path)
             break;
         }
         const uchar *count = bytesAt(at, countBytes);
-        if (!count) break;
+        if (!count)
+            break;
         const quint64 entries = big ? u64(count) : u16(count);
-        if (entries == 0 || entries > 65535) break;
+        if (entries == 0 || entries > 65535)
+            break;
         chain.offsets.push_back(at);
         const uchar *link =
             bytesAt(at + quint64(countBytes) + entries * quint64(entryBytes), linkBytes);
-        if (!link) break;
+        if (!link)
+            break;
         at = big ? u64(link) : u32(link);
     }
     return chain;
@@ -326,7 +343,8 @@ int ImgDataTiff::pageCount(const QString &path, QString *problem)
     {
         // The first page must be one libtiff reads.
         TiffFile f(path);
-        if (!f.tif) return 0;
+        if (!f.tif)
+            return 0;
     }
     PageChain chain = readPageOffsets(path);
     if (chain.tooLong) {
@@ -334,7 +352,8 @@ int ImgDataTiff::pageCount(const QString &path, QString *problem)
                                  .arg(kMaxPages)
                                  .arg(path);
         qWarning().noquote() << text;
-        if (problem) *problem = text;
+        if (problem)
+            *problem = text;
         return 0;
     }
     const int n = std::max(int(chain.offsets.size()), 1);
@@ -346,15 +365,18 @@ int ImgDataTiff::pageCount(const QString &path, QString *problem)
 qint64 ImgDataTiff::firstPageHeapBytes(const QString &path, int &w, int &h)
 {
     w = h = 0;
-    if (refusedAsNotRegular(path)) return -1;
+    if (refusedAsNotRegular(path))
+        return -1;
     TiffFile f(path);
-    if (!f.tif) return -1;
+    if (!f.tif)
+        return -1;
     const Layout l = readLayout(f.tif);
-    if (!l.problem.isEmpty()) return -1;
+    if (!l.problem.isEmpty())
+        return -1;
     w = l.width;
     h = l.height;
-    const bool mappable = Q_BYTE_ORDER == Q_LITTLE_ENDIAN && !l.tiled &&
-                          l.compression == COMPRESSION_NONE && !TIFFIsByteSwapped(f.tif);
+    const bool mappable = Q_BYTE_ORDER == Q_LITTLE_ENDIAN && !l.tiled
+                          && l.compression == COMPRESSION_NONE && !TIFFIsByteSwapped(f.tif);
     return mappable ? 0 : qint64(w) * h * bytesOfKind(l.kind);
 }
 
@@ -426,7 +448,8 @@ bool ImgDataTiff::openData()
                           && TIFFGetField(f.tif, TIFFTAG_STRIPBYTECOUNTS, &counts) && counts;
         for (quint32 s = 0; contiguous && s + 1 < strips; ++s) {
             const qint64 rows = std::min<qint64>(rowsPerStrip, height - qint64(s) * rowsPerStrip);
-            contiguous = counts[s] == quint64(rows * rowBytes) && offsets[s + 1] == offsets[s] + counts[s];
+            contiguous =
+                counts[s] == quint64(rows * rowBytes) && offsets[s + 1] == offsets[s] + counts[s];
         }
         m_file.setFileName(filePath);
         if (contiguous && m_file.open(QIODevice::ReadOnly)) {
@@ -455,11 +478,11 @@ bool ImgDataTiff::openData()
         const qint64 need = pixels * bps + tileBytes;
         if (need > kMaxDecodedImageBytes) {
             qWarning().noquote() << QStringLiteral("TIFF page %1 would take %2 MiB to decode, more "
-                                                 "than the %3 MiB one image may take")
-                                      .arg(frameIndex)
-                                      .arg((need + (1 << 20) - 1) >> 20)
-                                      .arg(kMaxDecodedImageBytes >> 20)
-                               << filePath;
+                                                   "than the %3 MiB one image may take")
+                                        .arg(frameIndex)
+                                        .arg((need + (1 << 20) - 1) >> 20)
+                                        .arg(kMaxDecodedImageBytes >> 20)
+                                 << filePath;
             releaseFrame();
             return false;
         }
@@ -468,7 +491,8 @@ bool ImgDataTiff::openData()
                 decodeStrips(f.tif, height, rowBytes, m_decoded);
             } else if (tileWidth > 0 && tileLength > 0
                        && tileBytes == qint64(tileWidth) * tileLength * bps
-                       && decodeTiles(f.tif, width, height, bps, tileWidth, tileLength, m_decoded)) {
+                       && decodeTiles(f.tif, width, height, bps, tileWidth, tileLength,
+                                      m_decoded)) {
                 qWarning().noquote()
                     << QStringLiteral("TIFF page %1 has unreadable tiles; they read as 0")
                            .arg(frameIndex)
@@ -476,10 +500,10 @@ bool ImgDataTiff::openData()
             }
         } catch (const std::bad_alloc &) {
             qWarning().noquote() << QStringLiteral(
-                                      "Not enough memory to decode TIFF page %1 (%2 MiB)")
-                                      .arg(frameIndex)
-                                      .arg((need + (1 << 20) - 1) >> 20)
-                               << filePath;
+                                        "Not enough memory to decode TIFF page %1 (%2 MiB)")
+                                        .arg(frameIndex)
+                                        .arg((need + (1 << 20) - 1) >> 20)
+                                 << filePath;
             releaseFrame();
             return false;
         }

@@ -12,8 +12,7 @@
 
 namespace {
 
-template<class T>
-void encodeAs(const double *values, qint64 count, char *out)
+template <class T> void encodeAs(const double *values, qint64 count, char *out)
 {
     constexpr bool isInt = std::numeric_limits<T>::is_integer;
     for (qint64 i = 0; i < count; ++i) {
@@ -38,12 +37,16 @@ void encodeAs(const double *values, qint64 count, char *out)
 int itexBytesPerPixel(int pixelType)
 {
     switch (pixelType) {
-    case 0: return 1;
+    case 0:
+        return 1;
     case 1:
-    case 2: return 2;
+    case 2:
+        return 2;
     case 3:
-    case 4: return 4;
-    default: return 0;
+    case 4:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -75,12 +78,23 @@ QByteArray itexHeader(int width, int height, int pixelType, int frameCount, int 
 void encodeItexPixels(const double *values, qint64 count, int pixelType, char *out)
 {
     switch (pixelType) {
-    case 0: encodeAs<quint8>(values, count, out); break;
-    case 1: encodeAs<qint16>(values, count, out); break;
-    case 2: encodeAs<quint16>(values, count, out); break;
-    case 3: encodeAs<qint32>(values, count, out); break;
-    case 4: encodeAs<float>(values, count, out); break;
-    default: break;
+    case 0:
+        encodeAs<quint8>(values, count, out);
+        break;
+    case 1:
+        encodeAs<qint16>(values, count, out);
+        break;
+    case 2:
+        encodeAs<quint16>(values, count, out);
+        break;
+    case 3:
+        encodeAs<qint32>(values, count, out);
+        break;
+    case 4:
+        encodeAs<float>(values, count, out);
+        break;
+    default:
+        break;
     }
 }
 
@@ -89,8 +103,8 @@ qint64 itexFrameOffset(int commentLength, qint64 frameBytes, int frame)
     return 64 + qint64(commentLength) + qint64(frame) * (64 + frameBytes);
 }
 
-bool writeItexImage(const QString &path, int width, int height, int pixelType,
-                    const double *pixels, QString *error)
+bool writeItexImage(const QString &path, int width, int height, int pixelType, const double *pixels,
+                    QString *error)
 {
     const QByteArray comment = itexComment(width, height);
     const qint64 n = qint64(width) * height;

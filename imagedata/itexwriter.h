@@ -21,5 +21,5 @@ void encodeItexPixels(const double *values, qint64 count, int pixelType, char *o
 // Byte offset of frame k's pixels in a file with this comment and frame size.
 qint64 itexFrameOffset(int commentLength, qint64 frameBytes, int frame);
 
-bool writeItexImage(const QString &path, int width, int height, int pixelType,
-                    const double *pixels, QString *error = nullptr);
+bool writeItexImage(const QString &path, int width, int height, int pixelType, const double *pixels,
+                    QString *error = nullptr);

@@ -25,7 +25,8 @@ public:
     const uchar *pin(const FrameMap &m, QString *why)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m.m_base && !mapFrame(m, why)) return nullptr;
+        if (!m.m_base && !mapFrame(m, why))
+            return nullptr;
         m_lru.splice(m_lru.end(), m_lru, m.m_lru);
         ++m.m_pins;
         return m.m_base + (m.m_offset - alignedOffset(m.m_offset));
@@ -40,7 +41,8 @@ public:
     void forget(const FrameMap &m)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m.m_base) unmap(m);
+        if (m.m_base)
+            unmap(m);
     }
 
     void releasePages(const FrameMap &m)
@@ -85,7 +87,8 @@ private:
     {
         for (auto it = m_lru.begin(); it != m_lru.end() && int(m_lru.size()) > frames;) {
             const FrameMap *m = *it++;
-            if (m->m_pins == 0) unmap(*m);
+            if (m->m_pins == 0)
+                unmap(*m);
         }
     }
 
@@ -112,7 +115,8 @@ private:
                     evictDownTo(int(m_lru.size()) / 2);
                     p = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, off_t(start));
                 }
-                if (p == MAP_FAILED) why = QString::fromLocal8Bit(std::strerror(errno));
+                if (p == MAP_FAILED)
+                    why = QString::fromLocal8Bit(std::strerror(errno));
             }
             ::close(fd);
             // Reads run in engine threads, where an exception would end the
@@ -178,5 +182,6 @@ FramePin::FramePin(const FrameMap &map, QString *why)
 
 FramePin::~FramePin()
 {
-    if (m_data) MapCache::instance().unpin(m_map);
+    if (m_data)
+        MapCache::instance().unpin(m_map);
 }

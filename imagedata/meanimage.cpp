@@ -86,8 +86,8 @@ MeanImageResult meanImage(const QStringList &files, int hdf5Frame)
     const double count = double(r.used.size());
     for (double &v : sum)
         v /= count;
-    auto mean = std::make_unique<ImgDataMean>(first->width, first->height, std::move(sum),
-                                              r.used.first());
+    auto mean =
+        std::make_unique<ImgDataMean>(first->width, first->height, std::move(sum), r.used.first());
     if (!mean->open(0))
         return MeanImageResult{nullptr, r.used};
     mean->filePath = r.used.first();

@@ -16,7 +16,8 @@ std::atomic<qint64> g_override{0};
 qint64 addressSpaceInUse()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
     const QList<QByteArray> fields = f.readLine(128).split(' ');
     return fields.isEmpty() ? 0 : fields.first().toLongLong() * sysconf(_SC_PAGESIZE);
 }
@@ -25,7 +26,8 @@ qint64 addressSpaceInUse()
 
 qint64 setMemoryBudget()
 {
-    if (const qint64 fixed = g_override.load()) return fixed;
+    if (const qint64 fixed = g_override.load())
+        return fixed;
     const qint64 physical = qint64(sysconf(_SC_PHYS_PAGES)) * qint64(sysconf(_SC_PAGESIZE));
     qint64 budget = physical > 0 ? physical / 2 : qint64(1) << 30;
     rlimit lim = {};

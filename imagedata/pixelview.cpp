@@ -4,8 +4,7 @@
 
 namespace {
 
-template<class T>
-inline double sampleAt(const uchar *p)
+template <class T> inline double sampleAt(const uchar *p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
@@ -14,44 +13,56 @@ inline double sampleAt(const uchar *p)
     return double(v);
 }
 
-template<class T>
-void copyRun(const uchar *src, int n, double *out)
+template <class T> void copyRun(const uchar *src, int n, double *out)
 {
     for (int i = 0; i < n; ++i)
         out[i] = sampleAt<T>(src + qsizetype(i) * qsizetype(sizeof(T)));
 }
 
-template<class T>
-void copyStrided(const uchar *src, qsizetype stride, int n, double *out)
+template <class T> void copyStrided(const uchar *src, qsizetype stride, int n, double *out)
 {
     for (int i = 0; i < n; ++i)
         out[i] = sampleAt<T>(src + qsizetype(i) * stride);
 }
 
-template<template<class> class F, class... Args>
-void dispatch(PixelKind kind, Args &&...args)
+template <template <class> class F, class... Args> void dispatch(PixelKind kind, Args &&...args)
 {
     switch (kind) {
-    case PixelKind::U8: F<quint8>::run(args...); break;
-    case PixelKind::I8: F<qint8>::run(args...); break;
-    case PixelKind::U16: F<quint16>::run(args...); break;
-    case PixelKind::I16: F<qint16>::run(args...); break;
-    case PixelKind::U32: F<quint32>::run(args...); break;
-    case PixelKind::I32: F<qint32>::run(args...); break;
-    case PixelKind::F32: F<float>::run(args...); break;
-    case PixelKind::F64: F<double>::run(args...); break;
-    case PixelKind::None: break;
+    case PixelKind::U8:
+        F<quint8>::run(args...);
+        break;
+    case PixelKind::I8:
+        F<qint8>::run(args...);
+        break;
+    case PixelKind::U16:
+        F<quint16>::run(args...);
+        break;
+    case PixelKind::I16:
+        F<qint16>::run(args...);
+        break;
+    case PixelKind::U32:
+        F<quint32>::run(args...);
+        break;
+    case PixelKind::I32:
+        F<qint32>::run(args...);
+        break;
+    case PixelKind::F32:
+        F<float>::run(args...);
+        break;
+    case PixelKind::F64:
+        F<double>::run(args...);
+        break;
+    case PixelKind::None:
+        break;
     }
 }
 
-template<class T>
-struct RunCopy
+template <class T> struct RunCopy
 {
     static void run(const uchar *src, int n, double *out) { copyRun<T>(src, n, out); }
 };
 
-template<class T>
-struct StridedCopy
+template <class T> struct StridedCopy
 {
     static void run(const uchar *src, qsizetype stride, int n, double *out)
     {
@@ -59,8 +70,7 @@ struct StridedCopy
     }
 };
 
-template<class T>
-struct Gather
+template <class T> struct Gather
 {
     static void run(const uchar *row, const int *xs, int n, double *out)
     {
@@ -75,14 +85,19 @@ int bytesOfKind(PixelKind kind)
 {
     switch (kind) {
     case PixelKind::U8:
-    case PixelKind::I8: return 1;
+    case PixelKind::I8:
+        return 1;
     case PixelKind::U16:
-    case PixelKind::I16: return 2;
+    case PixelKind::I16:
+        return 2;
     case PixelKind::U32:
     case PixelKind::I32:
-    case PixelKind::F32: return 4;
-    case PixelKind::F64: return 8;
-    case PixelKind::None: break;
+    case PixelKind::F32:
+        return 4;
+    case PixelKind::F64:
+        return 8;
+    case PixelKind::None:
+        break;
     }
     return 0;
 }

@@ -54,7 +54,8 @@ void PeerDriver::setLink(SpeklaLink *link)
     }
     m_link = link;
     sklInitFlags();
-    if (!link) return;
+    if (!link)
+        return;
     connect(link, &SpeklaLink::connected, this, &PeerDriver::sklInitFlags);
     connect(link, &SpeklaLink::changedIsBusy, this, &PeerDriver::sklChangedIsBusy);
     connect(this, &PeerDriver::sklLoadFilesOfPattern, link, &SpeklaLink::loadFilesOfPattern);
@@ -106,7 +107,8 @@ void PeerDriver::sklRequestSlice(int slice)
 
 void PeerDriver::setContMode(bool on)
 {
-    if (on == m_contMode) return;
+    if (on == m_contMode)
+        return;
     m_contMode = on;
     emit contModeUpdated(on);
 }
@@ -129,16 +131,19 @@ void PeerDriver::sklInitFlags()
 
 void PeerDriver::sklChangedIsBusy(bool f)
 {
-    if (f != m_peerBusy) setPeerBusy(f);
+    if (f != m_peerBusy)
+        setPeerBusy(f);
 }
 
 void PeerDriver::sklStageCtrl()
 {
-    if (m_peerBusy || m_sklStage == 0) return;
+    if (m_peerBusy || m_sklStage == 0)
+        return;
     const QString done = m_link ? m_link->lastDone() : QString();
     switch (m_sklStage) {
     case 1:
-        if (done != kLoadPattern && done != kLoadFiles) return;
+        if (done != kLoadPattern && done != kLoadFiles)
+            return;
         if (settings().with2DA || m_contMode) {
             m_sklStage = 2;
             emit exec2dA(sliceText(m_sklSlice));
@@ -147,7 +152,8 @@ void PeerDriver::sklStageCtrl()
         }
         return;
     case 2:
-        if (done != kExec2dA) return;
+        if (done != kExec2dA)
+            return;
         if (!m_contMode) {
             m_sklStage = 0;
             return;

@@ -49,7 +49,8 @@ SpeklaEndpoint SpeklaLink::endpointFromText(const QString &text)
 
 SpeklaLink::LinkState SpeklaLink::linkState() const
 {
-    if (!isEnabled()) return LinkState::Off;
+    if (!isEnabled())
+        return LinkState::Off;
     return isConnected() ? LinkState::Connected : LinkState::Trying;
 }
 
@@ -59,7 +60,8 @@ void SpeklaLink::statChanged()
     if (isEnabled() && isConnected()) {
         send(kGreeting);
         emit connected();
-        if (m_busy) setBusy(false);
+        if (m_busy)
+            setBusy(false);
     }
     // A new connection, or none: nothing the viewer said before holds.
     if (linkState() != m_shownState) {
@@ -72,7 +74,8 @@ void SpeklaLink::statChanged()
 void SpeklaLink::setLinkButtonStyle()
 {
     const LinkState s = linkState();
-    if (s == m_shownState) return;
+    if (s == m_shownState)
+        return;
     m_shownState = s;
     emit linkStateUpdated(s);
 }
@@ -85,7 +88,8 @@ void SpeklaLink::setBusy(bool f)
 
 void SpeklaLink::setViewerBusy(bool f)
 {
-    if (f == m_viewerBusy) return;
+    if (f == m_viewerBusy)
+        return;
     m_viewerBusy = f;
     emit viewerBusyUpdated(f);
 }
@@ -95,7 +99,8 @@ void SpeklaLink::receiveAnMsg(QByteArray msg)
     // Invalid UTF-8 decodes to replacement characters, never fails.
     const QStringList words =
         QString::fromUtf8(msg).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty() || words.first().toUpper() != QLatin1String("ISBUSY")) return;
+    if (words.isEmpty() || words.first().toUpper() != QLatin1String("ISBUSY"))
+        return;
     // A state word that is no number reads as 0: idle.
     const bool newBusy = words.size() >= 2 && words.at(1).toInt(nullptr, 10) == 1;
     if (newBusy || words.size() < 3)
@@ -107,13 +112,16 @@ void SpeklaLink::receiveAnMsg(QByteArray msg)
         m_lastAnswer = answer;
         emit exchangeUpdated();
     }
-    if (words.size() >= 2) setViewerBusy(newBusy);
-    if (words.size() >= 2 && newBusy != m_busy) setBusy(newBusy);
+    if (words.size() >= 2)
+        setViewerBusy(newBusy);
+    if (words.size() >= 2 && newBusy != m_busy)
+        setBusy(newBusy);
 }
 
 void SpeklaLink::tellNotSent(const QString &why)
 {
-    if (why == m_lastNotSent) return;
+    if (why == m_lastNotSent)
+        return;
     m_lastNotSent = why;
     emit requestNotSent(why);
 }
@@ -145,7 +153,8 @@ void SpeklaLink::request(const QString &line, const QString &refusal)
 void SpeklaLink::loadFilesOfPattern(QString path)
 {
     const bool bad = hasLineBreak(path);
-    if (bad) qDebug().noquote() << "Path with a line break not sent to 2dSpekla :" << path;
+    if (bad)
+        qDebug().noquote() << "Path with a line break not sent to 2dSpekla :" << path;
     request(QStringLiteral("LOAD_I1_FILES_OF_PATTERN new %1 *.dat\n").arg(path),
             bad ? tr("the path holds a line break") : QString());
 }
@@ -167,7 +176,8 @@ void SpeklaLink::loadFiles(QStringList fileList)
 void SpeklaLink::exec2dA(QString sliceNo)
 {
     const bool bad = hasLineBreak(sliceNo);
-    if (bad) qDebug().noquote() << "Slice text with a line break not sent to 2dSpekla :" << sliceNo;
+    if (bad)
+        qDebug().noquote() << "Slice text with a line break not sent to 2dSpekla :" << sliceNo;
     request(QStringLiteral("ANALYZER_EXEC_2DA %1\n").arg(sliceNo),
             bad ? tr("the slice text holds a line break") : QString());
 }

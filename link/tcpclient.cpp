@@ -94,7 +94,8 @@ void TcpClient::disconnected()
         m_isConnected = false;
         emit statChanged();
     }
-    if (m_enabled) m_timer.start();
+    if (m_enabled)
+        m_timer.start();
 }
 
 void TcpClient::noticedSocketError(QAbstractSocket::SocketError)
@@ -103,7 +104,8 @@ void TcpClient::noticedSocketError(QAbstractSocket::SocketError)
     // failed attempt counts.
     if (m_isConnected || !m_enabled || m_socket.state() != QAbstractSocket::UnconnectedState)
         return;
-    if (!m_timer.isActive()) m_timer.start();
+    if (!m_timer.isActive())
+        m_timer.start();
     if (!m_unreachableTold) {
         m_unreachableTold = true;
         const QString reason = m_socket.errorString();
@@ -121,7 +123,8 @@ void TcpClient::tryReconnect()
         return;
     }
     m_timer.stop();
-    if (!m_enabled && m_isConnected) m_socket.close();
+    if (!m_enabled && m_isConnected)
+        m_socket.close();
 }
 
 void TcpClient::cutLines(const QByteArray &chunk, QList<QByteArray> &lines)
@@ -130,7 +133,8 @@ void TcpClient::cutLines(const QByteArray &chunk, QList<QByteArray> &lines)
     while (pos < chunk.size()) {
         const qsizetype lf = chunk.indexOf('\n', pos);
         if (m_discarding) {
-            if (lf < 0) return;
+            if (lf < 0)
+                return;
             m_discarding = false;
             pos = lf + 1;
             continue;
@@ -148,7 +152,8 @@ void TcpClient::cutLines(const QByteArray &chunk, QList<QByteArray> &lines)
             continue;
         }
         m_buffer.append(chunk.constData() + pos, end - pos);
-        if (lf < 0) return;
+        if (lf < 0)
+            return;
         lines.append(m_buffer);
         m_buffer.clear();
         pos = lf + 1;
@@ -163,7 +168,8 @@ void TcpClient::readyRead()
     qint64 taken = 0;
     while (taken < kReadPerTurnBytes && m_socket.bytesAvailable() > 0) {
         const QByteArray chunk = m_socket.read(kReadPerTurnBytes - taken);
-        if (chunk.isEmpty()) break;
+        if (chunk.isEmpty())
+            break;
         taken += chunk.size();
         cutLines(chunk, lines);
     }
@@ -177,14 +183,16 @@ void TcpClient::readyRead()
         logReceived(line, int(next - i));
         // A repeat says nothing new: the receiver hears a run of the same
         // line once.
-        if (!line.isEmpty()) emit receiveAnMsg(line);
+        if (!line.isEmpty())
+            emit receiveAnMsg(line);
         i = next;
     }
 }
 
 void TcpClient::readLater()
 {
-    if (m_readScheduled || m_socket.bytesAvailable() <= 0) return;
+    if (m_readScheduled || m_socket.bytesAvailable() <= 0)
+        return;
     m_readScheduled = true;
     QMetaObject::invokeMethod(this, &TcpClient::readMore, Qt::QueuedConnection);
 }
@@ -211,14 +219,16 @@ void TcpClient::logReceived(const QByteArray &line, int times)
     ++m_loggedInSecond;
     // Quoted with escapes: the peer's bytes may be anything.
     if (times > 1)
-        qDebug() << "rec:" << line << QStringLiteral("(%1 times)").arg(times).toLatin1().constData();
+        qDebug() << "rec:" << line
+                 << QStringLiteral("(%1 times)").arg(times).toLatin1().constData();
     else
         qDebug() << "rec:" << line;
 }
 
 void TcpClient::send(QString msg)
 {
-    if (!m_isConnected) return;
+    if (!m_isConnected)
+        return;
     qDebug().noquote() << "snd:" << msg;
     m_socket.write(msg.toLatin1());
 }

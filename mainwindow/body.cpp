@@ -5,6 +5,7 @@
 #include "automation/keywords.h"
 #include "automation/xafsbatch.h"
 #include "common/configstore.h"
+#include "common/dataroot.h"
 #include "common/messagelog.h"
 #include "common/sessionreport.h"
 #include "common/texthelpers.h"
@@ -21,21 +22,20 @@
 #include "recon/calccontroller.h"
 #include "recon/corpreviewwindow.h"
 #include "recon/ctcalc.h"
-#include "common/dataroot.h"
-#include "recon/ctdisp.h"
-#include "view3d/ctview.h"
 #include "recon/ctcalc2.h"
-#include "recon/datasaver.h"
 #include "recon/ctcalc2ui.h"
+#include "recon/ctdisp.h"
+#include "recon/datasaver.h"
 #include "recon/loaddefaults.h"
 #include "recon/sinogram.h"
+#include "view3d/ctview.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -84,10 +84,11 @@ int itexFrames(const QString &path)
     // told once rather than once per missing frame.
     const int frames = probe.framesToOpen(QFileInfo(path).size());
     if (frames < probe.frameCount)
-        qWarning().noquote() << QStringLiteral("ITEX header announces %1 frames, the file holds %2 :")
-                                  .arg(probe.frameCount)
-                                  .arg(frames)
-                           << path;
+        qWarning().noquote() << QStringLiteral(
+                                    "ITEX header announces %1 frames, the file holds %2 :")
+                                    .arg(probe.frameCount)
+                                    .arg(frames)
+                             << path;
     return std::max(frames, 0);
 }
 } // namespace
@@ -119,16 +120,19 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     fitFieldWidth(CalcSpentT, FieldText::Number);
     {
         // Room for the per cent and the time left of a long run.
-        const int w = ProgPerCent->fontMetrics().horizontalAdvance(
-                          tr("%1 %, %2 left").arg(QStringLiteral("100.0"), QStringLiteral("00:00:00")))
-                      + 16;
+        const int w =
+            ProgPerCent->fontMetrics().horizontalAdvance(
+                tr("%1 %, %2 left").arg(QStringLiteral("100.0"), QStringLiteral("00:00:00")))
+            + 16;
         // Widened into the row's spare room only: the window stays as narrow.
         ProgPerCent->setMaximumWidth(w);
     }
     // Data values: limits, offset and colour scale.
-    const std::pair<QLineEdit *, QString> values[] = {
-        {DataOffset, tr("Offset")},  {DataUpperLimit, tr("Upper Limit")},
-        {DataLowerLimit, tr("Lower Limit")}, {ColorMin, tr("Min")}, {ColorMax, tr("Max")}};
+    const std::pair<QLineEdit *, QString> values[] = {{DataOffset, tr("Offset")},
+                                                      {DataUpperLimit, tr("Upper Limit")},
+                                                      {DataLowerLimit, tr("Lower Limit")},
+                                                      {ColorMin, tr("Min")},
+                                                      {ColorMax, tr("Max")}};
     for (const auto &[field, what] : values)
         new NumberField(field, NumberField::Real, -1e9, 1e9, what);
     for (SelectAFile *s : {SelectImageSaveDir, SelectDataSaveDir, SelectTiffSaveDir}) {
@@ -182,7 +186,9 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     // first gets a tab unless every one is asked for.
     m_calc = new CalcController(m_imgDatas, engines, this);
     const bool allEngineTabs =
-        configStore().valueOfNoCase(QStringLiteral("show_all_ct2_images"), QStringLiteral("0")).toInt()
+        configStore()
+            .valueOfNoCase(QStringLiteral("show_all_ct2_images"), QStringLiteral("0"))
+            .toInt()
         == 1;
     for (int k = 1; k <= m_calc->engineCount(); ++k) {
         auto *panel = new CtCalc2Ui;
@@ -539,8 +545,8 @@ void Body::setupSaveConds()
 void Body::resultNotSaved(QString message)
 {
     ++m_unsaved;
-    SaveMessage->setText(tr("%n result file(s) not saved; last: %1", nullptr, m_unsaved)
-                             .arg(message));
+    SaveMessage->setText(
+        tr("%n result file(s) not saved; last: %1", nullptr, m_unsaved).arg(message));
     SaveMessage->show();
 }
 
@@ -689,18 +695,20 @@ bool Body::stackFits(const QString &path, int pages)
 {
     int w = 0, h = 0;
     const qint64 pixelBytes = ImgDataTiff::firstPageHeapBytes(path, w, h);
-    if (pixelBytes < 0) return true; // the first page tells why when it is read
+    if (pixelBytes < 0)
+        return true; // the first page tells why when it is read
     const QString tooMuch =
         m_imgDatas->claimProblem(path, pages, w, h, pixelBytes, m_newSetPending);
-    if (tooMuch.isEmpty()) return true;
+    if (tooMuch.isEmpty())
+        return true;
     refuseListing(QStringLiteral("TIFF stack refused: its ") + tooMuch);
     return false;
 }
 
 bool Body::addImage(const QString &file, int idx)
 {
-    const bool added = m_newSetPending ? m_imgDatas->addAsNewSet(file, idx)
-                                       : m_imgDatas->add(file, idx);
+    const bool added =
+        m_newSetPending ? m_imgDatas->addAsNewSet(file, idx) : m_imgDatas->add(file, idx);
     if (!added) {
         m_refused << m_imgDatas->refusal();
         return false;
@@ -785,9 +793,8 @@ void Body::newSelectionNotLoaded()
     const int images = m_imgDatas->count();
     showProgress(tr("Done: %n image(s) in the set", nullptr, images), true);
     if (m_refused.isEmpty())
-        qWarning().noquote()
-            << tr("The new selection holds no file; the %n image(s) loaded before stay", nullptr,
-                  images);
+        qWarning().noquote() << tr(
+            "The new selection holds no file; the %n image(s) loaded before stay", nullptr, images);
     else
         qWarning().noquote() << tr("No file of the new selection could be loaded (%1 refused, "
                                    "first: %2); the %n image(s) loaded before stay",
@@ -1004,9 +1011,8 @@ void Body::startCorPreview(int k, double step)
         return;
     }
     if (CorPreview::cors(procCtrl->cor(), k, step).empty()) {
-        qWarning().noquote() << tr("Preview: k must be 0 or more and s more than 0 (k %1, s %2)")
-                                    .arg(k)
-                                    .arg(step);
+        qWarning().noquote()
+            << tr("Preview: k must be 0 or more and s more than 0 (k %1, s %2)").arg(k).arg(step);
         return;
     }
     if (!m_corPreview) {
@@ -1040,8 +1046,9 @@ void Body::startCorPreview(int k, double step)
     m_corPreview->start(c.cor, k, step, lineLength(*m_imgDatas, c.rotAxIsV));
     m_corPreview->show();
     m_corPreview->raise();
-    showProgress(tr("Preview of slice %1 at %2 CoRs").arg(c.sliceNo).arg(m_corPreview->preview().count()),
-                 true);
+    showProgress(
+        tr("Preview of slice %1 at %2 CoRs").arg(c.sliceNo).arg(m_corPreview->preview().count()),
+        true);
     m_calc->execPreview(m_corPreview->preview().cors());
 }
 
@@ -1085,8 +1092,7 @@ void Body::runStopped()
             m_batch->setLastOk(false);
         emit failuresUpdated();
         showProgress(tr("Not calculated"), true);
-    }
-    else
+    } else
         showProgress(m_stopAsked ? tr("Stopped after %1 s").arg(spent)
                                  : tr("Done in %1 s").arg(spent),
                      true);
@@ -1135,8 +1141,9 @@ void Body::ctCalcFinished()
 
 void Body::showCalculatingPanel()
 {
-    QWidget *panel = m_calc->state().calcCt1 ? static_cast<QWidget *>(m_ctCalc)
-                               : (m_enginePanels.isEmpty() ? nullptr : m_enginePanels.first());
+    QWidget *panel = m_calc->state().calcCt1
+                         ? static_cast<QWidget *>(m_ctCalc)
+                         : (m_enginePanels.isEmpty() ? nullptr : m_enginePanels.first());
     // A popped-out panel is in a window of its own, not in a tab.
     for (int i = 0; panel && i < ImgsTab->count(); ++i)
         if (ImgsTab->widget(i)->isAncestorOf(panel)) {
@@ -1165,10 +1172,9 @@ void Body::setRegionOnPanels(QObject *from, bool display, double rx0, double rz0
         return;
     }
     // Refused once here, as the panels' fields refuse it.
-    QLineEdit *const fields[4] = {display ? m_ctCalc->Drx0 : m_ctCalc->Crx0,
-                                  display ? m_ctCalc->Drz0 : m_ctCalc->Crz0,
-                                  display ? m_ctCalc->Drx1 : m_ctCalc->Crx1,
-                                  display ? m_ctCalc->Drz1 : m_ctCalc->Crz1};
+    QLineEdit *const fields[4] = {
+        display ? m_ctCalc->Drx0 : m_ctCalc->Crx0, display ? m_ctCalc->Drz0 : m_ctCalc->Crz0,
+        display ? m_ctCalc->Drx1 : m_ctCalc->Crx1, display ? m_ctCalc->Drz1 : m_ctCalc->Crz1};
     const double values[4] = {rx0, rz0, rx1, rz1};
     for (int i = 0; i < 4; ++i)
         if (!NumberField::of(fields[i])->check(values[i]))
@@ -1220,8 +1226,12 @@ void Body::draw(QPainter *p)
     const double W = m_rawDisp->dispB->width(), H = m_rawDisp->dispB->height();
     const bool vertical = procCtrl->rotAxIsV();
     // A line across the view at image row y, or image column x.
-    const auto rowLine = [&](double y) { p->drawLine(QPointF(0, c->wToSy(y)), QPointF(W, c->wToSy(y))); };
-    const auto columnLine = [&](double x) { p->drawLine(QPointF(c->wToSx(x), 0), QPointF(c->wToSx(x), H)); };
+    const auto rowLine = [&](double y) {
+        p->drawLine(QPointF(0, c->wToSy(y)), QPointF(W, c->wToSy(y)));
+    };
+    const auto columnLine = [&](double x) {
+        p->drawLine(QPointF(c->wToSx(x), 0), QPointF(c->wToSx(x), H));
+    };
     const auto sliceLine = [&](double v) { vertical ? rowLine(v) : columnLine(v); };
 
     p->setPen(m_crossPen);

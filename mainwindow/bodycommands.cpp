@@ -61,16 +61,20 @@ void Body::addWindowCommands()
           [this](A a) { clickChild(CTFiles, argFlag(a, 0) ? "AddFiles" : "LoadNewFiles"); });
     t.add(kw(Kw::ImagesClear), [this](A) { CTFiles->clearFiles(); });
     t.add(kw(Kw::ImagesExpTime), [this](A a) { CTFiles->setExpTime(argReal(a, 0)); });
-    t.add(kw(Kw::ImagesMulti), [this](A a) { CTFiles->setMultiTimes(argFlag(a, 0), argInt(a, 1)); });
+    t.add(kw(Kw::ImagesMulti),
+          [this](A a) { CTFiles->setMultiTimes(argFlag(a, 0), argInt(a, 1)); });
     t.add(kw(Kw::ImagesSeek), [this](A a) {
         seekCtrl->Seek->setValue(std::clamp(argInt(a, 0), 0, seekCtrl->Seek->maximum()));
     });
-    t.add(kw(Kw::ImagesKeepSetup), [this](A a) { checkChild(CTFiles, "KeepConditions", argFlag(a, 0)); });
+    t.add(kw(Kw::ImagesKeepSetup),
+          [this](A a) { checkChild(CTFiles, "KeepConditions", argFlag(a, 0)); });
     // Several files: their mean is the reference.
-    t.add(kw(Kw::I0Load), [this](A a) { I0ImgSel->filesSelected0(a.isEmpty() ? QStringList{QString()} : a); });
+    t.add(kw(Kw::I0Load),
+          [this](A a) { I0ImgSel->filesSelected0(a.isEmpty() ? QStringList{QString()} : a); });
     t.add(kw(Kw::I0Clear), [this](A) { I0ImgSel->clear0(); });
     t.add(kw(Kw::I0ExpTime), [this](A a) { I0ImgSel->setExpTime(argReal(a, 0)); });
-    t.add(kw(Kw::BgLoad), [this](A a) { BGImgSel->filesSelected0(a.isEmpty() ? QStringList{QString()} : a); });
+    t.add(kw(Kw::BgLoad),
+          [this](A a) { BGImgSel->filesSelected0(a.isEmpty() ? QStringList{QString()} : a); });
     t.add(kw(Kw::BgClear), [this](A) { BGImgSel->clear0(); });
     t.add(kw(Kw::BgExpTime), [this](A a) { BGImgSel->setExpTime(argReal(a, 0)); });
 
@@ -98,9 +102,9 @@ void Body::addWindowCommands()
         for (const FilterWindow known : kFilterWindows)
             names << filterWindowName(known);
         qWarning().noquote() << QStringLiteral("ct_filter: unknown filter \"%1\" (one of %2); the "
-                                             "filter stays %3")
-                                  .arg(argText(a, 0), names.join(QStringLiteral(", ")),
-                                       filterWindowName(procCtrl->filterWindow()));
+                                               "filter stays %3")
+                                    .arg(argText(a, 0), names.join(QStringLiteral(", ")),
+                                         filterWindowName(procCtrl->filterWindow()));
     });
     t.add(kw(Kw::CtAlgorithm), [this](A a) {
         bool ok = false;
@@ -113,9 +117,9 @@ void Body::addWindowCommands()
         for (const ReconAlgorithm known : kReconAlgorithms)
             names << reconAlgorithmName(known);
         qWarning().noquote() << QStringLiteral("ct_algorithm: unknown algorithm \"%1\" (one of "
-                                             "%2); the algorithm stays %3")
-                                  .arg(argText(a, 0), names.join(QStringLiteral(", ")),
-                                       reconAlgorithmName(procCtrl->algorithm()));
+                                               "%2); the algorithm stays %3")
+                                    .arg(argText(a, 0), names.join(QStringLiteral(", ")),
+                                         reconAlgorithmName(procCtrl->algorithm()));
     });
     t.add(kw(Kw::CtPreviewAlgorithm), [this](A a) {
         bool ok = false;
@@ -125,8 +129,8 @@ void Body::addWindowCommands()
             return;
         }
         qWarning().noquote() << QStringLiteral("ct_preview_algorithm: unknown algorithm \"%1\"; "
-                                             "the preview stays with %2")
-                                  .arg(argText(a, 0), reconAlgorithmName(m_previewAlgorithm));
+                                               "the preview stays with %2")
+                                    .arg(argText(a, 0), reconAlgorithmName(m_previewAlgorithm));
     });
     t.add(kw(Kw::CtRingRemoval), [this](A a) {
         bool ok = false;
@@ -140,9 +144,9 @@ void Body::addWindowCommands()
         for (const RingMethod known : kRingMethods)
             names << ringMethodName(known);
         qWarning().noquote() << QStringLiteral("ct_ring_removal: unknown method \"%1\" (one of "
-                                             "%2); ring removal stays %3")
-                                  .arg(argText(a, 0), names.join(QStringLiteral(", ")),
-                                       ringMethodName(procCtrl->ringRemoval().method));
+                                               "%2); ring removal stays %3")
+                                    .arg(argText(a, 0), names.join(QStringLiteral(", ")),
+                                         ringMethodName(procCtrl->ringRemoval().method));
     });
     t.add(kw(Kw::CtCor), [this](A a) {
         procCtrl->setCor(argReal(a, 0));
@@ -202,7 +206,8 @@ void Body::addWindowCommands()
                Kw::AutoSaveDataClear, AutoSaveData, SelectDataSaveDir);
     addSaveDir(Kw::AutoSaveTiff, Kw::AutoSaveTiffPath, Kw::AutoSaveTiffName, Kw::AutoSaveTiffTag,
                Kw::AutoSaveTiffClear, AutoSaveTiff, SelectTiffSaveDir);
-    t.add(kw(Kw::AutoSaveInSubFolders), [this](A a) { SaveInSubFolders->setChecked(argFlag(a, 0)); });
+    t.add(kw(Kw::AutoSaveInSubFolders),
+          [this](A a) { SaveInSubFolders->setChecked(argFlag(a, 0)); });
     t.add(kw(Kw::AutoSaveInSubFoldersOfSlice),
           [this](A a) { SubOfSlice->setChecked(argFlag(a, 0)); });
     t.add(kw(Kw::AutoSaveInSubFoldersOfEnergy),
@@ -246,7 +251,8 @@ void Body::addWindowCommands()
     });
 
     t.add(kw(Kw::SpeklaLinkSetSendMsg), [this](A a) { SendMsg2Spekla->setChecked(argFlag(a, 0)); });
-    t.add(kw(Kw::SetSgmAlterStack), [this](A a) { m_sinogram->AlterStack->setChecked(argFlag(a, 0)); });
+    t.add(kw(Kw::SetSgmAlterStack),
+          [this](A a) { m_sinogram->AlterStack->setChecked(argFlag(a, 0)); });
     t.add(kw(Kw::SetSgmMoveYWMouse),
           [this](A a) { m_sinogram->MoveYWMouse->setChecked(argFlag(a, 0)); });
     t.add(kw(Kw::SeqExecShow), [this](A a) { ShowAdditionalInfo->setChecked(argFlag(a, 0)); });

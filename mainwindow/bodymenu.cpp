@@ -83,9 +83,9 @@ void Body::buildMenus()
     connect(addMenuAction(run, tr("Seq. Calc."), "actionSeqCalc"), &QAction::triggered, this,
             [this] { SeqCalc->click(); });
     run->addSeparator();
-    connect(addMenuAction(run, tr("Undo Slice/CoR"), "actionUndo",
-                          QKeySequence(Qt::CTRL | Qt::Key_Z)),
-            &QAction::triggered, this, &Body::undoSliceCor);
+    connect(
+        addMenuAction(run, tr("Undo Slice/CoR"), "actionUndo", QKeySequence(Qt::CTRL | Qt::Key_Z)),
+        &QAction::triggered, this, &Body::undoSliceCor);
 
     QMenu *view = m_menuBar->addMenu(tr("&View"));
     for (int i = 0; i < ImgsTab->count(); ++i) {
@@ -94,8 +94,8 @@ void Body::buildMenus()
         connect(a, &QAction::triggered, this, [this, i] { showImageTab(i); });
     }
     view->addSeparator();
-    connect(addMenuAction(view, tr("Message Window"), "actionMessages"), &QAction::triggered,
-            this, &Body::showMessages);
+    connect(addMenuAction(view, tr("Message Window"), "actionMessages"), &QAction::triggered, this,
+            &Body::showMessages);
     connect(addMenuAction(view, tr("Scale Reset"), "actionScaleReset"), &QAction::triggered, this,
             &Body::resetScaleOfShownTab);
 
@@ -105,10 +105,9 @@ void Body::buildMenus()
             &QAction::triggered, this, &Body::showUserGuide);
     connect(addMenuAction(help, tr("About qoRm2"), "actionAbout"), &QAction::triggered, this,
             [this] {
-                QMessageBox::about(
-                    this, tr("About qoRm2"),
-                    tr("qoRm2 %1\nX-ray CT reconstruction for the beamline.")
-                        .arg(QStringLiteral(QORM2_VERSION)));
+                QMessageBox::about(this, tr("About qoRm2"),
+                                   tr("qoRm2 %1\nX-ray CT reconstruction for the beamline.")
+                                       .arg(QStringLiteral(QORM2_VERSION)));
             });
 }
 
@@ -167,8 +166,8 @@ void Body::sliceCorChanged()
     const SliceCor now{procCtrl->sliceNo(), procCtrl->cor()};
     if (!m_undoing) {
         // The steps of a drag, or a load setting both, are one change.
-        const bool oneChange = m_sliceCorClock.isValid() && m_sliceCorClock.elapsed() < 300
-                               && !m_undo.isEmpty();
+        const bool oneChange =
+            m_sliceCorClock.isValid() && m_sliceCorClock.elapsed() < 300 && !m_undo.isEmpty();
         if (!oneChange) {
             m_undo << m_sliceCor;
             if (m_undo.size() > 100)

@@ -40,7 +40,8 @@ void Body::refuseRun(const QString &why)
     ++m_refusedRuns;
     m_report->add(SessionReport::RunNotStarted);
     // Written before the batch hears that calc_exec is complete.
-    if (m_calc->state().startedByBatch && m_batch->isRunning()) m_batch->setLastOk(false);
+    if (m_calc->state().startedByBatch && m_batch->isRunning())
+        m_batch->setLastOk(false);
     // The times shown are this start's, not those of the run before.
     m_startTime = QDateTime::currentDateTime();
     m_calc->stop();
@@ -58,8 +59,8 @@ void Body::quitWhenIdle()
 void Body::closeIfQuitAsked()
 {
     // Several ends (of a run, a load, the request itself) may call this.
-    if (m_quitAsked && !m_quitClosed && !m_loading && !m_startWhenLoaded &&
-        !m_calc->isCalculating() && !m_seqRunOn) {
+    if (m_quitAsked && !m_quitClosed && !m_loading && !m_startWhenLoaded && !m_calc->isCalculating()
+        && !m_seqRunOn) {
         m_quitClosed = true;
         close();
     }

@@ -96,12 +96,13 @@ QString i0SelectionValue(const QStringList &files)
         while (!n.endsWith(tail))
             tail.remove(0, 1);
     }
-    const QString shortest = *std::min_element(
-        names.cbegin(), names.cend(), [](const QString &a, const QString &b) { return a.size() < b.size(); });
+    const QString shortest =
+        *std::min_element(names.cbegin(), names.cend(),
+                          [](const QString &a, const QString &b) { return a.size() < b.size(); });
     if (head.size() + tail.size() > shortest.size())
         tail = tail.right(shortest.size() - head.size());
-    for (const QString &wildcard :
-         {QLatin1String("*.") + first.suffix(), exactWildcard(head) + QLatin1Char('*') + exactWildcard(tail)}) {
+    for (const QString &wildcard : {QLatin1String("*.") + first.suffix(),
+                                    exactWildcard(head) + QLatin1Char('*') + exactWildcard(tail)}) {
         if (selectedBy(dir, {wildcard}) == absolute)
             return setupText(dir) + QLatin1Char(' ') + setupText(wildcard);
     }
@@ -162,7 +163,7 @@ void Body::saveSetup(QString fname)
     line(kw(Kw::ImagesNewOnLoad), setupFlag(CTFiles->loadNewFiles()));
     line(kw(Kw::ImagesKeepSetup), setupFlag(CTFiles->keepConditions()));
     line(kw(Kw::ImagesMulti), setupFlag(childChecked(CTFiles, "LoadMultiTimes")) + QLatin1Char(' ')
-                             + QString::number(childText(CTFiles, "MultiTimes").toInt()));
+                                  + QString::number(childText(CTFiles, "MultiTimes").toInt()));
     line(kw(Kw::ImagesSeek), QString::number(seekCtrl->index()));
     const auto references = [](const SelectAImgFile *sel) {
         // The averaged files one by one; the field only summarises them.
@@ -192,17 +193,17 @@ void Body::saveSetup(QString fname)
     line(kw(Kw::CtAlgorithm), reconAlgorithmName(procCtrl->algorithm()));
     {
         const RingRemoval r = procCtrl->ringRemoval();
-        line(kw(Kw::CtRingRemoval), r.method == RingMethod::None
-                                    ? ringMethodName(r.method)
-                                    : ringMethodName(r.method) + QLatin1Char(' ')
-                                          + setupReal(r.strength));
+        line(kw(Kw::CtRingRemoval),
+             r.method == RingMethod::None
+                 ? ringMethodName(r.method)
+                 : ringMethodName(r.method) + QLatin1Char(' ') + setupReal(r.strength));
     }
     line(kw(Kw::CtCor), setupReal(procCtrl->cor()));
     line(kw(Kw::CtRotAxIsH), setupFlag(!procCtrl->rotAxIsV()));
-    line(kw(Kw::CtRecordedCor1),
-         QString::number(procCtrl->recSlice1()) + QLatin1Char(' ') + setupReal(procCtrl->recCor1()));
-    line(kw(Kw::CtRecordedCor2),
-         QString::number(procCtrl->recSlice2()) + QLatin1Char(' ') + setupReal(procCtrl->recCor2()));
+    line(kw(Kw::CtRecordedCor1), QString::number(procCtrl->recSlice1()) + QLatin1Char(' ')
+                                     + setupReal(procCtrl->recCor1()));
+    line(kw(Kw::CtRecordedCor2), QString::number(procCtrl->recSlice2()) + QLatin1Char(' ')
+                                     + setupReal(procCtrl->recCor2()));
 
     out << QString() << QStringLiteral("## CT Reconstruction calculation") << QString();
     line(kw(Kw::CalcCt1), setupFlag(SelectCt1->isChecked()));

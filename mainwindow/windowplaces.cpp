@@ -38,7 +38,8 @@ bool isOnScreens(const QRect &r, const QList<QRect> &screens)
     const QRect band(r.left(), r.top(), r.width(), std::min(r.height(), 30));
     return std::any_of(screens.cbegin(), screens.cend(), [&](const QRect &s) {
         const QRect on = s.intersected(band);
-        return on.width() >= std::min(100, band.width()) && on.height() >= std::min(10, band.height());
+        return on.width() >= std::min(100, band.width())
+               && on.height() >= std::min(10, band.height());
     });
 }
 

@@ -60,7 +60,8 @@ private:
     {
         if (MessageCapture *c = s_current) {
             c->lines << msg;
-            if (type != QtDebugMsg && type != QtInfoMsg) c->warnings << msg;
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                c->warnings << msg;
             return;
         }
         if (s_previous)
@@ -101,7 +102,8 @@ void warnAll(const MessageCapture &capture)
 QString pathText(const py::object &path)
 {
     const py::object p = py::module_::import("os").attr("fspath")(path);
-    if (py::isinstance<py::bytes>(p)) return QString::fromLocal8Bit(p.cast<std::string>().c_str());
+    if (py::isinstance<py::bytes>(p))
+        return QString::fromLocal8Bit(p.cast<std::string>().c_str());
     return QString::fromStdString(p.cast<std::string>());
 }
 
@@ -128,7 +130,8 @@ Doubles doublesOf(const py::handle &obj, const char *what, int ndim, const char 
     if (obj.is_none())
         badArgument(QStringLiteral("%1: an array is needed, got None").arg(QLatin1String(what)));
     Doubles a = Doubles::ensure(obj);
-    if (!a) badArgument(QStringLiteral("%1: not an array of numbers").arg(QLatin1String(what)));
+    if (!a)
+        badArgument(QStringLiteral("%1: not an array of numbers").arg(QLatin1String(what)));
     if (a.ndim() != ndim)
         badArgument(QStringLiteral("%1: expected a %2-D array (%3), got shape %4")
                         .arg(QLatin1String(what))
@@ -172,15 +175,18 @@ int framesOf(const QString &path, int kind)
     if (kind == 0) {
         ImgDataITEX probe;
         int w = 0, h = 0;
-        if (!probe.readProps(path, w, h)) return 0;
+        if (!probe.readProps(path, w, h))
+            return 0;
         probe.width = w;
         probe.height = h;
         return std::max(probe.framesToOpen(QFileInfo(path).size()), 0);
     }
-    if (kind == 1) return ImgDataTiff::pageCount(path);
+    if (kind == 1)
+        return ImgDataTiff::pageCount(path);
     if (kind == kHdf5FileType) {
         const DxInfo info = probeDataExchange(path);
-        if (!info.ok) qWarning().noquote() << info.problem;
+        if (!info.ok)
+            qWarning().noquote() << info.problem;
         return info.ok ? info.projections : 0;
     }
     return 0;
@@ -196,7 +202,8 @@ py::array_t<float> readImage(const py::object &pathObj, int frame)
         py::gil_scoped_release release;
         QString why;
         const int kind = fileType(path, &why);
-        if (kind == 2) fileError(path, capture.text(why));
+        if (kind == 2)
+            fileError(path, capture.text(why));
         const int frames = framesOf(path, kind);
         if (frames <= 0)
             fileError(path, capture.text(QStringLiteral("No image in the file : ") + path));
@@ -259,13 +266,15 @@ py::dict readDataExchange(const py::object &pathObj)
         py::gil_scoped_release release;
         info = probeDataExchange(path);
     }
-    if (!info.ok) fileError(path, info.problem.isEmpty() ? capture.text(path) : info.problem);
+    if (!info.ok)
+        fileError(path, info.problem.isEmpty() ? capture.text(path) : info.problem);
     const qint64 frameBytes = qint64(info.height) * info.width * bytesOfKind(info.kind);
     py::array projections(dtypeOf(info.kind), {py::ssize_t(info.projections),
                                                py::ssize_t(info.height), py::ssize_t(info.width)});
     auto *target = static_cast<char *>(projections.mutable_data());
     const auto reference = [&](bool white, int frames) -> py::object {
-        if (frames <= 0) return py::none();
+        if (frames <= 0)
+            return py::none();
         std::vector<double> mean;
         QString why;
         bool ok = false;
@@ -273,7 +282,8 @@ py::dict readDataExchange(const py::object &pathObj)
             py::gil_scoped_release release;
             ok = readDxReferenceAverage(path, info, white, mean, &why);
         }
-        if (!ok) fileError(path, why);
+        if (!ok)
+            fileError(path, why);
         py::array_t<double> a({py::ssize_t(info.height), py::ssize_t(info.width)});
         std::copy(mean.begin(), mean.end(), a.mutable_data());
         return std::move(a);
@@ -318,7 +328,8 @@ py::array_t<double> readSlice(const py::object &pathObj)
         py::gil_scoped_release release;
         ok = slice.load(path);
     }
-    if (!ok) fileError(path, capture.text(QStringLiteral("Slice file refused : ") + path));
+    if (!ok)
+        fileError(path, capture.text(QStringLiteral("Slice file refused : ") + path));
     py::array_t<double> out({py::ssize_t(slice.ny), py::ssize_t(slice.nx)});
     double *values = out.mutable_data();
     for (int y = 0; y < slice.ny; ++y)
@@ -344,7 +355,8 @@ void writeSlice(const py::object &pathObj, const py::object &array, double offse
         if (bytes.isEmpty())
             badArgument(capture.text(QStringLiteral("No slice to write : ") + path));
         QString error;
-        if (!writeFileAtomically(path, bytes, &error)) throw FileError{error, false};
+        if (!writeFileAtomically(path, bytes, &error))
+            throw FileError{error, false};
     }
     warnAll(capture);
 }
@@ -352,8 +364,10 @@ void writeSlice(const py::object &pathObj, const py::object &array, double offse
 bool axisIsV(const std::string &axis)
 {
     const QString a = QString::fromStdString(axis).trimmed().toLower();
-    if (a == QLatin1String("h")) return false;
-    if (a == QLatin1String("v")) return true;
+    if (a == QLatin1String("h"))
+        return false;
+    if (a == QLatin1String("v"))
+        return true;
     badArgument(QStringLiteral("axis: \"%1\" is neither \"h\" (slice = image column) nor \"v\" "
                                "(slice = image row)")
                     .arg(QString::fromStdString(axis)));
@@ -368,7 +382,8 @@ Doubles linesOf(const py::object &images, int slice, bool rotAxIsV, const char *
                                      : py::make_tuple(py::ellipsis(), all, slice);
     const py::object lines = images.attr("__getitem__")(index);
     Doubles a = Doubles::ensure(lines);
-    if (!a) badArgument(QStringLiteral("%1: not an array of numbers").arg(QLatin1String(what)));
+    if (!a)
+        badArgument(QStringLiteral("%1: not an array of numbers").arg(QLatin1String(what)));
     return a;
 }
 
@@ -380,8 +395,8 @@ py::array_t<double> sinogram(const py::object &projections, const py::object &i0
     if (!p || p.ndim() != 3)
         badArgument(QStringLiteral("projections: expected a 3-D array (angles x rows x columns)%1")
                         .arg(p ? QStringLiteral(", got shape ") + shapeText(p) : QString()));
-    if (p.shape(0) < 1 || p.shape(1) < 1 || p.shape(2) < 1 ||
-        std::max({p.shape(0), p.shape(1), p.shape(2)}) > std::numeric_limits<int>::max())
+    if (p.shape(0) < 1 || p.shape(1) < 1 || p.shape(2) < 1
+        || std::max({p.shape(0), p.shape(1), p.shape(2)}) > std::numeric_limits<int>::max())
         badArgument(
             QStringLiteral("projections: shape %1 is empty or too large").arg(shapeText(p)));
     const int count = int(p.shape(0)), height = int(p.shape(1)), width = int(p.shape(2));
@@ -395,7 +410,8 @@ py::array_t<double> sinogram(const py::object &projections, const py::object &i0
     const int n = rotAxIsV ? width : height;
     const auto reference = [&](const py::object &img, const char *name, double absent) {
         std::vector<double> line(static_cast<size_t>(n), absent);
-        if (img.is_none()) return line;
+        if (img.is_none())
+            return line;
         const py::array r = py::array::ensure(img);
         if (!r || r.ndim() != 2 || r.shape(0) != height || r.shape(1) != width)
             badArgument(QStringLiteral("Mismatch image size: %1 != (%2, %3) : %4")
@@ -436,7 +452,8 @@ double findCor(const py::object &sinogramObj, double rangeDeg, const py::object 
                         .arg(rows)
                         .arg(rangeDeg));
     const double from = start.is_none() ? n * 0.5 : py::float_(start).cast<double>();
-    if (!std::isfinite(from)) badArgument(QStringLiteral("start: %1 is no number").arg(from));
+    if (!std::isfinite(from))
+        badArgument(QStringLiteral("start: %1 is no number").arg(from));
     if (!(fraction > 0) || !std::isfinite(fraction))
         badArgument(QStringLiteral("fraction: %1 is no positive number").arg(fraction));
     py::gil_scoped_release release;
@@ -473,7 +490,8 @@ Kind namedOf(const char *what, const std::string &text, const std::array<Kind, N
     bool ok = false;
     const QString word = QString::fromStdString(text);
     const Kind k = fromName(word, &ok);
-    if (ok) return k;
+    if (ok)
+        return k;
     QStringList names;
     for (const Kind each : known)
         names << name(each);
@@ -516,7 +534,8 @@ py::array_t<double> reconstruct(const py::object &sinogramObj, double cor, const
     }
     if (!r.ok()) {
         const QString why = r.error.isEmpty() ? capture.text(QStringLiteral("No slice")) : r.error;
-        if (why.startsWith(QLatin1String("Not enough memory"))) throw std::bad_alloc();
+        if (why.startsWith(QLatin1String("Not enough memory")))
+            throw std::bad_alloc();
         badArgument(why);
     }
     py::array_t<double> out({py::ssize_t(r.n), py::ssize_t(r.n)});
@@ -550,7 +569,8 @@ PYBIND11_MODULE(qorm2, m)
     MessageCapture::install();
     py::register_exception_translator([](std::exception_ptr p) {
         try {
-            if (p) std::rethrow_exception(p);
+            if (p)
+                std::rethrow_exception(p);
         } catch (const FileError &e) {
             PyErr_SetString(e.missing ? PyExc_FileNotFoundError : PyExc_OSError,
                             e.text.toUtf8().constData());

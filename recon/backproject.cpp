@@ -32,9 +32,7 @@ constexpr double kMargin = 1e-6;
 void circleSpan(int z, int n, int xFrom, double x1, int &first, int &last)
 {
     const double l = n * 0.5;
-    const auto inside = [&](int x) {
-        return std::sqrt((x - l) * (x - l) + (z - l) * (z - l)) < l;
-    };
+    const auto inside = [&](int x) { return std::sqrt((x - l) * (x - l) + (z - l) * (z - l)) < l; };
     first = std::max(xFrom, 0);
     int end = n;
     while (end > first && !(end - 1 < x1))
@@ -200,7 +198,8 @@ static_assert(kCopyBins >= kTileX + 7 + kTileZ + 2 * kCopyMargin + 32);
 
 // E and D of bins first + i, i in [0, count): the scalar form for the ends
 // (inlined into the vector code, as fastColumns).
-__attribute__((always_inline)) inline void lineAt(const double *f, int n, long long first, int i, double &e, double &d)
+__attribute__((always_inline)) inline void lineAt(const double *f, int n, long long first, int i,
+                                                  double &e, double &d)
 {
     const long long k = first + i;
     const double fk = k >= 0 && k < n ? f[k] : 0.0;
@@ -403,9 +402,8 @@ edgeBlock512(const TileRun &R, const GroupRow *rows, const double *t, int x, int
         const __m512d v = _mm512_add_pd(
             _mm512_sub_pd(_mm512_mul_pd(dx, _mm512_set1_pd(rows[j].co)), _mm512_set1_pd(t[j])),
             _mm512_set1_pd(R.l));
-        const __mmask8 ok = lanes &
-                            _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_GE_OQ) &
-                            _mm512_cmp_pd_mask(v, _mm512_set1_pd(R.n - 1), _CMP_LT_OQ);
+        const __mmask8 ok = lanes & _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_GE_OQ)
+                            & _mm512_cmp_pd_mask(v, _mm512_set1_pd(R.n - 1), _CMP_LT_OQ);
         s[j] = _mm512_maskz_mov_pd(
             ok, share512(_mm512_sub_pd(v, _mm512_set1_pd(rows[j].first)), rows[j].q));
     }
@@ -517,13 +515,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256d pick4(const double
 }
 
 __attribute__((target("avx2,fma"), always_inline)) inline __m256d share256(__m256d v,
-                                                                          std::uintptr_t q)
+                                                                           std::uintptr_t q)
 {
     const __m256d kf = _mm256_round_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     const __m256i t = _mm256_castpd_si256(_mm256_add_pd(kf, _mm256_set1_pd(kMagic)));
     const auto bits = std::uint64_t(_mm_cvtsi128_si64(_mm256_castsi256_si128(t)));
-    const auto *entry =
-        reinterpret_cast<const double *>(q + ((bits << 5) & ~std::uint64_t(127)));
+    const auto *entry = reinterpret_cast<const double *>(q + ((bits << 5) & ~std::uint64_t(127)));
     const __m256i tHi = _mm256_slli_epi64(t, 32);
     return _mm256_fmadd_pd(v, pick4(entry + 8, t, tHi), pick4(entry, t, tHi));
 }
@@ -541,10 +538,9 @@ template <int G>
 __attribute__((target("avx2,fma"), always_inline)) inline void
 edgeBlock256(const TileRun &R, const GroupRow *rows, const double *t, int x, int xb, double *res)
 {
-    const __m256d dx =
-        _mm256_add_pd(_mm256_set1_pd(double(x) - R.l), _mm256_set_pd(3, 2, 1, 0));
-    const __m256i lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(std::min(4, xb - x)),
-                                             _mm256_set_epi64x(3, 2, 1, 0));
+    const __m256d dx = _mm256_add_pd(_mm256_set1_pd(double(x) - R.l), _mm256_set_pd(3, 2, 1, 0));
+    const __m256i lanes =
+        _mm256_cmpgt_epi64(_mm256_set1_epi64x(std::min(4, xb - x)), _mm256_set_epi64x(3, 2, 1, 0));
     __m256d s[G];
 #pragma GCC unroll 8
     for (int j = 0; j < G; ++j) {
@@ -555,8 +551,8 @@ edgeBlock256(const TileRun &R, const GroupRow *rows, const double *t, int x, int
             _mm256_and_pd(_mm256_castsi256_pd(lanes),
                           _mm256_and_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_GE_OQ),
                                         _mm256_cmp_pd(v, _mm256_set1_pd(R.n - 1), _CMP_LT_OQ)));
-        s[j] = _mm256_and_pd(
-            ok, share256(_mm256_sub_pd(v, _mm256_set1_pd(rows[j].first)), rows[j].q));
+        s[j] =
+            _mm256_and_pd(ok, share256(_mm256_sub_pd(v, _mm256_set1_pd(rows[j].first)), rows[j].q));
     }
     const __m256d acc = _mm256_maskload_pd(res + x, lanes);
     _mm256_maskstore_pd(res + x, lanes, _mm256_add_pd(acc, sum256<G>(s)));
@@ -614,10 +610,13 @@ bool cpuHas(BpPath path)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     static const bool avx512 = __builtin_cpu_supports("avx512f");
     switch (path) {
-    case BpPath::Avx2: return avx2;
-    case BpPath::Avx512: return avx512;
+    case BpPath::Avx2:
+        return avx2;
+    case BpPath::Avx512:
+        return avx512;
     case BpPath::Auto:
-    case BpPath::Portable: return true;
+    case BpPath::Portable:
+        return true;
     }
     return false;
 }
@@ -658,8 +657,8 @@ void backProjectRows(const BpJob &job, double *result, BpPath path, int threads,
             si.push_back(job.si[i]);
         }
     }
-    const BpJob rows{n, int(co.size()), filtered.data(), co.data(), si.data(),
-                     job.x0, job.x1, job.z0, job.z1};
+    const BpJob rows{n,      int(co.size()), filtered.data(), co.data(), si.data(),
+                     job.x0, job.x1,         job.z0,          job.z1};
     if (rows.rows == 0)
         return;
 
@@ -687,9 +686,15 @@ void backProjectRows(const BpJob &job, double *result, BpPath path, int threads,
             return;
         thread_local Scratch scratch;
         switch (path) {
-        case BpPath::Avx512: tileAvx512(tiles, tile, rows, result, scratch); break;
-        case BpPath::Avx2: tileAvx2(tiles, tile, rows, result, scratch); break;
-        default: tilePortable(tiles, tile, rows, result); break;
+        case BpPath::Avx512:
+            tileAvx512(tiles, tile, rows, result, scratch);
+            break;
+        case BpPath::Avx2:
+            tileAvx2(tiles, tile, rows, result, scratch);
+            break;
+        default:
+            tilePortable(tiles, tile, rows, result);
+            break;
         }
     });
 }

@@ -15,7 +15,7 @@ struct CalcConds : ReconParams
     double recordedCor2 = 0;
     int recordedSlice1 = -1;
     int recordedSlice2 = -1;
-    double angleOrigin = 0;    // degrees
+    double angleOrigin = 0; // degrees
     int dataSetImages = 0;
     double dataSetRange = 180.0; // degrees
     bool usePartialDataSet = false;

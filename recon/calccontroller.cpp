@@ -1,9 +1,9 @@
 #include "recon/calccontroller.h"
 
+#include "common/parallelfor.h"
 #include "imagedata/imgdatas.h"
 #include "recon/ctcalc2.h"
 #include "recon/datasaver.h"
-#include "common/parallelfor.h"
 #include "recon/reconstruct.h"
 #include "recon/sinogramgen.h"
 #include "recon/slicerange.h"
@@ -60,7 +60,8 @@ CalcController::~CalcController()
     qDeleteAll(m_threads);
     // Requests are handled in order: once this empty call has run, every
     // record the engines sent has been written and deleted.
-    QMetaObject::invokeMethod(m_saver, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_saver, [] {}, Qt::BlockingQueuedConnection);
     m_saverThread->quit();
     m_saverThread->wait();
     delete m_saver;
@@ -335,8 +336,8 @@ void CalcController::handOutPreview()
     }
     const int busy = runBusy(T);
     const double total = double(m_previewCors.size());
-    m_progress = std::clamp(std::trunc((double(m_previewNext) - busy) / total * 1000) / 10, 0.0,
-                            100.0);
+    m_progress =
+        std::clamp(std::trunc((double(m_previewNext) - busy) / total * 1000) / 10, 0.0, 100.0);
     emit progressUpdated(m_progress);
     if (m_previewNext >= m_previewCors.size() && busy == 0)
         stop();

@@ -2,8 +2,8 @@
 
 #include "recon/calcconds.h"
 #include "recon/calcrun.h"
-#include "recon/savingrecords.h"
 #include "recon/ctcalc2.h"
+#include "recon/savingrecords.h"
 #include "recon/sinogramblocks.h"
 
 #include <QElapsedTimer>

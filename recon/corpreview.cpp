@@ -79,8 +79,7 @@ const std::vector<double> *CorPreview::result(int i) const
 
 double CorPreview::figure(int i) const
 {
-    return i >= 0 && i < count() ? m_figures[size_t(i)]
-                                 : std::numeric_limits<double>::quiet_NaN();
+    return i >= 0 && i < count() ? m_figures[size_t(i)] : std::numeric_limits<double>::quiet_NaN();
 }
 
 int CorPreview::done() const

@@ -19,14 +19,12 @@ CtCalc::CtCalc(QWidget *parent) : CtCalcPanel(parent)
 
     connect(StartCalc, &QPushButton::clicked, this, &CtCalc::askToStartCalc);
     connect(DispCt, &ImgDispWCBar::newBar, this, &CtCalc::genResImage);
-    connect(this, &CtCalc::startCalcAll, progress, &CtProgress::startCalcAll,
-            Qt::QueuedConnection);
+    connect(this, &CtCalc::startCalcAll, progress, &CtProgress::startCalcAll, Qt::QueuedConnection);
     connect(progress, &CtProgress::calcAll, this, &CtCalc::calcAll, Qt::QueuedConnection);
     connect(this, &CtCalc::startCalcOneByOne, progress, &CtProgress::startCalcOneByOne,
             Qt::QueuedConnection);
     connect(progress, &CtProgress::calcOne, this, &CtCalc::calcOne, Qt::QueuedConnection);
-    connect(this, &CtCalc::finishedCalcOne, progress, &CtProgress::calcNext,
-            Qt::QueuedConnection);
+    connect(this, &CtCalc::finishedCalcOne, progress, &CtProgress::calcNext, Qt::QueuedConnection);
     connect(progress, &CtProgress::finishedCalcOneByOne, this, &CtCalc::endCt,
             Qt::QueuedConnection);
 }

@@ -86,8 +86,7 @@ void CtCalc2::startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool 
     emit calcFinished();
 }
 
-void CtCalc2::previewSlice(bool rotAxIsV, double cor, int slice,
-                           const std::atomic<bool> *cancel)
+void CtCalc2::previewSlice(bool rotAxIsV, double cor, int slice, const std::atomic<bool> *cancel)
 {
     const CalcConds *c = conds();
     if (!m_set || !c)
@@ -95,8 +94,8 @@ void CtCalc2::previewSlice(bool rotAxIsV, double cor, int slice,
     // The whole slice, whatever region the panel holds; the strip's
     // engines share the run's threads.
     CalcRegion whole;
-    const int threads = std::max(1, c->threads / std::clamp(m_run->previewSlices, 1,
-                                                             std::max(1, c->threads)));
+    const int threads =
+        std::max(1, c->threads / std::clamp(m_run->previewSlices, 1, std::max(1, c->threads)));
     if (!reconstructSlice(*m_set, *c, SliceRequest{rotAxIsV, cor, slice, nullptr}, m_hSgm, m_kernel,
                           whole, threads, cancel))
         return;
@@ -169,20 +168,20 @@ void CtCalc2::saveValues(bool tiff)
         rec->bytes = floatTiffSlice(result.data(), resRows, cols, m_region.x0, m_region.z0,
                                     m_region.x1, m_region.z1, upper, lower, offset);
     } else {
-        rec->bytes = ctDataText(result.data(), resRows, cols, m_region.x0, m_region.z0,
-                                m_region.x1, m_region.z1, upper, lower, offset);
+        rec->bytes = ctDataText(result.data(), resRows, cols, m_region.x0, m_region.z0, m_region.x1,
+                                m_region.z1, upper, lower, offset);
     }
     // Told by the saver like any other file that could not be written.
     if (rec->bytes.isEmpty())
-        rec->error = QStringLiteral("%1 %2 not saved: its calculation region %3 %4 %5 %6 "
-                                    "cannot be written")
-                         .arg(tiff ? QStringLiteral("TIFF slice")
-                                   : QStringLiteral("Data file of slice"))
-                         .arg(rec->number)
-                         .arg(m_region.x0)
-                         .arg(m_region.z0)
-                         .arg(m_region.x1)
-                         .arg(m_region.z1);
+        rec->error =
+            QStringLiteral("%1 %2 not saved: its calculation region %3 %4 %5 %6 "
+                           "cannot be written")
+                .arg(tiff ? QStringLiteral("TIFF slice") : QStringLiteral("Data file of slice"))
+                .arg(rec->number)
+                .arg(m_region.x0)
+                .arg(m_region.z0)
+                .arg(m_region.x1)
+                .arg(m_region.z1);
     emit saveDataWDiscard(rec.release());
 }
 
@@ -201,8 +200,7 @@ void CtCalc2::setSaveData(bool f, QString path, QString name, QString tag)
     m_dataTarget = {f, path, name, tag};
 }
 
-void CtCalc2::setSaveSettings(SaveTarget image, SaveTarget data, SaveTarget tiff,
-                              SaveLimits limits)
+void CtCalc2::setSaveSettings(SaveTarget image, SaveTarget data, SaveTarget tiff, SaveLimits limits)
 {
     m_imageTarget = image;
     m_dataTarget = data;

@@ -78,8 +78,7 @@ signals:
     void previewReady(quint64 runId, double cor, CtResult result, int size);
 
 public slots:
-    void startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice,
-                 bool genAndDispImage = true);
+    void startCt(CtCalc2 *ctc2, bool rotAxIsV, double cor, int slice, bool genAndDispImage = true);
     void genResImage();
     void saveImage();
     void saveData();

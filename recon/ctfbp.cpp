@@ -1,7 +1,7 @@
 #include "recon/ctfbp.h"
 
-#include "recon/fftplans.h"
 #include "common/parallelfor.h"
+#include "recon/fftplans.h"
 
 #include <QDebug>
 
@@ -120,8 +120,7 @@ qint64 CtFbp::bytesFor(int length, int rows)
 void CtFbp::makeWeights()
 {
     m_weights.clear();
-    if (m_padded == 0 || !m_work || !m_work->a || !m_work->b
-        || m_window == FilterWindow::Unpadded)
+    if (m_padded == 0 || !m_work || !m_work->a || !m_work->b || m_window == FilterWindow::Unpadded)
         return;
     double *h = realOf(m_work->a);
     std::fill(h, h + m_padded, 0.0);
@@ -286,8 +285,8 @@ void CtFbp::forwardAndFilterAll(const double *const *rows, int count, int thread
     });
 }
 
-void referenceBackProject(std::vector<double> &result, int n, const double *filtered,
-                          double x0, double x1, double z0, double z1, double theta)
+void referenceBackProject(std::vector<double> &result, int n, const double *filtered, double x0,
+                          double x1, double z0, double z1, double theta)
 {
     const double co = std::cos(theta);
     const double si = std::sin(theta);
@@ -353,8 +352,8 @@ void CtFbp::backProjectAll(int rows, double x0, double x1, double z0, double z1,
 }
 
 void backProjectFiltered(std::vector<double> &result, int n, const double *const *filtered,
-                         int rows, const double *theta, double x0, double x1, double z0,
-                         double z1, int threads, const std::atomic<bool> *cancel)
+                         int rows, const double *theta, double x0, double x1, double z0, double z1,
+                         int threads, const std::atomic<bool> *cancel)
 {
     if (rows <= 0 || n <= 0 || result.size() != size_t(n) * size_t(n) || !filtered || !theta)
         return;
@@ -396,4 +395,3 @@ void CtFbp::minMax()
         resMax = std::max(resMax, v);
     }
 }
-

@@ -138,10 +138,10 @@ private:
 // CtFbp::setBackProjectPath chose; what CtFbp::backProjectAll does with its
 // own rows.
 void backProjectFiltered(std::vector<double> &result, int n, const double *const *filtered,
-                         int rows, const double *theta, double x0, double x1, double z0,
-                         double z1, int threads, const std::atomic<bool> *cancel = nullptr);
+                         int rows, const double *theta, double x0, double x1, double z0, double z1,
+                         int threads, const std::atomic<bool> *cancel = nullptr);
 
 // The back-projection of one row written as plainly as possible; the
 // reference the kernel's fast path is measured and checked against.
-void referenceBackProject(std::vector<double> &result, int n, const double *filtered,
-                          double x0, double x1, double z0, double z1, double theta);
+void referenceBackProject(std::vector<double> &result, int n, const double *filtered, double x0,
+                          double x1, double z0, double z1, double theta);

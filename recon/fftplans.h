@@ -6,8 +6,7 @@
 // Only the planner takes the lock: executing a plan on other arrays
 // (fftw_execute_dft*) is thread-safe when they are aligned as fftw_malloc
 // aligns them.
-enum class PlanKind
-{
+enum class PlanKind {
     R2c,
     C2r,
     DftForward,

@@ -1,8 +1,8 @@
 #include "recon/gridrec.h"
 
+#include "common/parallelfor.h"
 #include "recon/fftplans.h"
 #include "recon/gridspread.h"
-#include "common/parallelfor.h"
 
 #include <QDebug>
 
@@ -62,7 +62,8 @@ GridRec::GridBuffer GridRec::allocateGrid(size_t count)
     const size_t bytes =
         (sizeof(std::complex<double>) * std::max<size_t>(1, count) + kHuge - 1) / kHuge * kHuge;
     void *p = nullptr;
-    if (posix_memalign(&p, kHuge, bytes) != 0) return GridBuffer();
+    if (posix_memalign(&p, kHuge, bytes) != 0)
+        return GridBuffer();
 #ifdef MADV_HUGEPAGE
     madvise(p, bytes, MADV_HUGEPAGE);
 #endif
@@ -83,7 +84,8 @@ int GridRec::gridSize(int n) const
 
 qint64 GridRec::bytesFor(int n, int rows) const
 {
-    if (n < 2) return 0;
+    if (n < 2)
+        return 0;
     const qint64 m = gridSize(n);
     const qint64 pad = 8;
     const qint64 grid = (m / 2 + 1) * (m + 2 * pad);
@@ -95,7 +97,8 @@ qint64 GridRec::bytesFor(int n, int rows) const
 double GridRec::phi(double t) const
 {
     const double h = 0.5 * m_kernel.width;
-    if (std::abs(t) >= h) return 0;
+    if (std::abs(t) >= h)
+        return 0;
     const double r = t / h;
     return std::exp(m_beta * (std::sqrt(1 - r * r) - 1));
 }
@@ -132,7 +135,8 @@ void GridRec::prepare(int n)
                     phi(double(i) / gridspread::kTable - 0.5 * w + k);
         m_n = 0;
     }
-    if (n == m_n) return;
+    if (n == m_n)
+        return;
     m_n = n;
     m_m = gridSize(n);
     m_pad = (m_kernel.width / 2 + 1 + 3) / 4 * 4;
@@ -150,7 +154,8 @@ void GridRec::prepare(int n)
     for (int k = 0; k <= n / 2; ++k) {
         const double d = 1.0 / phiHat(double(k - n / 2) / m_m);
         m_deapod[size_t(k)] = d;
-        if (n - k < n) m_deapod[size_t(n - k)] = d;
+        if (n - k < n)
+            m_deapod[size_t(n - k)] = d;
     }
 }
 
@@ -159,7 +164,8 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
                           const std::atomic<bool> *cancel)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
-    if (n < 2 || n % 2 != 0 || rows < 1 || !filtered || !theta || !result) return false;
+    if (n < 2 || n % 2 != 0 || rows < 1 || !filtered || !theta || !result)
+        return false;
     if (bytesFor(n, rows) > kMaxBytes) {
         qWarning().noquote() << QStringLiteral("Gridding a slice of %1 x %1 from %2 rows would "
                                                "take %3 MiB, more than the %4 MiB one slice "
@@ -237,12 +243,14 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
     parallelFor((rows + kRowBlock - 1) / kRowBlock, threads, [&](int block) {
         Buffer in = allocate(size_t(n / 2 + 1));
         Buffer out = allocate(size_t(n / 2 + 1));
-        if (!in || !out) return;
+        if (!in || !out)
+            return;
         double *row = asReal(in.get());
         std::complex<double> *spectrum = out.get();
         const double q = 1.0 / n;
         for (int r = block * kRowBlock; r < std::min(rows, (block + 1) * kRowBlock); ++r) {
-            if (cancelled()) return;
+            if (cancelled())
+                return;
             const double *f = filtered[r];
             if (f) {
                 std::copy(f + half, f + n, row);
@@ -261,7 +269,8 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
                           m_spectra.get() + size_t(k0 / gridspread::kShell) * stride + at);
         }
     });
-    if (cancelled()) return false;
+    if (cancelled())
+        return false;
 
     // Bands of columns, one thread each, with about equal numbers of
     // points: a cell belongs to one band and receives its shares in the same
@@ -301,7 +310,8 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
     std::atomic<bool> gatheredAll{true};
     parallelFor(bands, threads, [&](int band) {
         const int p0 = edge[size_t(band)], p1 = edge[size_t(band) + 1];
-        if (p0 >= p1) return;
+        if (p0 >= p1)
+            return;
         // A grid left whole by the slice before is zero already: each
         // cell is cleared right after its last reading.
         if (!clean) {
@@ -315,7 +325,8 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
             gridspread::spreadBandAvx2(job);
         else
             gridspread::spreadBand(job);
-        if (cancelled()) return;
+        if (cancelled())
+            return;
         // Each column: the overhang folded back, then the inverse transform
         // along it, keeping the n rows of the slice.
         Buffer in = allocate(size_t(m));
@@ -326,7 +337,8 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
         }
         const int zl = n / 2;
         for (int p = p0; p < p1; ++p) {
-            if (cancelled()) return;
+            if (cancelled())
+                return;
             std::complex<double> *col = m_grid.get() + size_t(p) * length;
             for (int j = 0; j < m_pad; ++j) {
                 col[size_t(j) + size_t(m)] += col[size_t(j)];
@@ -348,7 +360,8 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
             std::fill(col + n, col + length, std::complex<double>());
         }
     });
-    if (cancelled()) return false;
+    if (cancelled())
+        return false;
 
     // Rows of the slice: gathered across the columns, real inverse
     // transform, the region and the circle as the back-projection visits
@@ -383,18 +396,21 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
                 std::fill(res, res + n, 0.0);
                 // The pixels the back-projection visits: the region's, inside
                 // the circle, tested as it tests them.
-                if (z < zs || !(z < z1) || cancelled()) continue;
+                if (z < zs || !(z < z1) || cancelled())
+                    continue;
                 const double dz2 = (z - l) * (z - l);
                 const auto inCircle = [&](int x) { return std::sqrt((x - l) * (x - l) + dz2) < l; };
                 int from = int(l), to = int(l) + 1;
-                if (!inCircle(from)) continue;
+                if (!inCircle(from))
+                    continue;
                 while (from > 0 && inCircle(from - 1))
                     --from;
                 while (to < n && inCircle(to))
                     ++to;
                 from = int(std::max<double>(from, std::max(xs, 0.0)));
                 to = int(std::min<double>(to, std::ceil(std::min(x1, double(n)))));
-                if (from >= to) continue;
+                if (from >= to)
+                    continue;
                 fftw_execute_dft_c2r(c2r, asFftw(gathered.get() + size_t(z - zFirst) * rowStride),
                                      line);
                 for (int x = from; x < to; ++x) {

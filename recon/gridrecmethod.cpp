@@ -24,14 +24,16 @@ bool GridrecMethod::prepare(int n, int rows)
 void GridrecMethod::reconstruct(const FilteredRows &rows, const CalcRegion &region, int threads,
                                 const std::atomic<bool> *cancel)
 {
-    if (m_n <= 0 || rows.n != m_n || rows.count <= 0 || !rows.rows || !rows.theta) return;
-    if (m_n % 2 == 0 &&
-        m_grid.reconstruct(m_n, rows.count, rows.rows, rows.theta, region.x0, region.x1, region.z0,
-                           region.z1, threads, m_result.data(), cancel)) {
+    if (m_n <= 0 || rows.n != m_n || rows.count <= 0 || !rows.rows || !rows.theta)
+        return;
+    if (m_n % 2 == 0
+        && m_grid.reconstruct(m_n, rows.count, rows.rows, rows.theta, region.x0, region.x1,
+                              region.z0, region.z1, threads, m_result.data(), cancel)) {
         m_valid = true;
         return;
     }
-    if (cancel && cancel->load(std::memory_order_relaxed)) return;
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return;
     // Odd lengths, or no memory for the grid: the back-projection still
     // gives the slice.
     std::fill(m_result.begin(), m_result.end(), 0.0);

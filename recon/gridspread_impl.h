@@ -56,7 +56,8 @@ void spreadSlow(const Spreader &s, double a, double b, std::complex<double> c, i
         const int qz = weights(s, sb, wz);
         for (int k = 0; k < s.width; ++k) {
             const int p = ((px + k) % m + m) % m;
-            if (p > m / 2 || p < p0 || p >= p1) continue;
+            if (p > m / 2 || p < p0 || p >= p1)
+                continue;
             double *col = asReal(s.grid + size_t(p) * s.length + size_t(qz + m / 2 + s.pad));
             const double cr = v.real() * wx[k], ci = v.imag() * wx[k];
             for (int u = 0; u < s.width; ++u) {
@@ -171,7 +172,8 @@ template <int W> void spreadBandWith(const Band &j)
     for (int r = 0; r < j.rows; ++r)
         binRange(j.alpha[r], j.p0, j.p1, W, j.half, lo[size_t(r)], hi[size_t(r)]);
     for (int k0 = 0; k0 <= j.half; k0 += kShell) {
-        if (j.cancel && j.cancel->load(std::memory_order_relaxed)) return;
+        if (j.cancel && j.cancel->load(std::memory_order_relaxed))
+            return;
         const std::complex<double> *shell = j.spectra + size_t(k0 / kShell) * j.stride;
         for (int i = 0; i < j.rows; ++i) {
             const int r = j.order[i];

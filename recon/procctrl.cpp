@@ -130,8 +130,7 @@ ProcCtrl::ProcCtrl(QWidget *parent) : QFrame(parent)
     m_fromField = new NumberField(SliceFrom, NumberField::Integer, 0, big, tr("From"));
     m_toField = new NumberField(SliceTo, NumberField::Integer, 0, big, tr("To"));
     m_stepField = new NumberField(SliceStep, NumberField::Integer, 1, big, tr("Step"));
-    m_originField =
-        new NumberField(AngleOriginDeg, NumberField::Real, -360, 360, tr("Angle Orig"));
+    m_originField = new NumberField(AngleOriginDeg, NumberField::Real, -360, 360, tr("Angle Orig"));
     m_rangeField = new NumberField(DataSetRangeDeg, NumberField::Real, 1, 720, tr("Range"));
     m_usingField = new NumberField(DataSetUsingImages, NumberField::Integer, 1, big, tr("Imgs"));
     m_startField =
@@ -159,14 +158,38 @@ ProcCtrl::ProcCtrl(QWidget *parent) : QFrame(parent)
 }
 
 // The last good values of the fields: a refused text is not in force.
-int ProcCtrl::sliceFrom() const { return int(m_fromField->value()); }
-int ProcCtrl::sliceTo() const { return int(m_toField->value()); }
-int ProcCtrl::sliceStep() const { return int(m_stepField->value()); }
-double ProcCtrl::angleOriginDeg() const { return m_originField->value(); }
-double ProcCtrl::dataSetRangeDeg() const { return m_rangeField->value(); }
-int ProcCtrl::dataSetImages() const { return DataSetImages->text().toInt(); }
-int ProcCtrl::dataSetUsingImages() const { return int(m_usingField->value()); }
-int ProcCtrl::dataSetStartImageNo() const { return int(m_startField->value()); }
+int ProcCtrl::sliceFrom() const
+{
+    return int(m_fromField->value());
+}
+int ProcCtrl::sliceTo() const
+{
+    return int(m_toField->value());
+}
+int ProcCtrl::sliceStep() const
+{
+    return int(m_stepField->value());
+}
+double ProcCtrl::angleOriginDeg() const
+{
+    return m_originField->value();
+}
+double ProcCtrl::dataSetRangeDeg() const
+{
+    return m_rangeField->value();
+}
+int ProcCtrl::dataSetImages() const
+{
+    return DataSetImages->text().toInt();
+}
+int ProcCtrl::dataSetUsingImages() const
+{
+    return int(m_usingField->value());
+}
+int ProcCtrl::dataSetStartImageNo() const
+{
+    return int(m_startField->value());
+}
 
 NumberField *ProcCtrl::numberField(const char *name) const
 {
@@ -212,9 +235,18 @@ std::pair<double, double> ProcCtrl::ringStrengthRange(RingMethod m) const
         return {0, 999999};
     }
 }
-bool ProcCtrl::usePartialDataSet() const { return UsePartialDataSet->isChecked(); }
-int ProcCtrl::threads() const { return Threads->value(); }
-bool ProcCtrl::autoExec() const { return AutoExecCtCalc->isChecked(); }
+bool ProcCtrl::usePartialDataSet() const
+{
+    return UsePartialDataSet->isChecked();
+}
+int ProcCtrl::threads() const
+{
+    return Threads->value();
+}
+bool ProcCtrl::autoExec() const
+{
+    return AutoExecCtCalc->isChecked();
+}
 
 FilterWindow ProcCtrl::filterWindow() const
 {
@@ -408,7 +440,10 @@ void ProcCtrl::setDataSetRangeDeg(double deg)
     if (m_rangeField->check(deg))
         DataSetRangeDeg->setText(numberText(deg));
 }
-void ProcCtrl::setUsePartialDataSet(bool f) { UsePartialDataSet->setChecked(f); }
+void ProcCtrl::setUsePartialDataSet(bool f)
+{
+    UsePartialDataSet->setChecked(f);
+}
 void ProcCtrl::setDataSetUsingImages(int images)
 {
     if (m_usingField->check(images))

@@ -8,8 +8,7 @@
 // Unpadded filter zero-padded rows with the sampled Ram-Lak kernel; Unpadded
 // is the filter of earlier versions (ramp |k| x 2 pi / n on the row as it is,
 // no DC term), kept to compare with results made with it.
-enum class FilterWindow
-{
+enum class FilterWindow {
     Ramp,
     SheppLogan,
     Cosine,
@@ -18,9 +17,9 @@ enum class FilterWindow
     Unpadded,
 };
 
-constexpr std::array<FilterWindow, 6> kFilterWindows{
-    FilterWindow::Ramp,    FilterWindow::SheppLogan, FilterWindow::Cosine,
-    FilterWindow::Hamming, FilterWindow::Hann,       FilterWindow::Unpadded};
+constexpr std::array<FilterWindow, 6> kFilterWindows{FilterWindow::Ramp,   FilterWindow::SheppLogan,
+                                                     FilterWindow::Cosine, FilterWindow::Hamming,
+                                                     FilterWindow::Hann,   FilterWindow::Unpadded};
 
 // The word batch and setup files use: "ramp", "shepp-logan", "cosine",
 // "hamming", "hann", "unpadded".

@@ -1,7 +1,7 @@
 #include "recon/reconapi.h"
 
-#include "recon/ctfbp.h"
 #include "common/parallelfor.h"
+#include "recon/ctfbp.h"
 #include "recon/sinogramgen.h"
 #include "recon/slicekernel.h"
 
@@ -44,9 +44,8 @@ SliceResult reconstructSinogram(const double *sgm, int rows, int width,
                           .arg(geometry.cor)
                           .arg(width));
     if (CtFbp::bytesFor(n, rows) + qint64(sizeof(double)) * g.width * rows > CtFbp::kMaxBytes)
-        return failed(QStringLiteral("A slice of %1 x %1 from %2 rows is too large")
-                          .arg(n)
-                          .arg(rows));
+        return failed(
+            QStringLiteral("A slice of %1 x %1 from %2 rows is too large").arg(n).arg(rows));
     if (!geometry.anglesDeg.empty() && int(geometry.anglesDeg.size()) != rows)
         return failed(QStringLiteral("%1 angles for %2 rows: one angle per row is needed")
                           .arg(geometry.anglesDeg.size())
@@ -54,8 +53,8 @@ SliceResult reconstructSinogram(const double *sgm, int rows, int width,
     if (!allFinite(geometry.anglesDeg.data(), geometry.anglesDeg.size()))
         return failed(QStringLiteral("An angle is not a finite number"));
     if (geometry.anglesDeg.empty() && !(std::isfinite(geometry.rangeDeg) && geometry.rangeDeg > 0))
-        return failed(QStringLiteral("The range %1 is no positive number of degrees")
-                          .arg(geometry.rangeDeg));
+        return failed(
+            QStringLiteral("The range %1 is no positive number of degrees").arg(geometry.rangeDeg));
     if (!allFinite(sgm, size_t(rows) * size_t(width)))
         return failed(QStringLiteral("The sinogram holds values that are not finite numbers"));
 
@@ -78,8 +77,8 @@ SliceResult reconstructSinogram(const double *sgm, int rows, int width,
         const int t = threads > 0 ? threads : hardwareThreads();
         SliceKernel kernel;
         CalcRegion region = geometry.region;
-        const bool done = reconstructRows(cut.data(), g.width, rows, a, params, rows, kernel,
-                                          region, t, cancel);
+        const bool done =
+            reconstructRows(cut.data(), g.width, rows, a, params, rows, kernel, region, t, cancel);
         if (cancel && cancel->load())
             return failed(QStringLiteral("Cancelled"));
         if (!done || kernel.n() != n)

@@ -73,6 +73,6 @@ struct SliceResult
 // The engines interpolate the raw intensities at a fractional CoR before
 // taking the logarithm, this function the absorbance: at a whole-pixel CoR
 // the two are the same.
-SliceResult reconstructSinogram(const double *sgm, int rows, int width, const ReconGeometry &geometry,
-                                const ReconParams &params, int threads,
-                                const std::atomic<bool> *cancel = nullptr);
+SliceResult reconstructSinogram(const double *sgm, int rows, int width,
+                                const ReconGeometry &geometry, const ReconParams &params,
+                                int threads, const std::atomic<bool> *cancel = nullptr);

@@ -19,8 +19,7 @@ struct MethodEntry
     std::unique_ptr<ReconMethod> (*make)();
 };
 
-template<class M>
-std::unique_ptr<ReconMethod> make()
+template <class M> std::unique_ptr<ReconMethod> make()
 {
     return std::make_unique<M>();
 }

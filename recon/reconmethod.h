@@ -13,8 +13,7 @@ struct CalcRegion;
 // is one class derived from ReconMethod, its value here and in
 // kReconAlgorithms, and its row (value, name, class) in the method table of
 // reconmethod.cpp, which the name functions and makeReconMethod read.
-enum class ReconAlgorithm
-{
+enum class ReconAlgorithm {
     Fbp,     // back-projection with linear interpolation
     Gridrec, // Fourier gridding
 };

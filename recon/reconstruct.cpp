@@ -43,7 +43,7 @@ RowAngles rowAngles(const CalcConds &conds, int images)
 }
 
 const double *RowAngles::weighted(int r, const double *row, int n,
-                                 std::vector<double> &buffer) const
+                                  std::vector<double> &buffer) const
 {
     if (weight.empty() || r < 0 || size_t(r) >= weight.size())
         return row;

@@ -1,7 +1,7 @@
 #include "recon/ringremoval.h"
 
-#include "recon/fftplans.h"
 #include "common/parallelfor.h"
+#include "recon/fftplans.h"
 
 #include <fftw3.h>
 
@@ -39,10 +39,10 @@ struct FftwFree
 {
     void operator()(void *p) const { fftw_free(p); }
 };
-template<class T>
-std::unique_ptr<T, FftwFree> fftwArray(size_t count)
+template <class T> std::unique_ptr<T, FftwFree> fftwArray(size_t count)
 {
-    return std::unique_ptr<T, FftwFree>(static_cast<T *>(fftw_malloc(sizeof(T) * std::max<size_t>(1, count))));
+    return std::unique_ptr<T, FftwFree>(
+        static_cast<T *>(fftw_malloc(sizeof(T) * std::max<size_t>(1, count))));
 }
 
 // One level of a Haar decomposition: the three detail bands, each h x w.
@@ -159,7 +159,8 @@ double medianOf(std::vector<double> &v)
     const size_t mid = v.size() / 2;
     std::nth_element(v.begin(), v.begin() + mid, v.end(), lessNanLast);
     const double upper = v[mid];
-    if (v.size() % 2) return upper;
+    if (v.size() % 2)
+        return upper;
     return (upper + *std::max_element(v.begin(), v.begin() + mid, lessNanLast)) / 2;
 }
 
@@ -207,14 +208,16 @@ ColumnOffsets columnOffsets(const double *sgm, int width, int rows, int window, 
         std::vector<double> work;
         const int end = std::min(rows, (block + 1) * kBlock);
         for (int r = block * kBlock; r < end; ++r) {
-            if (cancelled(cancel)) return;
+            if (cancelled(cancel))
+                return;
             const double *row = sgm + size_t(r) * w;
             for (int j = 0; j < width; ++j)
                 dev[size_t(r) * w + size_t(j)] =
                     row[j] - detrendedMedian(row, width, j, half, work);
         }
     });
-    if (cancelled(cancel) || rows < 8) return c;
+    if (cancelled(cancel) || rows < 8)
+        return c;
 
     constexpr int kParts = 4;
     std::vector<std::vector<double>> partMedian(kParts, std::vector<double>(w, 0.0));
@@ -232,8 +235,10 @@ ColumnOffsets columnOffsets(const double *sgm, int width, int rows, int window, 
             }
             column.clear();
             for (size_t r = 0; r < n; ++r)
-                if (const double v = dev[r * w + size_t(j)]; std::isfinite(v)) column.push_back(v);
-            if (column.size() < 8) continue;
+                if (const double v = dev[r * w + size_t(j)]; std::isfinite(v))
+                    column.push_back(v);
+            if (column.size() < 8)
+                continue;
             const double median = medianOf(column);
             for (double &v : column)
                 v = std::abs(v - median);
@@ -253,7 +258,8 @@ ColumnOffsets columnOffsets(const double *sgm, int width, int rows, int window, 
         }
     }
     for (size_t j = 0; j < w; ++j) {
-        if (!std::isfinite(c.error[j])) continue;
+        if (!std::isfinite(c.error[j]))
+            continue;
         double o = partMedian[0][j];
         for (int p = 0; p < kParts; ++p) {
             const double v = partMedian[size_t(p)][j];
@@ -261,7 +267,8 @@ ColumnOffsets columnOffsets(const double *sgm, int width, int rows, int window, 
                 o = 0;
                 break;
             }
-            if (std::abs(v) < std::abs(o)) o = v;
+            if (std::abs(v) < std::abs(o))
+                o = v;
         }
         c.offset[j] = o;
     }
@@ -334,12 +341,14 @@ void sortingFilter(double *sgm, int width, int rows, int window, const std::vect
     std::vector<char> sortedNeeded(w, only ? 0 : 1);
     std::vector<int> written;
     for (int j = 0; j < width; ++j) {
-        if (only && !(*only)[size_t(j)]) continue;
+        if (only && !(*only)[size_t(j)])
+            continue;
         written.push_back(j);
         for (int d = -half; d <= half; ++d)
             sortedNeeded[size_t(mirrored(j + d, width))] = 1;
     }
-    if (written.empty()) return;
+    if (written.empty())
+        return;
     std::vector<double> sorted(w * n);
     std::vector<int> order(w * n);
 
@@ -352,7 +361,8 @@ void sortingFilter(double *sgm, int width, int rows, int window, const std::vect
         for (int j = block * kBlock; j < end; ++j) {
             if (cancelled(cancel))
                 return;
-            if (!sortedNeeded[size_t(j)]) continue;
+            if (!sortedNeeded[size_t(j)])
+                continue;
             for (size_t r = 0; r < n; ++r)
                 column[r] = sgm[r * w + size_t(j)];
             std::iota(idx.begin(), idx.end(), 0);
@@ -439,7 +449,8 @@ std::vector<char> stripeColumns(const double *sgm, int width, int rows, int wind
                                 const std::atomic<bool> *cancel)
 {
     std::vector<char> mask(size_t(std::max(0, width)), 0);
-    if (!sgm || width < 3 || rows < 1) return mask;
+    if (!sgm || width < 3 || rows < 1)
+        return mask;
     const ColumnOffsets c = columnOffsets(sgm, width, rows, window, threads, cancel);
     for (size_t j = 0; j < mask.size(); ++j)
         mask[j] = isStripe(c, j, kStripeThreshold);
@@ -449,15 +460,18 @@ std::vector<char> stripeColumns(const double *sgm, int width, int rows, int wind
 void removeStripesProfile(double *sgm, int width, int rows, int window, int threads,
                           const std::atomic<bool> *cancel)
 {
-    if (!sgm || width < 3 || rows < 1) return;
+    if (!sgm || width < 3 || rows < 1)
+        return;
     // A second pass on what the first left: beside a stripe the first
     // misjudges a column's slope, which the second, the stripe gone, sees.
     for (int pass = 0; pass < 2; ++pass) {
         const ColumnOffsets c = columnOffsets(sgm, width, rows, window, threads, cancel);
-        if (cancelled(cancel)) return;
+        if (cancelled(cancel))
+            return;
         const size_t w = size_t(width);
         for (size_t j = 0; j < w; ++j) {
-            if (!isStripe(c, j, 0)) continue;
+            if (!isStripe(c, j, 0))
+                continue;
             for (int r = 0; r < rows; ++r)
                 sgm[size_t(r) * w + j] -= c.offset[j];
         }
@@ -467,9 +481,8 @@ void removeStripesProfile(double *sgm, int width, int rows, int window, int thre
 void removeRings(double *sgm, int width, int rows, const RingRemoval &rr, int threads,
                  const std::atomic<bool> *cancel)
 {
-    const double s = rr.strength > 0 && std::isfinite(rr.strength)
-                         ? rr.strength
-                         : defaultRingStrength(rr.method);
+    const double s = rr.strength > 0 && std::isfinite(rr.strength) ? rr.strength
+                                                                   : defaultRingStrength(rr.method);
     switch (rr.method) {
     case RingMethod::None:
         return;
@@ -481,15 +494,18 @@ void removeRings(double *sgm, int width, int rows, const RingRemoval &rr, int th
         return;
     }
     case RingMethod::WaveletFft: {
-        if (!sgm || width < 2 || rows < 2) return;
+        if (!sgm || width < 2 || rows < 2)
+            return;
         const std::vector<char> mask =
             stripeColumns(sgm, width, rows, kStripeWindow, threads, cancel);
-        if (std::find(mask.begin(), mask.end(), 1) == mask.end() || cancelled(cancel)) return;
+        if (std::find(mask.begin(), mask.end(), 1) == mask.end() || cancelled(cancel))
+            return;
         const size_t w = size_t(width);
         std::vector<double> filtered(sgm, sgm + w * size_t(rows));
         removeStripesWaveletFft(filtered.data(), width, rows, s, waveletLevels(width, rows),
                                 threads, cancel);
-        if (cancelled(cancel)) return;
+        if (cancelled(cancel))
+            return;
         for (size_t j = 0; j < w; ++j)
             if (mask[j])
                 for (int r = 0; r < rows; ++r)

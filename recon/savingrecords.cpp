@@ -19,7 +19,8 @@ namespace {
 qint64 loopCount(double start, double end)
 {
     const double first = std::trunc(start);
-    if (!(end > first)) return 0;
+    if (!(end > first))
+        return 0;
     qint64 n = qint64(std::ceil(end - first));
     // end - first may round; the integers themselves are exact in doubles.
     while (first + double(n) < end)
@@ -54,8 +55,7 @@ struct RegionGrid
     qint64 firstX = 0, firstZ = 0, nx = 0, nz = 0;
 };
 
-RegionGrid regionGrid(double x0, double z0, double x1, double z1, qint64 maxLines,
-                      const char *kind)
+RegionGrid regionGrid(double x0, double z0, double x1, double z1, qint64 maxLines, const char *kind)
 {
     for (double v : {x0, z0, x1, z1}) {
         // Bounds beyond +-2^31 cannot index anything and would overflow the
@@ -67,17 +67,18 @@ RegionGrid regionGrid(double x0, double z0, double x1, double z1, qint64 maxLine
     }
     const qint64 nx = loopCount(x0, x1), nz = loopCount(z0, z1);
     if (nx > kCtDataMaxSide || nz > kCtDataMaxSide || (nx > 0 && nz > maxLines / nx)) {
-        qWarning().noquote() << QStringLiteral("%9 region too large for a data file (%1 x %2 "
-                                               "lines; at most %3 lines and %8 a side), not saved: %4 %5 %6 %7")
-                                    .arg(nx)
-                                    .arg(nz)
-                                    .arg(maxLines)
-                                    .arg(x0)
-                                    .arg(z0)
-                                    .arg(x1)
-                                    .arg(z1)
-                                    .arg(kCtDataMaxSide)
-                                    .arg(QLatin1String(kind));
+        qWarning().noquote()
+            << QStringLiteral("%9 region too large for a data file (%1 x %2 "
+                              "lines; at most %3 lines and %8 a side), not saved: %4 %5 %6 %7")
+                   .arg(nx)
+                   .arg(nz)
+                   .arg(maxLines)
+                   .arg(x0)
+                   .arg(z0)
+                   .arg(x1)
+                   .arg(z1)
+                   .arg(kCtDataMaxSide)
+                   .arg(QLatin1String(kind));
         return {};
     }
     // A file without pixels would be no slice to read back.
@@ -89,8 +90,8 @@ RegionGrid regionGrid(double x0, double z0, double x1, double z1, qint64 maxLine
 }
 
 // The value a result file holds for pixel (x, z).
-inline double savedValue(const double *result, int rows, int cols, qint64 x, qint64 z,
-                         double upper, double lower, double offset)
+inline double savedValue(const double *result, int rows, int cols, qint64 x, qint64 z, double upper,
+                         double lower, double offset)
 {
     const bool inside = result && rows > 0 && cols > 0 && z >= 0 && z < rows && x >= 0 && x < cols;
     const double b = inside ? result[z * cols + x] : 0.0;
@@ -98,16 +99,14 @@ inline double savedValue(const double *result, int rows, int cols, qint64 x, qin
     return v + offset;
 }
 
-template<class T>
-void putLE(QByteArray &out, qsizetype at, T v)
+template <class T> void putLE(QByteArray &out, qsizetype at, T v)
 {
     qToLittleEndian(v, out.data() + at);
 }
 } // namespace
 
-QByteArray floatTiffSlice(const double *result, int rows, int cols, double x0, double z0,
-                          double x1, double z1, double upper, double lower, double offset,
-                          qint64 maxPixels)
+QByteArray floatTiffSlice(const double *result, int rows, int cols, double x0, double z0, double x1,
+                          double z1, double upper, double lower, double offset, qint64 maxPixels)
 {
     const RegionGrid g = regionGrid(x0, z0, x1, z1, maxPixels, "TIFF slice");
     if (g.nx == 0)
@@ -145,31 +144,31 @@ QByteArray floatTiffSlice(const double *result, int rows, int cols, double x0, d
             putLE<quint32>(out, at + 8, value);
         at += 12;
     };
-    entry(256, 4, 1, quint32(g.nx));                 // ImageWidth
-    entry(257, 4, 1, quint32(g.nz));                 // ImageLength
-    entry(258, 3, 1, 32);                            // BitsPerSample
-    entry(259, 3, 1, 1);                             // Compression: none
-    entry(262, 3, 1, 1);                             // Photometric: min is black
+    entry(256, 4, 1, quint32(g.nx));                             // ImageWidth
+    entry(257, 4, 1, quint32(g.nz));                             // ImageLength
+    entry(258, 3, 1, 32);                                        // BitsPerSample
+    entry(259, 3, 1, 1);                                         // Compression: none
+    entry(262, 3, 1, 1);                                         // Photometric: min is black
     entry(270, 2, quint32(description.size()), quint32(descAt)); // ImageDescription
-    entry(273, 4, 1, quint32(dataAt));               // StripOffsets
-    entry(277, 3, 1, 1);                             // SamplesPerPixel
-    entry(278, 4, 1, quint32(g.nz));                 // RowsPerStrip
-    entry(279, 4, 1, quint32(dataBytes));            // StripByteCounts
-    entry(284, 3, 1, 1);                             // PlanarConfiguration
-    entry(339, 3, 1, 3);                             // SampleFormat: IEEE float
-    putLE<quint32>(out, at, 0);                      // no next directory
+    entry(273, 4, 1, quint32(dataAt));                           // StripOffsets
+    entry(277, 3, 1, 1);                                         // SamplesPerPixel
+    entry(278, 4, 1, quint32(g.nz));                             // RowsPerStrip
+    entry(279, 4, 1, quint32(dataBytes));                        // StripByteCounts
+    entry(284, 3, 1, 1);                                         // PlanarConfiguration
+    entry(339, 3, 1, 3);                                         // SampleFormat: IEEE float
+    putLE<quint32>(out, at, 0);                                  // no next directory
     std::memcpy(out.data() + descAt, description.constData(), size_t(description.size()));
     qint64 p = dataAt;
     for (qint64 j = 0; j < g.nz; ++j)
         for (qint64 i = 0; i < g.nx; ++i, p += 4)
-            putLE<float>(out, p, float(savedValue(result, rows, cols, g.firstX + i, g.firstZ + j,
-                                                  upper, lower, offset)));
+            putLE<float>(out, p,
+                         float(savedValue(result, rows, cols, g.firstX + i, g.firstZ + j, upper,
+                                          lower, offset)));
     return out;
 }
 
-QByteArray ctDataText(const double *result, int rows, int cols, double x0, double z0,
-                      double x1, double z1, double upper, double lower, double offset,
-                      qint64 maxLines)
+QByteArray ctDataText(const double *result, int rows, int cols, double x0, double z0, double x1,
+                      double z1, double upper, double lower, double offset, qint64 maxLines)
 {
     const RegionGrid g = regionGrid(x0, z0, x1, z1, maxLines, "CT data");
     if (g.nx == 0)
@@ -182,10 +181,10 @@ QByteArray ctDataText(const double *result, int rows, int cols, double x0, doubl
     QByteArray bytes;
     {
         const auto n = [](qint64 v) { return QByteArray::number(v); };
-        bytes = "#QORM-CTImg\n# Range_X0       : " + n(firstX) +
-                "\n# Range_Y0       : " + n(firstZ) + "\n# Range_X1       : " + n(lastX) +
-                "\n# Range_Y1       : " + n(lastZ) + "\n# sx,sy, ex,ey   : " + n(firstX) + "\t" +
-                n(firstZ) + "\t" + n(lastX) + "\t" + n(lastZ) + "\n";
+        bytes = "#QORM-CTImg\n# Range_X0       : " + n(firstX) + "\n# Range_Y0       : " + n(firstZ)
+                + "\n# Range_X1       : " + n(lastX) + "\n# Range_Y1       : " + n(lastZ)
+                + "\n# sx,sy, ex,ey   : " + n(firstX) + "\t" + n(firstZ) + "\t" + n(lastX) + "\t"
+                + n(lastZ) + "\n";
     }
     const bool haveResult = result && rows > 0 && cols > 0;
     // A line holds two integers of at most 20 characters, a number of at

@@ -12,8 +12,8 @@ struct SavingData
     QString path;
     QString name;
     QString tag;
-    QString number; // slice number, "%05d"
-    QByteArray bytes; // the complete file content
+    QString number;                         // slice number, "%05d"
+    QByteArray bytes;                       // the complete file content
     QString suffix = QStringLiteral("dat"); // "tif" for a float TIFF slice
     // Why no content could be made; the receiver then writes nothing and
     // reports it, so the file counts among those not saved.
@@ -81,6 +81,6 @@ QByteArray ctDataText(const double *result, int rows, int cols, double x0, doubl
 // for x = first x + i, z = first z + j. The region is named in the page's
 // description ("qoRm2 slice x0 z0 x1 z1", first and last x and z). Empty,
 // after a warning, in the cases ctDataText refuses.
-QByteArray floatTiffSlice(const double *result, int rows, int cols, double x0, double z0,
-                          double x1, double z1, double upper, double lower, double offset,
+QByteArray floatTiffSlice(const double *result, int rows, int cols, double x0, double z0, double x1,
+                          double z1, double upper, double lower, double offset,
                           qint64 maxPixels = kCtDataMaxLines);

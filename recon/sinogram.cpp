@@ -79,8 +79,7 @@ void Sinogram::setProcCtrl(ProcCtrl *p)
     connect(p, &ProcCtrl::angleOriginUpdated, this, &Sinogram::angleOriginUpdated);
     connect(p, &ProcCtrl::dataSetRangeUpdated, this, &Sinogram::dataSetRangeUpdated);
     connect(p, &ProcCtrl::dataSetUsingImagesUpdated, this, &Sinogram::dataSetUsingImagesUpdated);
-    connect(p, &ProcCtrl::dataSetStartImageNoUpdated, this,
-            &Sinogram::dataSetStartImageNoUpdated);
+    connect(p, &ProcCtrl::dataSetStartImageNoUpdated, this, &Sinogram::dataSetStartImageNoUpdated);
     connect(p, &ProcCtrl::ringRemovalUpdated, this, &Sinogram::ringRemovalUpdated);
 }
 
@@ -114,8 +113,7 @@ bool Sinogram::genSinogram()
 {
     if (!m_procCtrl)
         return false;
-    return genSinogram0(&m_hSgm, m_procCtrl->rotAxIsV(), m_procCtrl->cor(),
-                        m_procCtrl->sliceNo());
+    return genSinogram0(&m_hSgm, m_procCtrl->rotAxIsV(), m_procCtrl->cor(), m_procCtrl->sliceNo());
 }
 
 void Sinogram::genImage()
@@ -142,7 +140,7 @@ void Sinogram::genImage()
     const auto [F, C, N, slice, rotAxIsV] = layout;
     if (qint64(2 * qint64(N)) * (2 * qint64(F)) > kMaxPicturePixels) {
         qWarning() << "Sinogram picture too large, not built:" << 2 * qint64(N) << "x"
-                 << 2 * qint64(F);
+                   << 2 * qint64(F);
         return noPicture();
     }
 
@@ -225,10 +223,22 @@ void Sinogram::corUpdated()
     regenerate();
 }
 
-void Sinogram::autoUpdateUpdated() { regenerate(); }
-void Sinogram::sliceNoUpdated() { regenerate(); }
-void Sinogram::rotAxUpdated() { regenerate(); }
-void Sinogram::angleOriginUpdated() { genImage(); }
+void Sinogram::autoUpdateUpdated()
+{
+    regenerate();
+}
+void Sinogram::sliceNoUpdated()
+{
+    regenerate();
+}
+void Sinogram::rotAxUpdated()
+{
+    regenerate();
+}
+void Sinogram::angleOriginUpdated()
+{
+    genImage();
+}
 
 void Sinogram::dataSetRangeUpdated()
 {
@@ -236,9 +246,18 @@ void Sinogram::dataSetRangeUpdated()
     DispSinogram->resetScale();
 }
 
-void Sinogram::usePartialDataSetUpdated() { regenerate(); }
-void Sinogram::dataSetUsingImagesUpdated() { regenerate(); }
-void Sinogram::dataSetStartImageNoUpdated() { regenerate(); }
+void Sinogram::usePartialDataSetUpdated()
+{
+    regenerate();
+}
+void Sinogram::dataSetUsingImagesUpdated()
+{
+    regenerate();
+}
+void Sinogram::dataSetStartImageNoUpdated()
+{
+    regenerate();
+}
 
 void Sinogram::corEditingFinished()
 {

@@ -71,9 +71,9 @@ private:
     // no picture (no half turn, no images, slice outside them).
     struct Layout
     {
-        int F = 0;    // images per half turn: rows of each half
-        int C = 0;    // images in the set
-        int N = 0;    // detector line length
+        int F = 0; // images per half turn: rows of each half
+        int C = 0; // images in the set
+        int N = 0; // detector line length
         int slice = 0;
         bool rotAxIsV = false;
     };

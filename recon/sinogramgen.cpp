@@ -1,8 +1,8 @@
 #include "recon/sinogramgen.h"
 
+#include "common/parallelfor.h"
 #include "imagedata/imgdatas.h"
 #include "recon/hsgm.h"
-#include "common/parallelfor.h"
 #include "recon/ringremoval.h"
 
 #include <QDebug>
@@ -56,8 +56,8 @@ SinogramRows sinogramRows(const PartialDataSet &partial, int images)
         return {0, images};
     SinogramRows r;
     r.start = partial.startImageNo >= 0 && partial.startImageNo < images ? partial.startImageNo : 0;
-    r.count = int(std::min<long long>(std::llabs(partial.usingImages),
-                                      std::numeric_limits<int>::max()));
+    r.count =
+        int(std::min<long long>(std::llabs(partial.usingImages), std::numeric_limits<int>::max()));
     return r;
 }
 
@@ -320,8 +320,8 @@ double corScore(const std::vector<double> &p1, const std::vector<double> &p2, do
     return sum;
 }
 
-double guessCorPosition(const std::vector<double> &p1, const std::vector<double> &p2,
-                        double start, double fraction)
+double guessCorPosition(const std::vector<double> &p1, const std::vector<double> &p2, double start,
+                        double fraction)
 {
     double l = start;
     double best = 0;

@@ -97,8 +97,8 @@ void guessProfiles(const ImgDatas &set, bool rotAxIsV, int slice, std::vector<do
 double corScore(const std::vector<double> &p1, const std::vector<double> &p2, double o,
                 double fraction);
 // Coarse then fine search for the CoR, starting at `start`.
-double guessCorPosition(const std::vector<double> &p1, const std::vector<double> &p2,
-                        double start, double fraction);
+double guessCorPosition(const std::vector<double> &p1, const std::vector<double> &p2, double start,
+                        double fraction);
 
 // Detector line `slice` of `count` images from `first` on (wrapping at the
 // end of the set), as raw intensities corrected by a stripe filter: made

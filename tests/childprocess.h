@@ -50,8 +50,8 @@ inline long peakRssKiB(pid_t pid)
 // Sends `signalAfter` (when not 0) once `signalAfterMs` have passed; kills
 // the child when it runs longer than timeoutMs.
 inline ChildResult runChild(const QString &program, const QStringList &args,
-                            const QProcessEnvironment &env, const QString &workDir,
-                            int timeoutMs, int signalAfter = 0, int signalAfterMs = 0)
+                            const QProcessEnvironment &env, const QString &workDir, int timeoutMs,
+                            int signalAfter = 0, int signalAfterMs = 0)
 {
     ChildResult r;
     QTemporaryFile out;

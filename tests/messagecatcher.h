@@ -44,14 +44,16 @@ public:
     {
         QStringList found;
         for (const QString &l : lines())
-            if (l.startsWith(prefix)) found << l;
+            if (l.startsWith(prefix))
+                found << l;
         return found;
     }
     QStringList linesContaining(const QString &text) const
     {
         QStringList found;
         for (const QString &l : lines())
-            if (l.contains(text)) found << l;
+            if (l.contains(text))
+                found << l;
         return found;
     }
     void clear()
@@ -66,7 +68,8 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext &, const QString &msg)
     {
         QMutexLocker lock(&s_self->m_mutex);
-        if (type == QtDebugMsg || type == QtWarningMsg || type == QtInfoMsg) s_self->m_lines << msg;
+        if (type == QtDebugMsg || type == QtWarningMsg || type == QtInfoMsg)
+            s_self->m_lines << msg;
         if (type == QtWarningMsg)
             s_self->m_warnings << msg;
         else if (type != QtDebugMsg)

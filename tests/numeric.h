@@ -22,8 +22,7 @@ inline bool near(double a, double b, double rel = 1e-12, double abs = 1e-12)
 // Two slices of the same size whose values differ by at most `rel` of b's
 // largest magnitude: the vector back-projection rounds differently from the
 // plain loop in the last bits.
-inline bool nearSlice(const std::vector<double> &a, const std::vector<double> &b,
-                      double rel = 1e-9)
+inline bool nearSlice(const std::vector<double> &a, const std::vector<double> &b, double rel = 1e-9)
 {
     if (a.size() != b.size())
         return false;

@@ -5,7 +5,7 @@
 
 // The child widget of a form by its designer object name; a missing one ends
 // the test at once, since every later step would only crash on it.
-template<typename T> T *child(QWidget &w, const char *name)
+template <typename T> T *child(QWidget &w, const char *name)
 {
     T *c = w.findChild<T *>(QString::fromLatin1(name));
     if (!c)

@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -188,8 +188,12 @@ bool writeOtherFormats(const CtGenOptions &o, int energyIndex, const QString &di
         for (int k = 0; k < o.projections; ++k)
             layout.thetaDeg.push_back(double(k) * o.rangeDegrees / o.projections);
         layout.frame = projectionRow;
-        layout.white = [&](int y, quint16 *out) { readable = refs.row(i0Path, 0, y, out) && readable; };
-        layout.dark = [&](int y, quint16 *out) { readable = refs.row(bgPath, 0, y, out) && readable; };
+        layout.white = [&](int y, quint16 *out) {
+            readable = refs.row(i0Path, 0, y, out) && readable;
+        };
+        layout.dark = [&](int y, quint16 *out) {
+            readable = refs.row(bgPath, 0, y, out) && readable;
+        };
         if (!writeDataExchange(QDir(dir).filePath(hdf5FileName(o, keV)), layout, error))
             return false;
     }
@@ -365,8 +369,9 @@ bool generateCtData(const CtGenOptions &o, QString *error,
             }
             toImage(o, nu, nv, det.data(), img.data());
             // A one-frame ".his" is laid out as an ".img".
-            const QString i0Name = meta ? metaI0FileName(o, j)
-                                        : QStringLiteral("I0-%1-0001.img").arg(energyFieldText(keV));
+            const QString i0Name = meta
+                                       ? metaI0FileName(o, j)
+                                       : QStringLiteral("I0-%1-0001.img").arg(energyFieldText(keV));
             if (!writeItexImage(QDir(o.outDir).filePath(i0Name), o.width, o.height, o.pixelType,
                                 img.data(), error))
                 return false;
@@ -393,8 +398,7 @@ bool generateCtData(const CtGenOptions &o, QString *error,
 
     for (int j = 0; j < energies; ++j) {
         const double keV = o.energiesKeV.at(j), beamScale = beamFactor(o, j);
-        const QString dir =
-            o.energyDirs ? QDir(o.outDir).filePath(energyDirName(keV)) : o.outDir;
+        const QString dir = o.energyDirs ? QDir(o.outDir).filePath(energyDirName(keV)) : o.outDir;
         if (!QDir().mkpath(dir)) {
             *error = QStringLiteral("Can not create %1").arg(dir);
             return false;
@@ -402,12 +406,12 @@ bool generateCtData(const CtGenOptions &o, QString *error,
         if (!writeTruth(o, ph, keV, o.outDir, error))
             return false;
 
-        const QString hisPath = QDir(dir).filePath(meta ? metaImageFileName(o, j)
-                                                        : projectionFileName(o, keV, 0));
+        const QString hisPath =
+            QDir(dir).filePath(meta ? metaImageFileName(o, j) : projectionFileName(o, keV, 0));
         if (multiFrame) {
             QFile his(hisPath);
-            const qint64 size = itexFrameOffset(int(comment.size()), frameBytes, o.projections - 1)
-                                + frameBytes;
+            const qint64 size =
+                itexFrameOffset(int(comment.size()), frameBytes, o.projections - 1) + frameBytes;
             if (!his.open(QIODevice::WriteOnly | QIODevice::Truncate) || !his.resize(size)
                 || his.write(itexHeader(o.width, o.height, o.pixelType, o.projections,
                                         int(comment.size())))
@@ -444,8 +448,8 @@ bool generateCtData(const CtGenOptions &o, QString *error,
                                     + quint64(keV * 1000));
                 ph.project(projectionAngle(o, k), nu, nv, c, keV * 1000, det.data());
                 for (qint64 i = 0; i < pixels; ++i) {
-                    const double mean = beam.i0[size_t(i)] * beamScale
-                                        * std::exp(-det[size_t(i)]) * gains[qsizetype(i % nu)];
+                    const double mean = beam.i0[size_t(i)] * beamScale * std::exp(-det[size_t(i)])
+                                        * gains[qsizetype(i % nu)];
                     det[size_t(i)] = (o.noise ? noisy(mean, rng) : mean) + beam.bg[size_t(i)];
                 }
                 toImage(o, nu, nv, det.data(), img.data());
@@ -456,8 +460,8 @@ bool generateCtData(const CtGenOptions &o, QString *error,
                          && his.write(raw.data(), frameBytes) == frameBytes;
                 } else {
                     QString e;
-                    ok = writeItexImage(QDir(dir).filePath(projectionFileName(o, keV, k)),
-                                        o.width, o.height, o.pixelType, img.data(), &e);
+                    ok = writeItexImage(QDir(dir).filePath(projectionFileName(o, keV, k)), o.width,
+                                        o.height, o.pixelType, img.data(), &e);
                 }
                 if (!ok) {
                     std::lock_guard<std::mutex> g(errorLock);

@@ -70,27 +70,54 @@ int main(int argc, char *argv[])
     const auto width = opt("width", "Image width in pixels (default 256).", "n", "256");
     const auto height = opt("height", "Image height in pixels (default 256).", "n", "256");
     const auto proj = opt("projections", "Number of projections (default 180).", "n", "180");
-    const auto range = opt("range", "Angular range, 180 or 360 degrees (default 180).", "deg", "180");
-    const auto axis = opt("axis", "Rotation axis: v (vertical, default) or h (horizontal).", "v|h", "v");
-    const auto cor = opt("cor-offset", "Axis offset from the detector middle in pixels (default 0).", "px", "0");
-    const auto type = opt("pixel-type", "ITEX pixel type: 0 u8, 1 i16, 2 u16 (default), 3 i32, 4 float.", "t", "2");
-    const auto his = opt("his", "Write one multi-frame .his file per energy instead of .img files.");
+    const auto range =
+        opt("range", "Angular range, 180 or 360 degrees (default 180).", "deg", "180");
+    const auto axis =
+        opt("axis", "Rotation axis: v (vertical, default) or h (horizontal).", "v|h", "v");
+    const auto cor =
+        opt("cor-offset", "Axis offset from the detector middle in pixels (default 0).", "px", "0");
+    const auto type = opt(
+        "pixel-type", "ITEX pixel type: 0 u8, 1 i16, 2 u16 (default), 3 i32, 4 float.", "t", "2");
+    const auto his =
+        opt("his", "Write one multi-frame .his file per energy instead of .img files.");
     const auto i0 = opt("i0", "Beam intensity I0 in counts (default 10000).", "counts", "10000");
     const auto bg = opt("bg", "Dark level BG in counts (default 100).", "counts", "100");
     const auto noise = opt("noise", "Add Poisson noise to the beam counts.");
-    const auto seed = opt("seed", "Seed of the noise and of the bad columns (default 1).", "n", "1");
-    const auto bad = opt("bad-columns", "Detector pixels across the axis with a gain error in the projections, not in I0 (default 0).", "n", "0");
-    const auto gainError = opt("gain-error", "Relative gain error of each bad column, drawn + or - (default 0.03).", "F", "0.03");
-    const auto energies = opt("energies", "Comma-separated energies in keV (default 7.112).", "list", "7.112");
-    const auto dirs = opt("energy-dirs", "Put each energy's projections into a sub-directory named by its eV.");
-    const auto meta = opt("meta", "Facility meta-file layout: NAME.txt and NAME_<k>.his, NAME_<k>_I0.his per energy.", "NAME");
-    const auto drift = opt("i0-drift", "The beam of energy j (from 0) is i0 * (1 + FRACTION * j), in projections and I0 alike (default 0).", "FRACTION", "0");
-    const auto edge = opt("edge", "Absorption edge in keV: marked parts absorb twice as much from there (default 7.112).", "keV", "7.112");
-    const auto truth = opt("truth", "Comma-separated slice numbers whose true slice is written.", "list");
+    const auto seed =
+        opt("seed", "Seed of the noise and of the bad columns (default 1).", "n", "1");
+    const auto bad = opt(
+        "bad-columns",
+        "Detector pixels across the axis with a gain error in the projections, not in I0 (default 0).",
+        "n", "0");
+    const auto gainError =
+        opt("gain-error", "Relative gain error of each bad column, drawn + or - (default 0.03).",
+            "F", "0.03");
+    const auto energies =
+        opt("energies", "Comma-separated energies in keV (default 7.112).", "list", "7.112");
+    const auto dirs =
+        opt("energy-dirs", "Put each energy's projections into a sub-directory named by its eV.");
+    const auto meta = opt(
+        "meta", "Facility meta-file layout: NAME.txt and NAME_<k>.his, NAME_<k>_I0.his per energy.",
+        "NAME");
+    const auto drift = opt(
+        "i0-drift",
+        "The beam of energy j (from 0) is i0 * (1 + FRACTION * j), in projections and I0 alike (default 0).",
+        "FRACTION", "0");
+    const auto edge =
+        opt("edge",
+            "Absorption edge in keV: marked parts absorb twice as much from there (default 7.112).",
+            "keV", "7.112");
+    const auto truth =
+        opt("truth", "Comma-separated slice numbers whose true slice is written.", "list");
     const auto binary = opt("truth-binary", "Write true slices as binary doubles instead of text.");
-    const auto stack = opt("tiff-stack", "Also write each energy's projections as one multi-page TIFF, <name>-<energy>-stack.tif (pixel type 2 only).");
-    const auto h5 = opt("hdf5", "Also write each energy's projections as an HDF5 Data Exchange file, <name>-<energy>.h5: /exchange/data, data_white (the I0 file), data_dark (BG), theta in degrees (pixel type 2 only).");
-    const auto threads = opt("threads", "Worker threads (default: all hardware threads).", "n", "0");
+    const auto stack = opt(
+        "tiff-stack",
+        "Also write each energy's projections as one multi-page TIFF, <name>-<energy>-stack.tif (pixel type 2 only).");
+    const auto h5 = opt(
+        "hdf5",
+        "Also write each energy's projections as an HDF5 Data Exchange file, <name>-<energy>.h5: /exchange/data, data_white (the I0 file), data_dark (BG), theta in degrees (pixel type 2 only).");
+    const auto threads =
+        opt("threads", "Worker threads (default: all hardware threads).", "n", "0");
     p.process(app);
 
     QTextStream err(stderr);

@@ -79,7 +79,8 @@ int submit(const QString &runDir, ClusterRun &run, const QList<int> &ids, bool d
         return 0;
     }
     const Ran r = runSlurm(QStringLiteral("sbatch"), args, runDir);
-    if (!r.ok) return fail(r.why);
+    if (!r.ok)
+        return fail(r.why);
     const QString job = parseSbatchJobId(r.output);
     if (job.isEmpty())
         return fail(
@@ -97,7 +98,8 @@ QList<ClusterTaskStatus> statusOf(const QString &runDir, const ClusterRun &run, 
     *queueRead = true;
     QStringList jobIds;
     for (const ClusterRun::Job &j : run.jobs)
-        if (!jobIds.contains(j.id)) jobIds << j.id;
+        if (!jobIds.contains(j.id))
+            jobIds << j.id;
     QHash<QString, QHash<int, QString>> live, ended;
     if (!jobIds.isEmpty()) {
         // Without the queue (no SLURM here) the tasks' own records still tell.
@@ -105,7 +107,8 @@ QList<ClusterTaskStatus> statusOf(const QString &runDir, const ClusterRun &run, 
                                {QStringLiteral("-h"), QStringLiteral("-r"), QStringLiteral("-o"),
                                 QStringLiteral("%i|%T")},
                                runDir);
-        if (!q.ok) std::fprintf(stderr, "qorm2-submit: %s\n", qPrintable(q.why));
+        if (!q.ok)
+            std::fprintf(stderr, "qorm2-submit: %s\n", qPrintable(q.why));
         *queueRead = q.ok;
         // Only with accounting; otherwise it says so and is left out.
         const Ran a = runSlurm(QStringLiteral("sacct"),
@@ -114,8 +117,10 @@ QList<ClusterTaskStatus> statusOf(const QString &runDir, const ClusterRun &run, 
                                 QStringLiteral("-j"), jobIds.join(QLatin1Char(','))},
                                runDir);
         for (const QString &id : jobIds) {
-            if (q.ok) live.insert(id, parseSlurmTaskStates(q.output, id));
-            if (a.ok) ended.insert(id, parseSlurmTaskStates(a.output, id));
+            if (q.ok)
+                live.insert(id, parseSlurmTaskStates(q.output, id));
+            if (a.ok)
+                ended.insert(id, parseSlurmTaskStates(a.output, id));
         }
     }
     return clusterStatus(runDir, run, live, ended);
@@ -192,7 +197,8 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("--status and --resubmit-failed take one run folder"));
         const QString runDir = QDir(pos.first()).absolutePath();
         ClusterRun run;
-        if (!readClusterManifest(runDir, &run, &error)) return fail(error);
+        if (!readClusterManifest(runDir, &run, &error))
+            return fail(error);
         bool queueRead = true;
         const QList<ClusterTaskStatus> st = statusOf(runDir, run, &queueRead);
         if (p.isSet(status)) {
@@ -215,11 +221,14 @@ int main(int argc, char **argv)
         return submit(runDir, run, ids, p.isSet(dryRun));
     }
 
-    if (pos.size() != 2) p.showHelp(1);
+    if (pos.size() != 2)
+        p.showHelp(1);
     const auto number = [&p](const QCommandLineOption &o, int byDefault, bool *ok) {
-        if (!p.isSet(o)) return byDefault;
+        if (!p.isSet(o))
+            return byDefault;
         QString v = p.value(o);
-        if (v.startsWith(QLatin1Char('%'))) v.remove(0, 1);
+        if (v.startsWith(QLatin1Char('%')))
+            v.remove(0, 1);
         return v.toInt(ok);
     };
     ClusterOptions o;
@@ -242,14 +251,17 @@ int main(int argc, char **argv)
                   ? QFileInfo(p.value(program)).absoluteFilePath()
                   : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("qorm2"));
     o.workDir = QDir::currentPath();
-    if (!checkClusterOptions(o, &error)) return fail(error);
+    if (!checkClusterOptions(o, &error))
+        return fail(error);
 
     ClusterSetup setup;
-    if (!setup.read(pos[0], &error)) return fail(error);
+    if (!setup.read(pos[0], &error))
+        return fail(error);
     for (const QString &note : setup.notes())
         std::fprintf(stderr, "qorm2-submit: %s\n", qPrintable(note));
     QList<ClusterTask> tasks;
-    if (!planClusterTasks(setup, o, &tasks, &error)) return fail(error);
+    if (!planClusterTasks(setup, o, &tasks, &error))
+        return fail(error);
 
     const QString runDir = QDir(pos[1]).absolutePath();
     ClusterRun run;
@@ -258,7 +270,8 @@ int main(int argc, char **argv)
     run.slurmOptions = clusterSlurmOptions(o);
     run.throttle = o.throttle;
     run.tasks = tasks;
-    if (!writeClusterRun(runDir, setup, run, &error)) return fail(error);
+    if (!writeClusterRun(runDir, setup, run, &error))
+        return fail(error);
     qsizetype files = 0;
     QList<int> ids;
     for (const ClusterTask &t : tasks) {

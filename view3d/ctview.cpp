@@ -1,8 +1,8 @@
 #include "view3d/ctview.h"
 
 #include "common/configstore.h"
-#include "dataselect/filedialogs.h"
 #include "common/parallelfor.h"
+#include "dataselect/filedialogs.h"
 #include "view3d/slicesctrl.h"
 
 #include <QCloseEvent>
@@ -27,9 +27,10 @@ CtView::CtView(const QString &dir, QWidget *parent) : QFrame(parent)
     for (const QByteArray &f : QImageWriter::supportedImageFormats())
         writeFormats << QString::fromLatin1(f).toLower();
     nativeDialog =
-        configStore().valueOfNoCase(QStringLiteral("native_dialog"), QStringLiteral("0")).toInt() == 1;
-    saveImage_->setToolTip(
-        tr("Supported File Types are : %1\n and also SVG.").arg(writeFormats.join(QLatin1Char(' '))));
+        configStore().valueOfNoCase(QStringLiteral("native_dialog"), QStringLiteral("0")).toInt()
+        == 1;
+    saveImage_->setToolTip(tr("Supported File Types are : %1\n and also SVG.")
+                               .arg(writeFormats.join(QLatin1Char(' '))));
     A = Vec3(1, 0, 0);
     B = Vec3(0, 1, 0);
     C = Vec3(0, 0, 1);
@@ -72,7 +73,8 @@ void CtView::addSliceSet()
     panel->setVColor(volume[n % 3]);
     panel->setSColor(section[n % 3]);
     panel->setSetNumber(n + 1);
-    if (n > 0) panel->setAlpha(128);
+    if (n > 0)
+        panel->setAlpha(128);
     connect(panel, &SlicesCtrl::paintPImg, this, &CtView::askPaintPImg);
     connect(panel, &SlicesCtrl::changedSliderStat, this, &CtView::changedSliderStat);
     connect(this, &CtView::initNz, panel, &SlicesCtrl::initNz);
@@ -84,7 +86,8 @@ void CtView::addSliceSet()
 
 void CtView::askPaintPImg()
 {
-    if (m_paintAsked) return;
+    if (m_paintAsked)
+        return;
     m_paintAsked = true;
     QTimer::singleShot(0, this, [this] {
         m_paintAsked = false;
@@ -100,9 +103,8 @@ void CtView::paintPImg()
     if (pw > 0 && ph > 0) {
         image = QImage(pw, ph, QImage::Format_ARGB32);
         if (image.isNull()) {
-            qWarning().noquote() << QStringLiteral("3D view: no memory for a picture of %1 x %2")
-                                        .arg(pw)
-                                        .arg(ph);
+            qWarning().noquote()
+                << QStringLiteral("3D view: no memory for a picture of %1 x %2").arg(pw).arg(ph);
         } else {
             QPainter p(&image);
             paintPImg0(p, image.width(), image.height());
@@ -120,11 +122,15 @@ void CtView::paintPImg0(QPainter &p, int pw, int ph)
         // A set being replaced waits for the picture, never the reverse.
         std::shared_lock<std::shared_mutex> lock(panel->datas.readLock);
         const SliceDatas &d = panel->datas;
-        if (!d.loaded || d.nx <= 0 || d.ny <= 0) continue;
+        if (!d.loaded || d.nx <= 0 || d.ny <= 0)
+            continue;
         const int ns = int(d.slices.size());
-        if (panel->showFrame()) paintADataFrame(p, ns, d.nx, d.ny, false, panel->vColor);
-        if (panel->showVolume()) paintADataSet(p, panel, d.nx, d.ny, pw, ph);
-        if (panel->showFrame()) paintADataFrame(p, ns, d.nx, d.ny, true, panel->vColor);
+        if (panel->showFrame())
+            paintADataFrame(p, ns, d.nx, d.ny, false, panel->vColor);
+        if (panel->showVolume())
+            paintADataSet(p, panel, d.nx, d.ny, pw, ph);
+        if (panel->showFrame())
+            paintADataFrame(p, ns, d.nx, d.ny, true, panel->vColor);
     }
     dispA_->update();
 }
@@ -156,8 +162,10 @@ void CtView::paintADataFrame(QPainter &p, int ss, int sw, int sh, bool temae, QC
 void CtView::draw(QPainter *p)
 {
     bool any = false;
-    for (SlicesCtrl *panel : panels) any = any || panel->datas.loaded;
-    if (!any || image.isNull()) return;
+    for (SlicesCtrl *panel : panels)
+        any = any || panel->datas.loaded;
+    if (!any || image.isNull())
+        return;
     p->drawImage(pictureRect(), image, image.rect());
 }
 
@@ -166,7 +174,8 @@ QRectF CtView::pictureRect() const
     // The picture's own aspect, as large as the surface lets it be, centred:
     // a cube on screen is as high as it is wide.
     const double W = dispA_->width(), H = dispA_->height();
-    if (image.isNull() || W <= 0 || H <= 0) return QRectF(0, 0, W, H);
+    if (image.isNull() || W <= 0 || H <= 0)
+        return QRectF(0, 0, W, H);
     const double s = std::min(W / image.width(), H / image.height());
     const double w = image.width() * s, h = image.height() * s;
     return QRectF((W - w) / 2, (H - h) / 2, w, h);
@@ -232,13 +241,23 @@ void CtView::mouseMovedOnDataDisp()
             }
             break;
         }
-        case 1: angle = dy * M_PI; break;
-        case 2: angle = -dy * M_PI; break;
-        case 3: angle = dx * M_PI; break;
-        case 4: angle = -dx * M_PI; break;
-        default: turn = false;
+        case 1:
+            angle = dy * M_PI;
+            break;
+        case 2:
+            angle = -dy * M_PI;
+            break;
+        case 3:
+            angle = dx * M_PI;
+            break;
+        case 4:
+            angle = -dx * M_PI;
+            break;
+        default:
+            turn = false;
         }
-        if (turn) updateNvs(axis, angle);
+        if (turn)
+            updateNvs(axis, angle);
     }
     lastX = x;
     lastY = y;
@@ -272,7 +291,8 @@ void CtView::changedSliderStat()
     auto *from = qobject_cast<SlicesCtrl *>(sender());
     if (from && linkCSection_->isChecked()) {
         for (SlicesCtrl *panel : panels) {
-            if (panel == from) continue;
+            if (panel == from)
+                continue;
             // Set quietly: one picture for the whole change.
             const QSignalBlocker b1(panel->cSlider_), b2(panel->csFixDir_);
             if (panel->cSlider_->value() != from->sliderValue())
@@ -299,8 +319,8 @@ void CtView::showSaveImageD()
 
 void CtView::saveImage(QString fname)
 {
-    saveDir = m_saveDialog ? m_saveDialog->directory().absolutePath()
-                           : QFileInfo(fname).absolutePath();
+    saveDir =
+        m_saveDialog ? m_saveDialog->directory().absolutePath() : QFileInfo(fname).absolutePath();
     const QString suffix = QFileInfo(fname).suffix().toLower();
     if (writeFormats.contains(suffix)) {
         qDebug() << "saving" << fname;
@@ -309,7 +329,8 @@ void CtView::saveImage(QString fname)
     } else if (suffix == QLatin1String("svg")) {
         const int pw = imgPixWidth_->text().toInt();
         const int ph = imgPixHeight_->text().toInt();
-        if (pw <= 0 || ph <= 0) return;
+        if (pw <= 0 || ph <= 0)
+            return;
         QSvgGenerator svg;
         svg.setFileName(fname);
         svg.setSize(QSize(pw, ph));

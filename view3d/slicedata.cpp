@@ -62,7 +62,8 @@ public:
                 m_pos = 0;
             }
             if (m_eof) {
-                if (m_buf.isEmpty()) return false;
+                if (m_buf.isEmpty())
+                    return false;
                 line = QByteArrayView(m_buf.constData(), m_buf.size());
                 m_pos = m_buf.size();
                 return true;
@@ -100,8 +101,8 @@ struct Tokens
 
 bool isSeparator(char c, bool commas)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n' ||
-           (commas && c == ',');
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n'
+           || (commas && c == ',');
 }
 
 Tokens splitLine(QByteArrayView line, bool commas)
@@ -112,11 +113,13 @@ Tokens splitLine(QByteArrayView line, bool commas)
     while (p < end) {
         while (p < end && isSeparator(*p, commas))
             ++p;
-        if (p == end) break;
+        if (p == end)
+            break;
         const char *start = p;
         while (p < end && !isSeparator(*p, commas))
             ++p;
-        if (tokens.count < 4) tokens.t[tokens.count] = QByteArrayView(start, p - start);
+        if (tokens.count < 4)
+            tokens.t[tokens.count] = QByteArrayView(start, p - start);
         ++tokens.count;
     }
     return tokens;
@@ -127,10 +130,12 @@ bool parseInt(QByteArrayView s, qint64 &v)
 {
     const char *b = s.data();
     const char *e = b + s.size();
-    if (b != e && *b == '+' && e - b > 1 && b[1] != '-') ++b;
+    if (b != e && *b == '+' && e - b > 1 && b[1] != '-')
+        ++b;
     int n = 0;
     const auto [p, ec] = std::from_chars(b, e, n);
-    if (ec != std::errc() || p != e || b == e) return false;
+    if (ec != std::errc() || p != e || b == e)
+        return false;
     v = n;
     return true;
 }
@@ -148,10 +153,12 @@ double valueOrZero(QByteArrayView s)
 {
     const char *b = s.data();
     const char *e = b + s.size();
-    if (b != e && *b == '+' && e - b > 1 && b[1] != '-') ++b;
+    if (b != e && *b == '+' && e - b > 1 && b[1] != '-')
+        ++b;
     double v = 0;
     const auto [p, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || p != e || b == e || !std::isfinite(v)) return 0;
+    if (ec != std::errc() || p != e || b == e || !std::isfinite(v))
+        return 0;
     return v;
 }
 
@@ -174,11 +181,14 @@ QString overBudget(qint64 budget)
 // begins (a UTF-8 byte order mark aside).
 bool startsWithMagic(QFile &file, const char *magic)
 {
-    if (!file.seek(0)) return false;
+    if (!file.seek(0))
+        return false;
     LineReader reader(file);
     QByteArrayView first;
-    if (!reader.next(first)) return false;
-    if (first.startsWith("\xEF\xBB\xBF")) first = first.sliced(3);
+    if (!reader.next(first))
+        return false;
+    if (first.startsWith("\xEF\xBB\xBF"))
+        first = first.sliced(3);
     return first.startsWith(magic);
 }
 
@@ -216,8 +226,8 @@ struct Grid
                       .arg(SliceData::kMaxCells);
             return TooLarge;
         }
-        const qint64 need = height * qint64(sizeof(QList<double>) + sizeof(double *)) +
-                            width * qint64(sizeof(double));
+        const qint64 need = height * qint64(sizeof(QList<double>) + sizeof(double *))
+                            + width * qint64(sizeof(double));
         if (need > budget) {
             why = overBudget(budget);
             return OverBudget;
@@ -236,11 +246,13 @@ struct Grid
     // False when the cell's row would pass the budget.
     bool store(qint64 i, qint64 j, double v)
     {
-        if (i < 0 || i >= w || j < 0 || j >= h) return true;
+        if (i < 0 || i >= w || j < 0 || j >= h)
+            return true;
         double *&row = rowData[size_t(j)];
         if (!row) {
             const qint64 rowBytes = w * qint64(sizeof(double));
-            if (bytes + rowBytes > budget) return false;
+            if (bytes + rowBytes > budget)
+                return false;
             QList<double> fresh;
             fresh.resize(w);
             rows[j] = std::move(fresh);
@@ -257,8 +269,9 @@ struct Grid
     // the reason, when its row would pass the budget.
     bool storeLine(const Tokens &tk, qint64 originX, qint64 originY, QString &why)
     {
-        if (tk.count < 3 ||
-            store(intOrZero(tk.t[0]) - originX, intOrZero(tk.t[1]) - originY, valueOrZero(tk.t[2])))
+        if (tk.count < 3
+            || store(intOrZero(tk.t[0]) - originX, intOrZero(tk.t[1]) - originY,
+                     valueOrZero(tk.t[2])))
             return true;
         why = overBudget(budget);
         return false;
@@ -269,7 +282,8 @@ struct Grid
     bool finish(SliceData &slice, bool anyData, QString &why)
     {
         if (!allocated) {
-            if (!anyData) why = QStringLiteral("no data lines");
+            if (!anyData)
+                why = QStringLiteral("no data lines");
             return false;
         }
         moveInto(slice);
@@ -306,7 +320,8 @@ qint64 sliceSetBudget()
 {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0) return kSliceSetBudget;
+    if (pages <= 0 || pageSize <= 0)
+        return kSliceSetBudget;
     return std::min(kSliceSetBudget, qint64(pages) * pageSize / 4);
 }
 
@@ -330,7 +345,8 @@ bool SliceData::load(const QString &fname, qint64 budgetBytes)
     } catch (const std::bad_alloc &) {
         why = QStringLiteral("out of memory");
     }
-    if (why.isEmpty()) return true;
+    if (why.isEmpty())
+        return true;
     clear();
     warnSliceRefused(fname, why);
     return false;
@@ -341,8 +357,10 @@ QString SliceData::read(const QString &fname, qint64 budgetBytes)
 {
     // Opening a FIFO would block for ever, a device would never end.
     const QFileInfo info(fname);
-    if (!info.exists()) return QStringLiteral("no such file");
-    if (!info.isFile()) return QStringLiteral("not a regular file");
+    if (!info.exists())
+        return QStringLiteral("no such file");
+    if (!info.isFile())
+        return QStringLiteral("not a regular file");
     QFile file(fname);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot be opened (%1)").arg(file.errorString());
@@ -370,8 +388,7 @@ QString SliceData::read(const QString &fname, qint64 budgetBytes)
                          : why;
 }
 
-SliceData::Outcome SliceData::loadFloatTiff(const QString &fname, qint64 budgetBytes,
-                                            QString &why)
+SliceData::Outcome SliceData::loadFloatTiff(const QString &fname, qint64 budgetBytes, QString &why)
 {
     if (!isTiffFile(fname))
         return Outcome::NotThisKind;
@@ -405,7 +422,8 @@ SliceData::Outcome SliceData::loadFloatTiff(const QString &fname, qint64 budgetB
 SliceData::Outcome SliceData::loadImage(const QString &fname, qint64 budgetBytes, QString &why)
 {
     QImageReader reader(fname);
-    if (!reader.canRead()) return Outcome::NotThisKind;
+    if (!reader.canRead())
+        return Outcome::NotThisKind;
     // The size from the header, checked before any pixel is decoded.
     const QSize size = reader.size();
     if (size.isValid()) {
@@ -456,8 +474,10 @@ SliceData::Outcome SliceData::loadImage(const QString &fname, qint64 budgetBytes
 
 double SliceData::value(int x, int y) const
 {
-    if (x < 0 || x >= nx || y < 0 || y >= ny) return 0;
-    if (isImage) return image.pixel(x, y) & 0xff;
+    if (x < 0 || x >= nx || y < 0 || y >= ny)
+        return 0;
+    if (isImage)
+        return image.pixel(x, y) & 0xff;
     return rows[y][x];
 }
 
@@ -495,7 +515,8 @@ void SliceData::rowValues(int y, double *out) const
 // The end indices must be given; a missing start reads 0.
 SliceData::Outcome SliceData::loadCtData(QFile &file, qint64 budgetBytes, QString &why)
 {
-    if (!file.seek(0)) return Outcome::NotThisKind;
+    if (!file.seek(0))
+        return Outcome::NotThisKind;
     LineReader reader(file);
     QByteArrayView line;
     reader.next(line); // the magic, checked by the caller
@@ -532,10 +553,12 @@ SliceData::Outcome SliceData::loadCtData(QFile &file, qint64 budgetBytes, QStrin
                 why = QStringLiteral("no Range_X1 and Range_Y1 before the data");
                 continue;
             }
-            if (!x0.whole || !y0.whole || !x1.whole || !y1.whole) continue;
+            if (!x0.whole || !y0.whole || !x1.whole || !y1.whole)
+                continue;
             const qint64 w = x1.v - x0.v + 1, h = y1.v - y0.v + 1;
             // Tried once per size, not at every data line.
-            if (w == triedW && h == triedH) continue;
+            if (w == triedW && h == triedH)
+                continue;
             triedW = w;
             triedH = h;
             if (w <= 0 || h <= 0) {
@@ -547,17 +570,21 @@ SliceData::Outcome SliceData::loadCtData(QFile &file, qint64 budgetBytes, QStrin
                 continue;
             }
             const Grid::Fit fit = grid.allocate(w, h, why);
-            if (fit == Grid::OverBudget) return Outcome::Refused;
-            if (fit == Grid::TooLarge) continue;
+            if (fit == Grid::OverBudget)
+                return Outcome::Refused;
+            if (fit == Grid::TooLarge)
+                continue;
         }
-        if (!grid.storeLine(tk, x0.v, y0.v, why)) return Outcome::Refused;
+        if (!grid.storeLine(tk, x0.v, y0.v, why))
+            return Outcome::Refused;
     }
     return grid.finish(*this, anyData, why) ? Outcome::Loaded : Outcome::Refused;
 }
 
 SliceData::Outcome SliceData::loadMatrix240301(QFile &file, qint64 budgetBytes, QString &why)
 {
-    if (!file.seek(0)) return Outcome::NotThisKind;
+    if (!file.seek(0))
+        return Outcome::NotThisKind;
     LineReader reader(file);
     QByteArrayView line;
     reader.next(line); // the magic, checked by the caller
@@ -591,16 +618,20 @@ SliceData::Outcome SliceData::loadMatrix240301(QFile &file, qint64 budgetBytes, 
                 why = QStringLiteral("no data line of two or more values");
                 continue;
             }
-            if (w == triedW && h == triedH) continue;
+            if (w == triedW && h == triedH)
+                continue;
             triedW = w;
             triedH = h;
             const Grid::Fit fit = grid.allocate(w, h, why);
-            if (fit == Grid::OverBudget) return Outcome::Refused;
-            if (fit == Grid::TooLarge) continue;
+            if (fit == Grid::OverBudget)
+                return Outcome::Refused;
+            if (fit == Grid::TooLarge)
+                continue;
             ox = intOrZero(tk.t[0]);
             oy = intOrZero(tk.t[1]);
         }
-        if (!grid.storeLine(tk, ox, oy, why)) return Outcome::Refused;
+        if (!grid.storeLine(tk, ox, oy, why))
+            return Outcome::Refused;
     }
     return grid.finish(*this, anyData, why) ? Outcome::Loaded : Outcome::Refused;
 }

@@ -25,8 +25,8 @@ qint64 sliceSetBudget();
 void warnSliceRefused(const QString &fname, const QString &why);
 
 // One slice of a 3D stack, read from a raster image, a float TIFF (first
-// page), a CT data text file ("#QORM-CTImg") or a "## 240301" text matrix. A plain record owned by its
-// SliceDatas; written only while it is being loaded.
+// page), a CT data text file ("#QORM-CTImg") or a "## 240301" text matrix. A plain record owned by
+// its SliceDatas; written only while it is being loaded.
 class SliceData
 {
 public:

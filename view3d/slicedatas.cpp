@@ -69,7 +69,8 @@ void SliceDatas::loadFiles(const QStringList &files)
         // Every allocation of a load is counted against the budget, but the
         // system may still refuse one: that file is then refused.
         try {
-            if (loadFile(fname, m_used, sizeFixed)) emit loadedNewFile(fname);
+            if (loadFile(fname, m_used, sizeFixed))
+                emit loadedNewFile(fname);
         } catch (const std::bad_alloc &) {
             warnSliceRefused(fname, QStringLiteral("out of memory"));
         }
@@ -84,7 +85,8 @@ bool SliceDatas::loadFile(const QString &fname, qint64 &used, bool &sizeFixed)
     // set's size is.
     auto slice = std::make_unique<SliceData>();
     const qint64 viewShare = sizeFixed ? VoxelSet::bytesFor(nx, ny, 1) : 0;
-    if (!slice->load(fname, std::max<qint64>(0, m_budget - used - viewShare))) return false;
+    if (!slice->load(fname, std::max<qint64>(0, m_budget - used - viewShare)))
+        return false;
     // The first slice read fixes the size, even if it is refused below.
     if (!sizeFixed) {
         nx = slice->nx;
@@ -102,10 +104,10 @@ bool SliceDatas::loadFile(const QString &fname, qint64 &used, bool &sizeFixed)
     // keeps its ends and its slices their places.
     const qint64 cost = slice->bytes + VoxelSet::bytesFor(nx, ny, 1);
     if (used + cost > m_budget) {
-        warnSliceRefused(fname, QStringLiteral("with the view's copy of its values over the memory "
-                                               "left to the slice set (%1 MiB)")
-                                    .arg(double(std::max<qint64>(0, m_budget - used)) / (1 << 20),
-                                         0, 'f', 1));
+        warnSliceRefused(
+            fname, QStringLiteral("with the view's copy of its values over the memory "
+                                  "left to the slice set (%1 MiB)")
+                       .arg(double(std::max<qint64>(0, m_budget - used)) / (1 << 20), 0, 'f', 1));
         return false;
     }
     const SliceData &s = *slice;
@@ -124,7 +126,8 @@ void SliceDatas::makeVoxels()
     const int ns = int(slices.size());
     const qint64 left = m_budget - m_used + VoxelSet::bytesFor(nx, ny, ns);
     if (!voxels.allocate(nx, ny, ns, left, &why)) {
-        qWarning().noquote() << QStringLiteral("Slice set of %1 slices not drawn: %2").arg(ns).arg(why);
+        qWarning().noquote()
+            << QStringLiteral("Slice set of %1 slices not drawn: %2").arg(ns).arg(why);
         return;
     }
     std::vector<double> row(static_cast<size_t>(nx));

@@ -37,7 +37,8 @@ SlicesCtrl::SlicesCtrl(const QString &dir, QWidget *parent) : QFrame(parent)
     histCoord = &dispH_->coord;
     grab = -1;
     nativeDialog =
-        configStore().valueOfNoCase(QStringLiteral("native_dialog"), QStringLiteral("0")).toInt() == 1;
+        configStore().valueOfNoCase(QStringLiteral("native_dialog"), QStringLiteral("0")).toInt()
+        == 1;
     setVColor(QColor(0, 127, 127));
     setSColor(QColor(127, 0, 0));
     datas.moveToThread(&thread);
@@ -124,25 +125,29 @@ void SlicesCtrl::writeField(QLineEdit *edit, double v)
 void SlicesCtrl::setMinTh(double v, bool partnerSet)
 {
     writeField(minTh_, v);
-    if (!partnerSet) setMinThPC(pcFromV(v), true);
+    if (!partnerSet)
+        setMinThPC(pcFromV(v), true);
 }
 
 void SlicesCtrl::setMaxTh(double v, bool partnerSet)
 {
     writeField(maxTh_, v);
-    if (!partnerSet) setMaxThPC(pcFromV(v), true);
+    if (!partnerSet)
+        setMaxThPC(pcFromV(v), true);
 }
 
 void SlicesCtrl::setMinThPC(double pc, bool partnerSet)
 {
     writeField(minThPC_, pc);
-    if (!partnerSet) setMinTh(vFromPc(pc), true);
+    if (!partnerSet)
+        setMinTh(vFromPc(pc), true);
 }
 
 void SlicesCtrl::setMaxThPC(double pc, bool partnerSet)
 {
     writeField(maxThPC_, pc);
-    if (!partnerSet) setMaxTh(vFromPc(pc), true);
+    if (!partnerSet)
+        setMaxTh(vFromPc(pc), true);
 }
 
 double SlicesCtrl::minPC() const
@@ -204,7 +209,8 @@ void SlicesCtrl::selectFiles()
 
 void SlicesCtrl::selectVColor()
 {
-    if (m_vColorDialog) m_vColorDialog->deleteLater();
+    if (m_vColorDialog)
+        m_vColorDialog->deleteLater();
     m_vColorDialog = new QColorDialog(vColor, this);
     m_vColorDialog->setWindowTitle(tr("Select Volume Color"));
     connect(m_vColorDialog, &QColorDialog::colorSelected, this, [this](const QColor &c) {
@@ -216,7 +222,8 @@ void SlicesCtrl::selectVColor()
 
 void SlicesCtrl::selectSColor()
 {
-    if (m_sColorDialog) m_sColorDialog->deleteLater();
+    if (m_sColorDialog)
+        m_sColorDialog->deleteLater();
     m_sColorDialog = new QColorDialog(sColor, this);
     m_sColorDialog->setWindowTitle(tr("Select Section Color"));
     connect(m_sColorDialog, &QColorDialog::colorSelected, this, [this](const QColor &c) {
@@ -255,7 +262,8 @@ void SlicesCtrl::drawHist(QPainter *p)
 {
     p->fillRect(0, 0, dispH_->width(), dispH_->height(), Qt::white);
     std::shared_lock<std::shared_mutex> lock(datas.readLock);
-    if (!datas.histReady) return;
+    if (!datas.histReady)
+        return;
     histCoord->setWorld(0, 0, 101, 1);
     p->drawImage(QRect(0, 0, dispH_->width(), dispH_->height()), datas.histImage,
                  QRect(0, 0, datas.nBins - 1, datas.histH - 1));
@@ -277,14 +285,16 @@ double SlicesCtrl::histX()
 void SlicesCtrl::mousePressedOnDispH()
 {
     const double x = histX();
-    if (histMouse->pressStat() != MouseC::LeftNone) return;
+    if (histMouse->pressStat() != MouseC::LeftNone)
+        return;
     grab = std::fabs(maxPC() - x) <= std::fabs(minPC() - x) ? 1 : 0;
 }
 
 void SlicesCtrl::mouseMovedOnDispH()
 {
     const double x = histX();
-    if (!histMouse->leftPressed) return;
+    if (!histMouse->leftPressed)
+        return;
     if (grab == 0)
         setMinThPC(x, false);
     else if (grab == 1)
@@ -304,5 +314,6 @@ void SlicesCtrl::initNz(Vec3 v)
 
 void SlicesCtrl::newNz(Vec3 v)
 {
-    if (!csFixDir_->isChecked()) nz = v;
+    if (!csFixDir_->isChecked())
+        nz = v;
 }

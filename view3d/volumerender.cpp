@@ -21,7 +21,8 @@ bool VoxelSet::allocate(int nxIn, int nyIn, int nsIn, qint64 budget, QString *wh
 {
     clear();
     if (nxIn <= 0 || nyIn <= 0 || nsIn <= 0) {
-        if (why) *why = QStringLiteral("no values");
+        if (why)
+            *why = QStringLiteral("no values");
         return false;
     }
     const qint64 need = bytesFor(nxIn, nyIn, nsIn);
@@ -37,14 +38,15 @@ bool VoxelSet::allocate(int nxIn, int nyIn, int nsIn, qint64 budget, QString *wh
         return false;
     }
     try {
-        const size_t tiles = size_t(nsIn) * size_t((nxIn + kTile - 1) / kTile) *
-                             size_t((nyIn + kTile - 1) / kTile);
+        const size_t tiles =
+            size_t(nsIn) * size_t((nxIn + kTile - 1) / kTile) * size_t((nyIn + kTile - 1) / kTile);
         values.resize(size_t(nxIn) * size_t(nyIn) * size_t(nsIn));
         tileMin.resize(tiles);
         tileMax.resize(tiles);
     } catch (const std::bad_alloc &) {
         clear();
-        if (why) *why = QStringLiteral("out of memory for the view's values");
+        if (why)
+            *why = QStringLiteral("out of memory for the view's values");
         return false;
     }
     nx = nxIn;
@@ -67,8 +69,10 @@ void VoxelSet::finish()
                     for (int x = bx * kTile; x < x1; ++x) {
                         const float v = s[size_t(y) * nx + x];
                         // NaNs never compare, so they stay out.
-                        if (v < lo) lo = v;
-                        if (v > hi) hi = v;
+                        if (v < lo)
+                            lo = v;
+                        if (v > hi)
+                            hi = v;
                     }
                 const size_t t = (size_t(j) * ty + by) * tx + bx;
                 tileMin[t] = lo;
@@ -143,15 +147,18 @@ struct Ray
 // checked exactly.
 void clipLinear(double a, double b, double lo, double hi, double &j0, double &j1)
 {
-    if (!(j0 <= j1)) return;
+    if (!(j0 <= j1))
+        return;
     if (b == 0) {
         if (!(a > lo - 1e-9 * (1 + std::fabs(lo)) && a < hi + 1e-9 * (1 + std::fabs(hi))))
             j1 = j0 - 1;
         return;
     }
     double u = (lo - a) / b, v = (hi - a) / b;
-    if (u > v) std::swap(u, v);
-    if (std::isnan(u) || std::isnan(v)) return; // no bound learnt
+    if (u > v)
+        std::swap(u, v);
+    if (std::isnan(u) || std::isnan(v))
+        return; // no bound learnt
     j0 = std::max(j0, std::floor(u) - 2);
     j1 = std::min(j1, std::ceil(v) + 2);
 }
@@ -162,12 +169,15 @@ float levelBound(float lo, float hi, double wMin, double den)
 {
     const double a = (double(lo) - wMin) / den * 256;
     const double b = (double(hi) - wMin) / den * 256;
-    if (std::isnan(a) || std::isnan(b)) return 255.0f;
+    if (std::isnan(a) || std::isnan(b))
+        return 255.0f;
     const double top = std::max(a, b), bottom = std::min(a, b);
-    if (top < 0 || bottom > 256) return 0.0f;
+    if (top < 0 || bottom > 256)
+        return 0.0f;
     const double bound = std::min(top, 255.0);
     float f = float(bound);
-    if (double(f) < bound) f = std::nextafter(f, 256.0f);
+    if (double(f) < bound)
+        f = std::nextafter(f, 256.0f);
     return f;
 }
 
@@ -183,13 +193,16 @@ QRgb blendFromWhite(double L, const QColor &c, int alpha)
 
 QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int ph, int threads)
 {
-    if (pw <= 0 || ph <= 0) return QImage();
+    if (pw <= 0 || ph <= 0)
+        return QImage();
     QImage layer(pw, ph, QImage::Format_ARGB32);
-    if (layer.isNull()) return layer;
+    if (layer.isNull())
+        return layer;
     layer.fill(Qt::transparent);
     const VoxelSet *vs = set.voxels;
     const Vec3 &C = view.C;
-    if (!vs || vs->isEmpty() || C.z == 0 || !std::isfinite(C.z)) return layer;
+    if (!vs || vs->isEmpty() || C.z == 0 || !std::isfinite(C.z))
+        return layer;
 
     const int nx = vs->nx, ny = vs->ny, ns = vs->ns;
     const double wMin = set.wMin, den = set.wMax - set.wMin;
@@ -220,7 +233,8 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
     for (int j = 0; j < ns; ++j) {
         float *bb = brickBound.data() + size_t(j / kSlab) * perSlice;
         const float *tb = tileBound.data() + size_t(j) * perSlice;
-        for (size_t t = 0; t < perSlice; ++t) bb[t] = std::max(bb[t], tb[t]);
+        for (size_t t = 0; t < perSlice; ++t)
+            bb[t] = std::max(bb[t], tb[t]);
     }
     std::vector<float> laterBound(size_t(ns) + 1, 0.0f);
     for (int j = ns - 1; j >= 0; --j)
@@ -236,7 +250,8 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
     // threads: the pixels are taken once, here.
     uchar *const pixels = layer.bits();
     const qsizetype stride = layer.bytesPerLine();
-    if (!pixels) return QImage();
+    if (!pixels)
+        return QImage();
     parallelFor(ph, threads, [&](int r) {
         auto *line = reinterpret_cast<QRgb *>(pixels + stride * r);
         const double fr = scale * (r - ph / 2.0);
@@ -261,8 +276,10 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
             clipLinear(ray.P0.x + hx + t0 * C.x, C.x * dj, -1, nx, j0, j1);
             clipLinear(ray.P0.y + hy + t0 * C.y, C.y * dj, -1, ny, j0, j1);
             const double d0 = ray.P0.dot(nz) + t0 * cn, dd = cn * dj;
-            if (cs) clipLinear(d0, dd, -std::numeric_limits<double>::infinity(), w, j0, j1);
-            if (!(j0 <= j1)) continue;
+            if (cs)
+                clipLinear(d0, dd, -std::numeric_limits<double>::infinity(), w, j0, j1);
+            if (!(j0 <= j1))
+                continue;
             const int first = int(j0), last = int(j1);
 
             // Where the ray meets slice j, from a straight line: off the
@@ -272,9 +289,10 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
             // in the slices' planes) takes every sample exactly.
             const double sx = C.x / C.z, sy = C.y / C.z;
             const double reach = std::fabs(ray.P0.z) + hz + ns;
-            const double eps = 1e-11 * (std::fabs(ray.P0.x) + std::fabs(ray.P0.y) + hx + hy +
-                                        (std::fabs(sx) + std::fabs(sy)) * reach) +
-                               1e-11;
+            const double eps = 1e-11
+                                   * (std::fabs(ray.P0.x) + std::fabs(ray.P0.y) + hx + hy
+                                      + (std::fabs(sx) + std::fabs(sy)) * reach)
+                               + 1e-11;
             const bool lineOk = eps < 0.25 && std::isfinite(eps);
             const double xFirst = ray.P0.x + ((first - hz - ray.P0.z) / C.z) * C.x + hx;
             const double yFirst = ray.P0.y + ((first - hz - ray.P0.z) / C.z) * C.y + hy;
@@ -282,7 +300,8 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
             // The tiles first0..last0 the positions lo..hi (+- eps) may fall in;
             // false when they all lie outside 0..n-1.
             const auto tileSpan = [eps](double lo, double hi, int n, int &first0, int &last0) {
-                if (hi + eps <= -1 || lo - eps >= n) return false;
+                if (hi + eps <= -1 || lo - eps >= n)
+                    return false;
                 first0 = std::min(int(std::max(lo - eps, 0.0)), n - 1) / VoxelSet::kTile;
                 last0 = std::min(int(std::max(hi + eps, 0.0)), n - 1) / VoxelSet::kTile;
                 return true;
@@ -290,7 +309,8 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
 
             double Q = 0;
             for (int j = first; j <= last; ++j) {
-                if (Q >= laterBound[size_t(j)]) break;
+                if (Q >= laterBound[size_t(j)])
+                    break;
                 if (lineOk && (j == first || j % kSlab == 0)) {
                     // The rest of this brick's slices at once, when no brick
                     // the ray may cross there can pass its level.
@@ -299,8 +319,8 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
                     const double ya = yFirst + (j - first) * sy, yb = yFirst + (jEnd - first) * sy;
                     int bx0, bx1, by0, by1;
                     bool pass = true;
-                    if (tileSpan(std::min(xa, xb), std::max(xa, xb), nx, bx0, bx1) &&
-                        tileSpan(std::min(ya, yb), std::max(ya, yb), ny, by0, by1)) {
+                    if (tileSpan(std::min(xa, xb), std::max(xa, xb), nx, bx0, bx1)
+                        && tileSpan(std::min(ya, yb), std::max(ya, yb), ny, by0, by1)) {
                         if ((bx1 - bx0 + 1) * (by1 - by0 + 1) > 16) {
                             pass = false;
                         } else {
@@ -315,25 +335,31 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
                         continue;
                     }
                 }
-                if (sliceBound[size_t(j)] <= Q) continue;
+                if (sliceBound[size_t(j)] <= Q)
+                    continue;
                 if (lineOk) {
                     const double xa = xFirst + (j - first) * sx, ya = yFirst + (j - first) * sy;
                     int x0, x1, y0, y1;
-                    if (!tileSpan(xa, xa, nx, x0, x1) || !tileSpan(ya, ya, ny, y0, y1)) continue;
+                    if (!tileSpan(xa, xa, nx, x0, x1) || !tileSpan(ya, ya, ny, y0, y1))
+                        continue;
                     const float *tb = tileBound.data() + size_t(j) * perSlice;
                     bool any = false;
                     for (int by = y0; by <= y1 && !any; ++by)
                         for (int bx = x0; bx <= x1 && !any; ++bx)
                             any = tb[size_t(by) * tx + bx] > Q;
-                    if (!any) continue;
+                    if (!any)
+                        continue;
                 }
                 const Sample s = ray.at(j);
-                if (!s.inside || (cs && !(s.d < w))) continue;
-                const size_t t = size_t(j) * perSlice + size_t(s.iy / VoxelSet::kTile) * tx +
-                                 size_t(s.ix / VoxelSet::kTile);
-                if (tileBound[t] <= Q) continue;
+                if (!s.inside || (cs && !(s.d < w)))
+                    continue;
+                const size_t t = size_t(j) * perSlice + size_t(s.iy / VoxelSet::kTile) * tx
+                                 + size_t(s.ix / VoxelSet::kTile);
+                if (tileBound[t] <= Q)
+                    continue;
                 const double L = levelOf(vs->slice(j)[size_t(s.iy) * nx + s.ix], wMin, den);
-                if (L > Q) Q = L;
+                if (L > Q)
+                    Q = L;
             }
 
             // The last slice of the slab just in front of the cut gives the
@@ -344,7 +370,8 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
                 clipLinear(d0, dd, w - 1, w + 1, k0, k1);
                 for (int j = int(k1); k0 <= k1 && j >= int(k0); --j) {
                     const Sample s = ray.at(j);
-                    if (!s.inside || !(s.d < w) || !(w - 1 < s.d && s.d < w + 1)) continue;
+                    if (!s.inside || !(s.d < w) || !(w - 1 < s.d && s.d < w + 1))
+                        continue;
                     S = levelOf(vs->slice(j)[size_t(s.iy) * nx + s.ix], wMin, den);
                     break;
                 }
@@ -361,14 +388,16 @@ QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int
 
 void drawSetLayer(QPainter &p, const QImage &layer)
 {
-    if (layer.isNull()) return;
+    if (layer.isNull())
+        return;
     const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
     if (!raster) {
         p.save();
         for (int r = 0; r < layer.height(); ++r) {
             const auto *line = reinterpret_cast<const QRgb *>(layer.constScanLine(r));
             for (int c = 0; c < layer.width(); ++c) {
-                if (qAlpha(line[c]) == 0) continue; // would show nothing
+                if (qAlpha(line[c]) == 0)
+                    continue; // would show nothing
                 p.setPen(QColor::fromRgba(line[c]));
                 p.drawPoint(c, r);
             }
@@ -380,7 +409,8 @@ void drawSetLayer(QPainter &p, const QImage &layer)
     // layer is premultiplied the same way, so that source-over of the whole
     // layer gives what a point per pixel would.
     QImage pm(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    if (pm.isNull()) return;
+    if (pm.isNull())
+        return;
     for (int r = 0; r < layer.height(); ++r) {
         const auto *in = reinterpret_cast<const QRgb *>(layer.constScanLine(r));
         auto *out = reinterpret_cast<QRgb *>(pm.scanLine(r));
@@ -407,7 +437,8 @@ void drawSetFrame(QPainter &p, const ViewVectors &view, int ns, int nx, int ny, 
     for (int axis = 0; axis < 3; ++axis)
         for (int side : {-1, 1}) {
             const double dep = side * depth[axis];
-            if (front ? !(dep > 0) : !(dep < 0)) continue;
+            if (front ? !(dep > 0) : !(dep < 0))
+                continue;
             // The face's four corners in order round it.
             const int us[4] = {-1, 1, 1, -1}, vs[4] = {-1, -1, 1, 1};
             QPoint pts[4];
@@ -429,20 +460,26 @@ void paintVolume(QPainter &p, const std::vector<VolumeSet> &sets, const ViewVect
 {
     p.fillRect(QRect(0, 0, pw, ph), QColor(255, 255, 255, 255));
     for (const VolumeSet &set : sets) {
-        if (!set.voxels || set.voxels->isEmpty()) continue;
+        if (!set.voxels || set.voxels->isEmpty())
+            continue;
         const VoxelSet &v = *set.voxels;
-        if (set.showFrame) drawSetFrame(p, view, v.ns, v.nx, v.ny, false, set.vColor, pw, ph);
-        if (set.showVolume) drawSetLayer(p, renderSetLayer(set, view, pw, ph, threads));
-        if (set.showFrame) drawSetFrame(p, view, v.ns, v.nx, v.ny, true, set.vColor, pw, ph);
+        if (set.showFrame)
+            drawSetFrame(p, view, v.ns, v.nx, v.ny, false, set.vColor, pw, ph);
+        if (set.showVolume)
+            drawSetLayer(p, renderSetLayer(set, view, pw, ph, threads));
+        if (set.showFrame)
+            drawSetFrame(p, view, v.ns, v.nx, v.ny, true, set.vColor, pw, ph);
     }
 }
 
 QImage renderVolume(const std::vector<VolumeSet> &sets, const ViewVectors &view, int pw, int ph,
                     int threads)
 {
-    if (pw <= 0 || ph <= 0) return QImage();
+    if (pw <= 0 || ph <= 0)
+        return QImage();
     QImage image(pw, ph, QImage::Format_ARGB32);
-    if (image.isNull()) return image;
+    if (image.isNull())
+        return image;
     QPainter p(&image);
     paintVolume(p, sets, view, pw, ph, threads);
     return image;

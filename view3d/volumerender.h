@@ -28,10 +28,7 @@ public:
     // (`slice`) and `finish` computes the tiles.
     bool allocate(int nx, int ny, int ns, qint64 budget, QString *why);
     float *slice(int j) { return values.data() + size_t(j) * size_t(nx) * size_t(ny); }
-    const float *slice(int j) const
-    {
-        return values.data() + size_t(j) * size_t(nx) * size_t(ny);
-    }
+    const float *slice(int j) const { return values.data() + size_t(j) * size_t(nx) * size_t(ny); }
     void finish();
     void clear();
     bool isEmpty() const { return ns == 0; }
@@ -53,16 +50,16 @@ public:
 struct VolumeSet
 {
     const VoxelSet *voxels = nullptr;
-    double wMin = 0;       // the value window; values outside it are invisible
+    double wMin = 0; // the value window; values outside it are invisible
     double wMax = 1;
-    QColor vColor;         // volume colour
-    QColor sColor;         // cross-section colour
-    int alpha = 255;       // opacity, 0..255
+    QColor vColor;   // volume colour
+    QColor sColor;   // cross-section colour
+    int alpha = 255; // opacity, 0..255
     bool showVolume = true;
     bool showSection = false;
     bool showFrame = true;
-    int slider = 0;        // cut position, -100..100 per cent of the slices
-    Vec3 nz{0, 0, 1};      // normal of the cut plane
+    int slider = 0;   // cut position, -100..100 per cent of the slices
+    Vec3 nz{0, 0, 1}; // normal of the cut plane
 };
 
 // The view: A one picture column to the right, B one row down, C the rays,
@@ -82,8 +79,7 @@ struct ViewVectors
 // or with the cross-section on, the level of the slab just in front of the
 // cut, as a blend from white to the set's colour with the set's opacity;
 // fully transparent where nothing is seen. Rows are shared over `threads`.
-QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int ph,
-                      int threads);
+QImage renderSetLayer(const VolumeSet &set, const ViewVectors &view, int pw, int ph, int threads);
 
 // Lays a layer of renderSetLayer over what the painter holds, as if every
 // pixel were drawn as a point: on pictures through scan lines, on other

@@ -180,7 +180,8 @@ void TestHeadlessRun::endsWithItsExitCode()
         QFile f(path);
         QVERIFY(f.resize(qint64(64) * 1024 * 1024 + 1)); // sparse
     }
-    if (!config.isEmpty()) QVERIFY(write("config.cfg", config));
+    if (!config.isEmpty())
+        QVERIFY(write("config.cfg", config));
 
     QStringList args{"-nw"};
     if (kind == "no name")
@@ -196,9 +197,12 @@ void TestHeadlessRun::endsWithItsExitCode()
     QVERIFY2(r.exited, tail.constData());
     QVERIFY2(r.exitCode == code,
              qPrintable(QStringLiteral("exit code %1\n").arg(r.exitCode) + tail));
-    if (message.contains("%1")) message = message.arg(path);
-    if (!message.isEmpty()) QVERIFY2(r.output.count(message.toUtf8()) == 1, tail.constData());
-    if (!absent.isEmpty()) QVERIFY2(!r.output.contains(absent.toUtf8()), tail.constData());
+    if (message.contains("%1"))
+        message = message.arg(path);
+    if (!message.isEmpty())
+        QVERIFY2(r.output.count(message.toUtf8()) == 1, tail.constData());
+    if (!absent.isEmpty())
+        QVERIFY2(!r.output.contains(absent.toUtf8()), tail.constData());
     // One summary line, only after a failure.
     QCOMPARE(r.output.count("qoRm2 ends with exit code"), code != 0 ? 1 : 0);
 }

@@ -1,6 +1,6 @@
+#include "app/startup.h"
 #include "common/configstore.h"
 #include "common/dataroot.h"
-#include "app/startup.h"
 #include "mainwindow/body.h"
 #include "tests/childprocess.h"
 #include "tests/headless.h"
@@ -86,25 +86,26 @@ void TestStartup::settings_data()
 
     const QString builtIn = kBuiltInDataRoot;
     QTest::newRow("defaults") << "-" << QStringList{} << builtIn << "-" << false << false << false;
-    QTest::newRow("DataRoot from file")
-        << "DataRoot /beam/data\n" << QStringList{} << "/beam/data" << "-" << false << false
-        << false;
-    QTest::newRow("-d over DataRoot")
-        << "DataRoot /beam/data\n" << QStringList{"-d", "/other"} << "/other" << "-" << false
-        << false << false;
-    QTest::newRow("-d without a value") << "DataRoot /beam/data\n" << QStringList{"-d"} << ""
+    QTest::newRow("DataRoot from file") << "DataRoot /beam/data\n"
+                                        << QStringList{} << "/beam/data"
                                         << "-" << false << false << false;
-    QTest::newRow("-b without a name") << "-" << QStringList{"-b", "-x"} << builtIn << "" << true
-                                       << false << false;
-    QTest::newRow("-b with a name") << "-" << QStringList{"-b", "run.bat"} << builtIn << "run.bat"
-                                    << false << false << false;
-    QTest::newRow("-x without -b") << "-" << QStringList{"-x"} << builtIn << "-" << true << false
-                                   << false;
-    QTest::newRow("-nw in the file") << "-nw\n" << QStringList{} << builtIn << "-" << false << true
-                                     << false;
+    QTest::newRow("-d over DataRoot") << "DataRoot /beam/data\n"
+                                      << QStringList{"-d", "/other"} << "/other"
+                                      << "-" << false << false << false;
+    QTest::newRow("-d without a value") << "DataRoot /beam/data\n"
+                                        << QStringList{"-d"} << ""
+                                        << "-" << false << false << false;
+    QTest::newRow("-b without a name")
+        << "-" << QStringList{"-b", "-x"} << builtIn << "" << true << false << false;
+    QTest::newRow("-b with a name")
+        << "-" << QStringList{"-b", "run.bat"} << builtIn << "run.bat" << false << false << false;
+    QTest::newRow("-x without -b")
+        << "-" << QStringList{"-x"} << builtIn << "-" << true << false << false;
+    QTest::newRow("-nw in the file") << "-nw\n"
+                                     << QStringList{} << builtIn << "-" << false << true << false;
     QTest::newRow("file value replaces option")
-        << "-b fromfile.bat\n" << QStringList{"-b", "cmd.bat"} << builtIn << "fromfile.bat"
-        << false << false << false;
+        << "-b fromfile.bat\n"
+        << QStringList{"-b", "cmd.bat"} << builtIn << "fromfile.bat" << false << false << false;
     QTest::newRow("-e and -nw") << "-" << QStringList{"-e", "-nw"} << builtIn << "-" << false
                                 << true << true;
 }
@@ -278,12 +279,12 @@ void TestStartup::commandLineAnswers_data()
     QTest::newRow("version") << QStringList{"--version"} << true << QStringList{};
     QTest::newRow("-d alone") << QStringList{"-nw", "-d"} << false
                               << QStringList{"Option -d needs an argument"};
-    QTest::newRow("-c before an option") << QStringList{"-c", "-nw"} << false
-                                         << QStringList{"Option -c needs an argument"};
+    QTest::newRow("-c before an option")
+        << QStringList{"-c", "-nw"} << false << QStringList{"Option -c needs an argument"};
     QTest::newRow("unknown") << QStringList{"-q", "-nw"} << false
                              << QStringList{"Unknown option: -q"};
-    QTest::newRow("-b with and without file") << QStringList{"-b", "run.bat", "-x", "-b"} << false
-                                               << QStringList{};
+    QTest::newRow("-b with and without file")
+        << QStringList{"-b", "run.bat", "-x", "-b"} << false << QStringList{};
 }
 
 void TestStartup::commandLineAnswers()
@@ -302,9 +303,12 @@ void TestStartup::helpWithoutDisplay_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("--help") << "--help" << "Usage: qorm2";
-    QTest::newRow("-h") << "-h" << "-nw";
-    QTest::newRow("--version") << "--version" << "qoRm2 " QORM2_VERSION;
+    QTest::newRow("--help") << "--help"
+                            << "Usage: qorm2";
+    QTest::newRow("-h") << "-h"
+                        << "-nw";
+    QTest::newRow("--version") << "--version"
+                               << "qoRm2 " QORM2_VERSION;
 }
 
 void TestStartup::helpWithoutDisplay()
@@ -326,17 +330,26 @@ void TestStartup::hostileConfigThroughProgram_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message"); // told exactly once; empty: no message
-    QTest::newRow("FIFO") << "fifo" << "Config file is not a regular file";
-    QTest::newRow("/dev/zero") << "zero" << "Config file is not a regular file";
-    QTest::newRow("INCLUDE /dev/zero") << "include zero" << "Config file is not a regular file";
-    QTest::newRow("INCLUDE a FIFO") << "include fifo" << "Config file is not a regular file";
-    QTest::newRow("100 MB file") << "huge" << "Config file too large";
-    QTest::newRow("2 MiB line") << "long line" << "Config file line too long";
+    QTest::newRow("FIFO") << "fifo"
+                          << "Config file is not a regular file";
+    QTest::newRow("/dev/zero") << "zero"
+                               << "Config file is not a regular file";
+    QTest::newRow("INCLUDE /dev/zero") << "include zero"
+                                       << "Config file is not a regular file";
+    QTest::newRow("INCLUDE a FIFO") << "include fifo"
+                                    << "Config file is not a regular file";
+    QTest::newRow("100 MB file") << "huge"
+                                 << "Config file too large";
+    QTest::newRow("2 MiB line") << "long line"
+                                << "Config file line too long";
     // Also a data root and working directory of 20000 files, as a beamline's
     // data directory holds.
-    QTest::newRow("INCLUDE chain 20000 deep") << "deep" << "Config files included too deeply";
-    QTest::newRow("not UTF-8") << "latin1" << "Config file holds bytes that are not UTF-8";
-    QTest::newRow("48 MB of settings") << "large" << "";
+    QTest::newRow("INCLUDE chain 20000 deep") << "deep"
+                                              << "Config files included too deeply";
+    QTest::newRow("not UTF-8") << "latin1"
+                               << "Config file holds bytes that are not UTF-8";
+    QTest::newRow("48 MB of settings") << "large"
+                                       << "";
 }
 
 // The program itself, with no display, ending through a batch: every hostile
@@ -371,7 +384,8 @@ void TestStartup::hostileConfigThroughProgram()
         QVERIFY(writeBytes("c.cfg", "a 1\nINCLUDE /dev/zero\nb 2\n"));
     } else if (kind == "include fifo") {
         QVERIFY(fifo("f.cfg"));
-        QVERIFY(writeBytes("c.cfg", "a 1\nINCLUDE " + QFile::encodeName(dir.filePath("f.cfg")) + "\n"));
+        QVERIFY(
+            writeBytes("c.cfg", "a 1\nINCLUDE " + QFile::encodeName(dir.filePath("f.cfg")) + "\n"));
     } else if (kind == "huge") {
         QFile f(config);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -381,7 +395,8 @@ void TestStartup::hostileConfigThroughProgram()
         bytesRead = 2 << 20;
     } else if (kind == "deep") {
         for (int i = 0; i < 20000; ++i) {
-            const QByteArray next = QFile::encodeName(dir.filePath(QStringLiteral("d%1.cfg").arg(i + 1)));
+            const QByteArray next =
+                QFile::encodeName(dir.filePath(QStringLiteral("d%1.cfg").arg(i + 1)));
             QVERIFY(writeBytes(QStringLiteral("d%1.cfg").arg(i), "INCLUDE " + next + "\n"));
         }
         config = dir.filePath("d0.cfg");
@@ -413,16 +428,16 @@ void TestStartup::hostileConfigThroughProgram()
     static long baselineKiB = 0;
     if (baselineKiB == 0) {
         QVERIFY(writeBytes("empty.cfg", ""));
-        const ChildResult base = runChild(QORM2_BINARY, {"-nw", "-c", dir.filePath("empty.cfg"),
-                                                         "-b", quit, "-x"},
-                                          headlessEnvironment(), dir.path(), 120000);
+        const ChildResult base =
+            runChild(QORM2_BINARY, {"-nw", "-c", dir.filePath("empty.cfg"), "-b", quit, "-x"},
+                     headlessEnvironment(), dir.path(), 120000);
         QVERIFY(base.exited && base.exitCode == 0);
         baselineKiB = base.maxRssKiB;
     }
     const long allowedKiB = baselineKiB + 32 * 1024 + long(4 * bytesRead / 1024);
-    QVERIFY2(r.maxRssKiB <= allowedKiB, qPrintable(QStringLiteral("peak %1 KiB, allowed %2 KiB")
-                                                        .arg(r.maxRssKiB)
-                                                        .arg(allowedKiB)));
+    QVERIFY2(
+        r.maxRssKiB <= allowedKiB,
+        qPrintable(QStringLiteral("peak %1 KiB, allowed %2 KiB").arg(r.maxRssKiB).arg(allowedKiB)));
 }
 
 // A signal while the configuration is still being read ends the program at

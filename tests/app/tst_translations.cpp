@@ -28,15 +28,15 @@ struct Message
     QString context;
     QString source;
     QString disambiguation;
-    QString type; // "unfinished", "obsolete", "vanished" or empty
+    QString type;             // "unfinished", "obsolete", "vanished" or empty
     QStringList translations; // the plural forms of a %n text
     bool numerus = false;
 
     QString key() const
     {
         return disambiguation.isEmpty() ? context + QStringLiteral(": ") + source
-                                        : context + QStringLiteral(": ") + source +
-                                              QStringLiteral(" [") + disambiguation + ']';
+                                        : context + QStringLiteral(": ") + source
+                                              + QStringLiteral(" [") + disambiguation + ']';
     }
 };
 
@@ -61,7 +61,8 @@ QList<Message> readCatalogue(const QString &path, QString *error)
             } else if (name == QLatin1String("message")) {
                 m = Message();
                 m.context = context;
-                m.numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+                m.numerus =
+                    xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
                 inMessage = true;
             } else if (inMessage && name == QLatin1String("source")) {
                 m.source = xml.readElementText();
@@ -157,11 +158,11 @@ void TestTranslations::contextHoldsItsTexts_data()
     QTest::addColumn<QString>("context");
     QTest::addColumn<int>("least");
     const std::pair<const char *, int> contexts[] = {
-        {"Body", 65},        {"ProcCtrl", 33},     {"SelectDataFiles", 13}, {"CtCalc", 12},
-        {"Sinogram", 9},     {"SelectDataDir", 7}, {"CBarUI", 6},           {"ImgDispWPV", 6},
+        {"Body", 65},        {"ProcCtrl", 33},      {"SelectDataFiles", 13}, {"CtCalc", 12},
+        {"Sinogram", 9},     {"SelectDataDir", 7},  {"CBarUI", 6},           {"ImgDispWPV", 6},
         {"I0ofImage", 5},    {"SelectAImgFile", 5}, {"XafsBatch", 4},        {"CtView", 3},
-        {"QObject", 3},      {"SelectAFile", 3},   {"SlicesCtrl", 3},       {"PopDockBase", 2},
-        {"SeekCtrl", 2},     {"SelectDir", 2},     {"CtDisp", 1},           {"DispAWLayout", 1},
+        {"QObject", 3},      {"SelectAFile", 3},    {"SlicesCtrl", 3},       {"PopDockBase", 2},
+        {"SeekCtrl", 2},     {"SelectDir", 2},      {"CtDisp", 1},           {"DispAWLayout", 1},
         {"ImgDispWCBar", 1},
     };
     for (const auto &[context, least] : contexts)
@@ -186,9 +187,9 @@ void TestTranslations::everyMessageTranslated()
     for (const Message &m : std::as_const(m_messages)) {
         if (!m.type.isEmpty())
             problems << m.type + QStringLiteral(": ") + m.key();
-        else if (m.translations.isEmpty() ||
-                 std::any_of(m.translations.begin(), m.translations.end(),
-                             [](const QString &t) { return t.trimmed().isEmpty(); }))
+        else if (m.translations.isEmpty()
+                 || std::any_of(m.translations.begin(), m.translations.end(),
+                                [](const QString &t) { return t.trimmed().isEmpty(); }))
             problems << QStringLiteral("empty: ") + m.key();
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
@@ -261,10 +262,12 @@ void TestTranslations::installedCatalogueTranslates()
 
 void TestTranslations::pluralsTranslate()
 {
-    const QString done = QCoreApplication::translate("Body", "Done: %n image(s) in the set", nullptr, 3);
+    const QString done =
+        QCoreApplication::translate("Body", "Done: %n image(s) in the set", nullptr, 3);
     QCOMPARE(done, QString::fromUtf8("完了: データセットの画像 3 枚"));
-    QCOMPARE(QCoreApplication::translate("MessageWindow", "%n message(s) in this session", nullptr, 12),
-             QString::fromUtf8("このセッションのメッセージ 12 件"));
+    QCOMPARE(
+        QCoreApplication::translate("MessageWindow", "%n message(s) in this session", nullptr, 12),
+        QString::fromUtf8("このセッションのメッセージ 12 件"));
 }
 
 void TestTranslations::panelsShowJapanese()
@@ -273,7 +276,8 @@ void TestTranslations::panelsShowJapanese()
     QCOMPARE(child<QCheckBox>(panel, "AutoExecCtCalc")->text(), QString::fromUtf8("自動実行"));
     QCOMPARE(child<QLineEdit>(panel, "SliceTo")->text(), QString("2047"));
     panel.setRecordedCoR1(600, 1023.5);
-    QCOMPARE(child<QLineEdit>(panel, "RecordedCoR1")->text(), QString::fromUtf8("1023.5 (スライス 600)"));
+    QCOMPARE(child<QLineEdit>(panel, "RecordedCoR1")->text(),
+             QString::fromUtf8("1023.5 (スライス 600)"));
 }
 
 void TestTranslations::sequentialRunStagesInJapanese()
@@ -295,7 +299,8 @@ void TestTranslations::dataSetListInJapanese()
 {
     CtFileSet set({QFileInfo(QStringLiteral("A-7_112keV-001.img"))});
     set.files << QFileInfo(QStringLiteral("A-7_112keV-002.img"));
-    QCOMPARE(fileSetEntryTexts({&set}), QStringList{QString::fromUtf8("1 : A (7.112[keV], 2 ファイル)")});
+    QCOMPARE(fileSetEntryTexts({&set}),
+             QStringList{QString::fromUtf8("1 : A (7.112[keV], 2 ファイル)")});
 }
 
 // lupdate on a copy of the catalogue finds every text of the sources; one
@@ -341,11 +346,11 @@ void TestTranslations::everySourceTextHasItsTranslation()
     }
     QString report;
     if (!missing.isEmpty())
-        report += QStringLiteral("Texts without a finished Japanese translation:\n") +
-                  missing.join('\n') + '\n';
+        report += QStringLiteral("Texts without a finished Japanese translation:\n")
+                  + missing.join('\n') + '\n';
     if (!gone.isEmpty())
-        report += QStringLiteral("Catalogue entries no source uses any more:\n") +
-                  gone.join('\n') + '\n';
+        report +=
+            QStringLiteral("Catalogue entries no source uses any more:\n") + gone.join('\n') + '\n';
     if (!report.isEmpty())
         report += QStringLiteral("Build the target update_translations, then translate what is "
                                  "unfinished.");

@@ -34,7 +34,8 @@ QStringList runBatch(Batch &batch, QList<bool> seqResults, int maxCommands = 200
             batch.setLastOk(!seqResults.isEmpty() && seqResults.takeFirst());
         batch.batchCheckEnd();
     }
-    if (spy.size() != seen.size()) seen << QStringLiteral("<command after the end>");
+    if (spy.size() != seen.size())
+        seen << QStringLiteral("<command after the end>");
     return seen;
 }
 
@@ -73,7 +74,8 @@ public:
 
     void batchExCmd(const BatchCmd &cmd)
     {
-        if (m_inFlight) overlap = true;
+        if (m_inFlight)
+            overlap = true;
         m_inFlight = true;
         seen << cmd;
         if (cmd.keyword == QLatin1String("seq_exec_next"))
@@ -172,7 +174,8 @@ QString TestBatch::writeFile(const QByteArray &text)
 {
     const QString path = m_dir.filePath(QStringLiteral("batch%1.txt").arg(++m_files));
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return QString();
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        return QString();
     return path;
 }
 
@@ -387,8 +390,8 @@ void TestBatch::run_data()
         << QByteArray("a\n:goto\nb\n   \n") << QList<bool>() << QStringList{"a", "   "};
     QTest::newRow("echo goes on") << QByteArray("a\n:echo hi\nb\n") << QList<bool>()
                                   << QStringList{"a", "b"};
-    QTest::newRow("200000 echo lines are no loop")
-        << repeated(":echo\n", 200000) + "quit\n" << QList<bool>() << QStringList{"quit"};
+    QTest::newRow("200000 echo lines are no loop") << repeated(":echo\n", 200000) + "quit\n"
+                                                   << QList<bool>() << QStringList{"quit"};
     QTest::newRow("a control line again after a command is no loop")
         << QByteArray("top\n:echo\nseq_exec_next\n:ifok :goto top\n") << QList<bool>{true, false}
         << QStringList{"top", "seq_exec_next", "top", "seq_exec_next", ":ifok :goto top"};
@@ -421,10 +424,14 @@ void TestBatch::conditionArguments_data()
                                           << "images_load" << QStringList{"/a b", "*.img", "x"};
     QTest::newRow("escaped quote and hash") << ":ifok name \"a\\\"b # c\""
                                             << "name" << QStringList{"a\"b # c"};
-    QTest::newRow("nested") << ":ifok  :ifok\tcmd \"x  y\"" << "cmd" << QStringList{"x  y"};
-    QTest::newRow("quoted keyword") << ":ifok \"two words\" z" << "two words" << QStringList{"z"};
-    QTest::newRow("stops at empty quotes") << ":ifok cmd a \"\" b" << "cmd" << QStringList{"a"};
-    QTest::newRow("nothing after it") << ":ifok" << "" << QStringList();
+    QTest::newRow("nested") << ":ifok  :ifok\tcmd \"x  y\""
+                            << "cmd" << QStringList{"x  y"};
+    QTest::newRow("quoted keyword") << ":ifok \"two words\" z"
+                                    << "two words" << QStringList{"z"};
+    QTest::newRow("stops at empty quotes") << ":ifok cmd a \"\" b"
+                                           << "cmd" << QStringList{"a"};
+    QTest::newRow("nothing after it") << ":ifok"
+                                      << "" << QStringList();
 }
 
 // The command after a met condition reaches the window as it was written.
@@ -503,7 +510,8 @@ void TestBatch::stopsAtErrors_data()
         << "Batch stopped at line 2 of %1: control lines loop without a command "
            "(:ifok :goto :echo)";
     QTest::newRow("long loop")
-        << ":goto x\nx\n" + repeated(":echo\n", 150000) + ":goto :echo\n" << QStringList{"x"}
+        << ":goto x\nx\n" + repeated(":echo\n", 150000) + ":goto :echo\n"
+        << QStringList{"x"}
         << "Batch stopped at line 150003 of %1: control lines loop without a command (:goto :echo)";
 }
 

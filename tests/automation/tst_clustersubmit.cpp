@@ -1,9 +1,9 @@
 #include "automation/clustersubmit.h"
 #include "automation/setuptext.h"
-#include "tools/ctdatagen.h"
 #include "tests/childprocess.h"
 #include "tests/filetree.h"
 #include "tests/headless.h"
+#include "tools/ctdatagen.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +73,8 @@ void TestClusterSubmit::initTestCase()
 QString TestClusterSubmit::series(const QString &layout)
 {
     const QString dir = m_dir.filePath(layout);
-    if (QDir(dir).exists()) return dir;
+    if (QDir(dir).exists())
+        return dir;
     CtGenOptions o;
     o.outDir = dir;
     o.width = 24;
@@ -83,10 +84,12 @@ QString TestClusterSubmit::series(const QString &layout)
     o.energiesKeV = {7.1, 7.12, 7.2};
     o.edgeKeV = 7.11;
     o.energyDirs = layout == "dirs";
-    if (layout == "meta") o.metaName = "scan";
+    if (layout == "meta")
+        o.metaName = "scan";
     o.threads = 1;
     QString error;
-    if (!generateCtData(o, &error)) qFatal("generator: %s", qPrintable(error));
+    if (!generateCtData(o, &error))
+        qFatal("generator: %s", qPrintable(error));
     return dir;
 }
 
@@ -113,7 +116,8 @@ QString TestClusterSubmit::setupText(const QString &layout, const QString &data,
       << line("seq_exec_file_pattern", layout == "std" ? "sample-*.img" : "*.img")
       << line("seq_exec_meta_file", layout == "meta" ? ::setupText(data + "/scan.txt") : "")
       << line("seq_exec_dir", ::setupText(data));
-    if (layout != "meta") s << line("seq_exec_select_i0", ::setupText(data) + " *.img");
+    if (layout != "meta")
+        s << line("seq_exec_select_i0", ::setupText(data) + " *.img");
     s << extra;
     return s.join('\n') + '\n';
 }
@@ -424,12 +428,18 @@ void TestClusterSubmit::options()
     ClusterOptions o;
     o.qorm2 = QORM2_BINARY;
     o.workDir = m_dir.path();
-    if (field == "partition") o.partition = value;
-    if (field == "time") o.time = value;
-    if (field == "memory") o.memory = value;
-    if (field == "extra") o.sbatchExtra = {value};
-    if (field == "cpus") o.cpusPerTask = value.toInt();
-    if (field == "program") o.qorm2 = value;
+    if (field == "partition")
+        o.partition = value;
+    if (field == "time")
+        o.time = value;
+    if (field == "memory")
+        o.memory = value;
+    if (field == "extra")
+        o.sbatchExtra = {value};
+    if (field == "cpus")
+        o.cpusPerTask = value.toInt();
+    if (field == "program")
+        o.qorm2 = value;
     QString error;
     QCOMPARE(checkClusterOptions(o, &error), ok);
     QCOMPARE(error.isEmpty(), ok);
@@ -495,7 +505,8 @@ namespace {
 bool writeRecorder(const QString &path, int exitCode)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
     f.write(QStringLiteral("#!/bin/sh\n"
                            "out=\"$(dirname \"$0\")/called\"\n"
                            "pwd > \"$out\"\n"
@@ -550,9 +561,9 @@ void TestClusterSubmit::scriptQuotesEveryPath()
     const ChildResult r = runChild("/bin/sh", {script}, env, dir.path(), 30000);
     QVERIFY(r.started && r.exited);
     QCOMPARE(r.exitCode, 5);
-    QVERIFY2(QDir(dir.path()).entryList({"PWNED"}, QDir::Files).isEmpty() &&
-                 QDir(work).entryList({"PWNED"}, QDir::Files).isEmpty() &&
-                 QDir(run).entryList({"PWNED"}, QDir::Files).isEmpty(),
+    QVERIFY2(QDir(dir.path()).entryList({"PWNED"}, QDir::Files).isEmpty()
+                 && QDir(work).entryList({"PWNED"}, QDir::Files).isEmpty()
+                 && QDir(run).entryList({"PWNED"}, QDir::Files).isEmpty(),
              r.output.constData());
     const QStringList called = QString::fromUtf8(fileBytes(bin + "/called")).split('\n');
     QCOMPARE(called, QStringList({work, "-nw", "-e", "-c", run + "/task-2.cfg", "-b",
@@ -742,7 +753,8 @@ void TestClusterSubmit::headlessTasks()
     if (damage == "images empty")
         for (const QString &f : set3)
             QVERIFY(QFile::resize(data + "/" + f, 0));
-    if (damage == "folder a file") QVERIFY(write(out, "not a folder\n"));
+    if (damage == "folder a file")
+        QVERIFY(write(out, "not a folder\n"));
 
     const ChildResult r =
         runChild(QORM2_BINARY, {"-nw", "-e", "-c", "task.cfg", "-b", "task.bat", "-x"},
@@ -758,7 +770,8 @@ void TestClusterSubmit::headlessTasks()
     QCOMPARE(task.resultFiles.size(), 16);
     QCOMPARE(present, code == 0 ? 16 : 0);
     // The task writes its own set only.
-    if (code == 0) QCOMPARE(filesUnder(out), relative(out, task.resultFiles));
+    if (code == 0)
+        QCOMPARE(filesUnder(out), relative(out, task.resultFiles));
 }
 
 QTEST_GUILESS_MAIN(TestClusterSubmit)

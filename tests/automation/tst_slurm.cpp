@@ -1,11 +1,11 @@
 #include "automation/clustersubmit.h"
 #include "dataselect/selectdatadir.h"
-#include "tools/ctdatagen.h"
 #include "mainwindow/body.h"
 #include "tests/childprocess.h"
 #include "tests/filetree.h"
 #include "tests/headless.h"
 #include "tests/widgettest.h"
+#include "tools/ctdatagen.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -112,8 +112,8 @@ bool TestSlurm::startCluster(QString *why)
     for (const char *sub : {"state", "spool", "log", "run"})
         QDir().mkpath(m_cluster + "/" + sub);
     QFile random("/dev/urandom");
-    if (!random.open(QIODevice::ReadOnly) ||
-        !writeFile(m_cluster + "/munge.key", random.read(128))) {
+    if (!random.open(QIODevice::ReadOnly)
+        || !writeFile(m_cluster + "/munge.key", random.read(128))) {
         *why = "no munge key could be written";
         return false;
     }
@@ -176,8 +176,8 @@ bool TestSlurm::startCluster(QString *why)
     clock.start();
     while (!QFileInfo::exists(c + "/munge.sock") && clock.elapsed() < 10000)
         QThread::msleep(50);
-    if (!start("/usr/sbin/slurmctld", {"-D", "-f", c + "/slurm.conf"}, "slurmctld.out") ||
-        !start("/usr/sbin/slurmd", {"-D", "-f", c + "/slurm.conf"}, "slurmd.out")) {
+    if (!start("/usr/sbin/slurmctld", {"-D", "-f", c + "/slurm.conf"}, "slurmctld.out")
+        || !start("/usr/sbin/slurmd", {"-D", "-f", c + "/slurm.conf"}, "slurmd.out")) {
         *why = "slurmctld or slurmd did not start" + logTails();
         return false;
     }
@@ -188,19 +188,20 @@ bool TestSlurm::startCluster(QString *why)
             if (d->state() != QProcess::Running) {
                 *why = QStringLiteral("%1 ended at once (exit %2)")
                            .arg(d->program())
-                           .arg(d->exitCode()) +
-                       logTails();
+                           .arg(d->exitCode())
+                       + logTails();
                 return false;
             }
         }
         const ChildResult r =
             runChild("/usr/bin/sinfo", {"-h", "-o", "%t"}, slurmEnv(), m_dir.path(), 10000);
         state = r.output.trimmed();
-        if (r.exited && r.exitCode == 0 && state == "idle") return true;
+        if (r.exited && r.exitCode == 0 && state == "idle")
+            return true;
         QThread::msleep(500);
     }
-    *why = "the node did not become idle within 60 s (sinfo: " + QString::fromUtf8(state) + ")" +
-           logTails();
+    *why = "the node did not become idle within 60 s (sinfo: " + QString::fromUtf8(state) + ")"
+           + logTails();
     return false;
 }
 
@@ -222,7 +223,8 @@ void TestSlurm::stopCluster()
     // The node, the controller, then munge.
     for (auto it = m_daemons.rbegin(); it != m_daemons.rend(); ++it) {
         QProcess &p = **it;
-        if (p.state() == QProcess::NotRunning) continue;
+        if (p.state() == QProcess::NotRunning)
+            continue;
         p.terminate();
         if (!p.waitForFinished(20000)) {
             p.kill();
@@ -307,8 +309,9 @@ void TestSlurm::seriesAsJobArray()
 
     // The local run: the setup, then every set one after the other.
     QVERIFY(writeFile(work + "/local.bat",
-                      setupBytes + "calc_ct2 1\ntop\nseq_exec_set\ncalc_exec\nseq_exec_next\n"
-                                   ":ifng :goto done\n:goto top\ndone\nquit\n"));
+                      setupBytes
+                          + "calc_ct2 1\ntop\nseq_exec_set\ncalc_exec\nseq_exec_next\n"
+                            ":ifng :goto done\n:goto top\ndone\nquit\n"));
     QVERIFY(writeFile(work + "/local.cfg", "ct_threads 1\n"));
     const ChildResult local =
         runChild(QORM2_BINARY, {"-nw", "-e", "-c", "local.cfg", "-b", "local.bat", "-x"},

@@ -77,7 +77,8 @@ private slots:
     void startCalcCt()
     {
         calculated << current + 1;
-        if (autoComplete) QTimer::singleShot(0, this, &FakeWindow::calcFinished);
+        if (autoComplete)
+            QTimer::singleShot(0, this, &FakeWindow::calcFinished);
     }
 
 private:
@@ -98,7 +99,8 @@ private:
     void load()
     {
         loaded << current + 1;
-        if (!autoComplete) return;
+        if (!autoComplete)
+            return;
         if (empty.contains(current + 1))
             QTimer::singleShot(0, this, &FakeWindow::dataSetNotLoaded);
         else
@@ -253,7 +255,8 @@ void TestXafsBatch::stoppedRunTakesNoFurtherStep()
     QTRY_COMPARE(window.finished, 1);
     QVERIFY(!rt.runner->isRunning());
     const QStringList stagesAtStop = window.stages;
-    QCOMPARE(stagesAtStop.last(), byFinish ? QStringLiteral("Finished") : QStringLiteral("Stopped"));
+    QCOMPARE(stagesAtStop.last(),
+             byFinish ? QStringLiteral("Finished") : QStringLiteral("Stopped"));
     rt.settle();
     QCOMPARE(window.stages, stagesAtStop);
     QCOMPARE(window.loaded, QList<int>{2});

@@ -60,16 +60,23 @@ void TestConfigStore::commandLine_data()
     QTest::addColumn<QString>("rest");
 
     const QStringList a{"prog", "-c", "my.cfg", "extra", "-x", "-nw", "-d", "-5", "-q", "-.5"};
-    QTest::newRow("value and rest") << a << "-c" << true << "my.cfg" << "my.cfg extra";
-    QTest::newRow("option before option") << a << "-x" << true << "" << "";
+    QTest::newRow("value and rest") << a << "-c" << true << "my.cfg"
+                                    << "my.cfg extra";
+    QTest::newRow("option before option") << a << "-x" << true << ""
+                                          << "";
     QTest::newRow("last option word") << QStringList{"prog", "-nw"} << "-nw" << true << ""
                                       << "";
-    QTest::newRow("negative number is a value") << a << "-d" << true << "-5" << "";
-    QTest::newRow("dot number is a value") << a << "-q" << true << "-.5" << "";
-    QTest::newRow("plain words are no keys") << a << "extra" << false << "" << "";
-    QTest::newRow("case-sensitive keys") << a << "-C" << false << "" << "";
+    QTest::newRow("negative number is a value") << a << "-d" << true << "-5"
+                                                << "";
+    QTest::newRow("dot number is a value") << a << "-q" << true << "-.5"
+                                           << "";
+    QTest::newRow("plain words are no keys") << a << "extra" << false << ""
+                                             << "";
+    QTest::newRow("case-sensitive keys") << a << "-C" << false << ""
+                                         << "";
     QTest::newRow("repeated option wins")
-        << QStringList{"prog", "-b", "a.bat", "-b", "b.bat"} << "-b" << true << "b.bat" << "b.bat";
+        << QStringList{"prog", "-b", "a.bat", "-b", "b.bat"} << "-b" << true << "b.bat"
+        << "b.bat";
 }
 
 void TestConfigStore::commandLine()
@@ -167,8 +174,8 @@ void TestConfigStore::includeInPlace()
     const QString outer = write("outer.cfg", "before 1\ninclude inner.cfg\nafter 1\n");
     ConfigStore store;
     QVERIFY(store.readConfigFile(outer));
-    QCOMPARE(store.keptLines(), (QStringList{"before 1", "include inner.cfg", "inner 1",
-                                             "common inner", "after 1"}));
+    QCOMPARE(store.keptLines(),
+             (QStringList{"before 1", "include inner.cfg", "inner 1", "common inner", "after 1"}));
     QCOMPARE(store.valueOf("inner"), QString("1"));
     QVERIFY(!store.hasKey("include"));
     QCOMPARE(store.fileName(), outer);
@@ -179,9 +186,8 @@ void TestConfigStore::includeCycles_data()
     QTest::addColumn<QStringList>("files"); // name=content pairs, first is read
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("self include")
-        << QStringList{"self.cfg", "a 1\nINCLUDE self.cfg\nb 2\n"}
-        << QStringList{"a 1", "INCLUDE self.cfg", "b 2"};
+    QTest::newRow("self include") << QStringList{"self.cfg", "a 1\nINCLUDE self.cfg\nb 2\n"}
+                                  << QStringList{"a 1", "INCLUDE self.cfg", "b 2"};
     QTest::newRow("cycle through another")
         << QStringList{"x.cfg", "x 1\nInclude y.cfg\n", "y.cfg", "y 1\ninclude x.cfg\ny 2\n"}
         << QStringList{"x 1", "Include y.cfg", "y 1", "include x.cfg", "y 2"};
@@ -250,15 +256,27 @@ void TestConfigStore::hostileFiles_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("keyRead");
-    QTest::newRow("fifo") << "fifo" << "Config file is not a regular file" << "";
-    QTest::newRow("directory") << "directory" << "Config file is not a regular file" << "";
-    QTest::newRow("too large") << "large" << "Config file too large" << "";
+    QTest::newRow("fifo") << "fifo"
+                          << "Config file is not a regular file"
+                          << "";
+    QTest::newRow("directory") << "directory"
+                               << "Config file is not a regular file"
+                               << "";
+    QTest::newRow("too large") << "large"
+                               << "Config file too large"
+                               << "";
     // The lines before the long one are read, the rest is not.
-    QTest::newRow("line too long") << "long line" << "Config file line too long" << "before";
+    QTest::newRow("line too long") << "long line"
+                                   << "Config file line too long"
+                                   << "before";
     // The chain is cut at the depth bound; the files above it are read.
-    QTest::newRow("includes 40 deep") << "deep" << "Config files included too deeply" << "depth1";
+    QTest::newRow("includes 40 deep") << "deep"
+                                      << "Config files included too deeply"
+                                      << "depth1";
     // Told once for the file, however many lines hold such bytes.
-    QTest::newRow("not UTF-8") << "latin1" << "Config file holds bytes that are not UTF-8" << "DataRoot";
+    QTest::newRow("not UTF-8") << "latin1"
+                               << "Config file holds bytes that are not UTF-8"
+                               << "DataRoot";
 }
 
 void TestConfigStore::hostileFiles()
@@ -298,7 +316,8 @@ void TestConfigStore::hostileFiles()
         name = dir.filePath("d0.cfg");
     }
     ConfigStore store;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + QRegularExpression::escape(message)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^" + QRegularExpression::escape(message)));
     store.readConfigFile(name);
     if (!keyRead.isEmpty())
         QVERIFY(store.hasKey(keyRead));

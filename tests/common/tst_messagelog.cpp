@@ -109,12 +109,11 @@ void TestMessageLog::bound_data()
     QTest::addColumn<QList<qint64>>("serials");
     QTest::newRow("below the bound") << 5 << 3 << qint64(0) << QList<qint64>{1, 2, 3};
     QTest::newRow("at the bound") << 5 << 5 << qint64(3) << QList<qint64>{4, 5};
-    QTest::newRow("past the bound, all kept") << 5 << 12 << qint64(0)
-                                              << QList<qint64>{8, 9, 10, 11, 12};
-    QTest::newRow("past the bound, from a dropped one") << 5 << 12 << qint64(2)
-                                                        << QList<qint64>{8, 9, 10, 11, 12};
-    QTest::newRow("past the bound, the newest") << 5 << 12 << qint64(10)
-                                                << QList<qint64>{11, 12};
+    QTest::newRow("past the bound, all kept")
+        << 5 << 12 << qint64(0) << QList<qint64>{8, 9, 10, 11, 12};
+    QTest::newRow("past the bound, from a dropped one")
+        << 5 << 12 << qint64(2) << QList<qint64>{8, 9, 10, 11, 12};
+    QTest::newRow("past the bound, the newest") << 5 << 12 << qint64(10) << QList<qint64>{11, 12};
     QTest::newRow("nothing new") << 5 << 12 << qint64(12) << QList<qint64>{};
     QTest::newRow("one kept") << 1 << 3 << qint64(0) << QList<qint64>{3};
 }
@@ -191,10 +190,13 @@ void TestMessageLog::oneNotificationPerTurn()
     MessageLog log;
     Qt::HANDLE notifiedIn = nullptr;
     int notified = 0;
-    connect(&log, &MessageLog::messagesAdded, this, [&] {
-        notifiedIn = QThread::currentThreadId();
-        ++notified;
-    }, Qt::DirectConnection);
+    connect(
+        &log, &MessageLog::messagesAdded, this,
+        [&] {
+            notifiedIn = QThread::currentThreadId();
+            ++notified;
+        },
+        Qt::DirectConnection);
     std::unique_ptr<QThread> worker(QThread::create([&log] {
         for (int i = 0; i < 100; ++i)
             log.add(QtWarningMsg, QString::number(i));

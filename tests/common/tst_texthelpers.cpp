@@ -35,18 +35,42 @@ void TestTextHelpers::splitFirstItem_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("remainder");
 
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("only blanks") << "   \t " << "" << "";
-    QTest::newRow("two words") << "key value" << "key" << " value";
-    QTest::newRow("leading blanks") << "  key  value more" << "key" << "  value more";
-    QTest::newRow("single word") << "key" << "key" << "";
-    QTest::newRow("quoted with blanks") << "  \"a b  c\" rest" << "a b  c" << " rest";
-    QTest::newRow("char right after quote") << "\"ab\"cd ef" << "ab" << "cd ef";
-    QTest::newRow("empty quotes") << "\"\" next" << "" << " next";
-    QTest::newRow("apostrophe is plain") << "'a b' c" << "'a" << " b' c";
-    QTest::newRow("unclosed quote") << "  \"abc def" << "abc def" << "";
-    QTest::newRow("ends with quote mid") << "ab\" cd" << "ab\"" << " cd";
-    QTest::newRow("ends with quote last") << "x ab\"" << "x" << " ab\"";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("only blanks") << "   \t "
+                                 << ""
+                                 << "";
+    QTest::newRow("two words") << "key value"
+                               << "key"
+                               << " value";
+    QTest::newRow("leading blanks") << "  key  value more"
+                                    << "key"
+                                    << "  value more";
+    QTest::newRow("single word") << "key"
+                                 << "key"
+                                 << "";
+    QTest::newRow("quoted with blanks") << "  \"a b  c\" rest"
+                                        << "a b  c"
+                                        << " rest";
+    QTest::newRow("char right after quote") << "\"ab\"cd ef"
+                                            << "ab"
+                                            << "cd ef";
+    QTest::newRow("empty quotes") << "\"\" next"
+                                  << ""
+                                  << " next";
+    QTest::newRow("apostrophe is plain") << "'a b' c"
+                                         << "'a"
+                                         << " b' c";
+    QTest::newRow("unclosed quote") << "  \"abc def"
+                                    << "abc def"
+                                    << "";
+    QTest::newRow("ends with quote mid") << "ab\" cd"
+                                         << "ab\""
+                                         << " cd";
+    QTest::newRow("ends with quote last") << "x ab\""
+                                          << "x"
+                                          << " ab\"";
 }
 
 void TestTextHelpers::splitFirstItem()
@@ -65,14 +89,18 @@ void TestTextHelpers::splitMessages_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("unclosed quote") << "\"abc def" << "abc def"
+    QTest::newRow("unclosed quote") << "\"abc def"
+                                    << "abc def"
                                     << "In a line [\"abc def] item is started from quote but not "
                                        "ended by quote";
     QTest::newRow("closing quote only, more items")
-        << "ab\" cd" << "ab\""
+        << "ab\" cd"
+        << "ab\""
         << "In a line [ab\" cd] item is started from not quote but ended by quote";
     QTest::newRow("closing quote only, last item")
-        << "ab\"" << "ab\"" << "In a line [ab\"] item is started from not quote but ended by quote";
+        << "ab\""
+        << "ab\""
+        << "In a line [ab\"] item is started from not quote but ended by quote";
 }
 
 void TestTextHelpers::splitMessages()
@@ -90,20 +118,39 @@ void TestTextHelpers::cutComment_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("comment");
 
-    QTest::newRow("no comment") << "a b c" << "a b c" << "";
-    QTest::newRow("comment") << "key val # note" << "key val " << " note";
-    QTest::newRow("only comment") << "# all" << "" << " all";
-    QTest::newRow("hash in double quotes") << "key \"a#b\" # c" << "key \"a#b\" " << " c";
-    QTest::newRow("hash in apostrophes") << "key 'a#b'#c" << "key 'a#b'" << "c";
-    QTest::newRow("lone apostrophe protects") << "don't # keep" << "don't # keep" << "";
-    QTest::newRow("mixed quotes share one state") << "\"a' # b" << "\"a' " << " b";
-    QTest::newRow("escaped quote in quotes") << "k \"a\\\"b # c\" # d" << "k \"a\\\"b # c\" "
+    QTest::newRow("no comment") << "a b c"
+                                << "a b c"
+                                << "";
+    QTest::newRow("comment") << "key val # note"
+                             << "key val "
+                             << " note";
+    QTest::newRow("only comment") << "# all"
+                                  << ""
+                                  << " all";
+    QTest::newRow("hash in double quotes") << "key \"a#b\" # c"
+                                           << "key \"a#b\" "
+                                           << " c";
+    QTest::newRow("hash in apostrophes") << "key 'a#b'#c"
+                                         << "key 'a#b'"
+                                         << "c";
+    QTest::newRow("lone apostrophe protects") << "don't # keep"
+                                              << "don't # keep"
+                                              << "";
+    QTest::newRow("mixed quotes share one state") << "\"a' # b"
+                                                  << "\"a' "
+                                                  << " b";
+    QTest::newRow("escaped quote in quotes") << "k \"a\\\"b # c\" # d"
+                                             << "k \"a\\\"b # c\" "
                                              << " d";
-    QTest::newRow("escaped apostrophe in quotes") << "k \"it\\'s # x\"#y" << "k \"it\\'s # x\""
+    QTest::newRow("escaped apostrophe in quotes") << "k \"it\\'s # x\"#y"
+                                                  << "k \"it\\'s # x\""
                                                   << "y";
-    QTest::newRow("escaped backslash before the closing quote")
-        << "k \"a\\\\\" # c" << "k \"a\\\\\" " << " c";
-    QTest::newRow("backslash outside quotes is plain") << "k a\\\"b # c" << "k a\\\"b # c" << "";
+    QTest::newRow("escaped backslash before the closing quote") << "k \"a\\\\\" # c"
+                                                                << "k \"a\\\\\" "
+                                                                << " c";
+    QTest::newRow("backslash outside quotes is plain") << "k a\\\"b # c"
+                                                       << "k a\\\"b # c"
+                                                       << "";
 }
 
 void TestTextHelpers::cutComment()
@@ -122,14 +169,27 @@ void TestTextHelpers::commandItem_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("rest");
 
-    QTest::newRow("plain word") << "  key value" << "key" << " value";
-    QTest::newRow("as the splitter without backslashes") << "\"a b\"c d" << "a b" << "c d";
-    QTest::newRow("escaped quote") << "\"a\\\"b c\" x" << "a\"b c" << " x";
-    QTest::newRow("escaped apostrophe and backslash") << "\"\\'\\\\\"" << "'\\" << "";
+    QTest::newRow("plain word") << "  key value"
+                                << "key"
+                                << " value";
+    QTest::newRow("as the splitter without backslashes") << "\"a b\"c d"
+                                                         << "a b"
+                                                         << "c d";
+    QTest::newRow("escaped quote") << "\"a\\\"b c\" x"
+                                   << "a\"b c"
+                                   << " x";
+    QTest::newRow("escaped apostrophe and backslash") << "\"\\'\\\\\""
+                                                      << "'\\"
+                                                      << "";
     QTest::newRow("other backslashes are plain") << "\"C:\\data dir\\x\" y"
-                                                 << "C:\\data dir\\x" << " y";
-    QTest::newRow("unquoted backslashes are plain") << "a\\\"b\\ c" << "a\\\"b\\" << " c";
-    QTest::newRow("empty quotes") << "\"\" x" << "" << " x";
+                                                 << "C:\\data dir\\x"
+                                                 << " y";
+    QTest::newRow("unquoted backslashes are plain") << "a\\\"b\\ c"
+                                                    << "a\\\"b\\"
+                                                    << " c";
+    QTest::newRow("empty quotes") << "\"\" x"
+                                  << ""
+                                  << " x";
 }
 
 void TestTextHelpers::commandItem()
@@ -148,25 +208,42 @@ void TestTextHelpers::quoteRoundTrip_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written");
 
-    QTest::newRow("plain") << "slice" << "slice";
-    QTest::newRow("path") << "/data/run-2/E7100" << "/data/run-2/E7100";
-    QTest::newRow("blank") << "/data/run 2" << "\"/data/run 2\"";
-    QTest::newRow("quote and blank") << "a\"b c" << "\"a\\\"b c\"";
-    QTest::newRow("quote only") << "a\"b" << "\"a\\\"b\"";
-    QTest::newRow("in quotes") << "\"x\"" << "\"\\\"x\\\"\"";
-    QTest::newRow("hash") << "run#2" << "\"run#2\"";
-    QTest::newRow("hash after a blank") << "a # b" << "\"a # b\"";
-    QTest::newRow("apostrophe") << "it's" << "\"it\\'s\"";
-    QTest::newRow("apostrophe and hash") << "it's #1" << "\"it\\'s #1\"";
-    QTest::newRow("backslash") << "a\\b" << "\"a\\\\b\"";
-    QTest::newRow("trailing backslash") << "dir\\" << "\"dir\\\\\"";
-    QTest::newRow("backslash before a quote") << "\\\"" << "\"\\\\\\\"\"";
-    QTest::newRow("only blanks") << "   " << "\"   \"";
-    QTest::newRow("blanks around") << "  a b  " << "\"  a b  \"";
-    QTest::newRow("tab") << "a\tb" << "\"a\tb\"";
+    QTest::newRow("plain") << "slice"
+                           << "slice";
+    QTest::newRow("path") << "/data/run-2/E7100"
+                          << "/data/run-2/E7100";
+    QTest::newRow("blank") << "/data/run 2"
+                           << "\"/data/run 2\"";
+    QTest::newRow("quote and blank") << "a\"b c"
+                                     << "\"a\\\"b c\"";
+    QTest::newRow("quote only") << "a\"b"
+                                << "\"a\\\"b\"";
+    QTest::newRow("in quotes") << "\"x\""
+                               << "\"\\\"x\\\"\"";
+    QTest::newRow("hash") << "run#2"
+                          << "\"run#2\"";
+    QTest::newRow("hash after a blank") << "a # b"
+                                        << "\"a # b\"";
+    QTest::newRow("apostrophe") << "it's"
+                                << "\"it\\'s\"";
+    QTest::newRow("apostrophe and hash") << "it's #1"
+                                         << "\"it\\'s #1\"";
+    QTest::newRow("backslash") << "a\\b"
+                               << "\"a\\\\b\"";
+    QTest::newRow("trailing backslash") << "dir\\"
+                                        << "\"dir\\\\\"";
+    QTest::newRow("backslash before a quote") << "\\\""
+                                              << "\"\\\\\\\"\"";
+    QTest::newRow("only blanks") << "   "
+                                 << "\"   \"";
+    QTest::newRow("blanks around") << "  a b  "
+                                   << "\"  a b  \"";
+    QTest::newRow("tab") << "a\tb"
+                         << "\"a\tb\"";
     QTest::newRow("not ASCII") << QString::fromUtf8("r\xc3\xa9sultats \xe2\x9c\x93")
                                << QString::fromUtf8("\"r\xc3\xa9sultats \xe2\x9c\x93\"");
-    QTest::newRow("empty") << "" << "\"\"";
+    QTest::newRow("empty") << ""
+                           << "\"\"";
 }
 
 // Written as one item, a text reads back whole: straight (a setup being
@@ -236,12 +313,16 @@ void TestTextHelpers::itemsAfterPrefix_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("simple") << "Energy= 7112 eV" << "Energy=" << QStringList{"7112", "eV"};
-    QTest::newRow("trailing blanks give empty item")
-        << "P:a b  " << "P:" << QStringList{"a", "b", ""};
-    QTest::newRow("quoted") << "X=\"a b\",c" << "X=" << QStringList{"a b", ",c"};
-    QTest::newRow("nothing after prefix") << "X=" << "X=" << QStringList{};
-    QTest::newRow("prefix longer than text") << "ab" << "abcd" << QStringList{};
+    QTest::newRow("simple") << "Energy= 7112 eV"
+                            << "Energy=" << QStringList{"7112", "eV"};
+    QTest::newRow("trailing blanks give empty item") << "P:a b  "
+                                                     << "P:" << QStringList{"a", "b", ""};
+    QTest::newRow("quoted") << "X=\"a b\",c"
+                            << "X=" << QStringList{"a b", ",c"};
+    QTest::newRow("nothing after prefix") << "X="
+                                          << "X=" << QStringList{};
+    QTest::newRow("prefix longer than text") << "ab"
+                                             << "abcd" << QStringList{};
 }
 
 void TestTextHelpers::itemsAfterPrefix()

@@ -333,10 +333,9 @@ void TestDataSets::metaDroppedEntries_data()
         << QStringList{"scan_1_I0.his", "scan_1_I0.his"};
     QTest::newRow("no I0 before") << (all + QStringList{"scan_2_I0.his"}) << QList<int>{2, 3}
                                   << QStringList{"scan_2_I0.his", "scan_2_I0.his"};
-    QTest::newRow("own I0 each") << (all +
-                                     QStringList{"scan_1_I0.his", "scan_2_I0.his", "scan_3_I0.his"})
-                                 << QList<int>{1, 2, 3}
-                                 << QStringList{"scan_1_I0.his", "scan_2_I0.his", "scan_3_I0.his"};
+    QTest::newRow("own I0 each")
+        << (all + QStringList{"scan_1_I0.his", "scan_2_I0.his", "scan_3_I0.his"})
+        << QList<int>{1, 2, 3} << QStringList{"scan_1_I0.his", "scan_2_I0.his", "scan_3_I0.his"};
     QTest::newRow("later I0 takes over")
         << (all + QStringList{"scan_1_I0.his", "scan_3_I0.his"}) << QList<int>{1, 2, 3}
         << QStringList{"scan_1_I0.his", "scan_1_I0.his", "scan_3_I0.his"};
@@ -374,7 +373,8 @@ void TestDataSets::metaWidthOfHeldEntries()
     QByteArray text = "F header\n";
     for (int k = 1; k <= 11; ++k) {
         text += QByteArray::number(k) + " 7." + QByteArray::number(k) + " x\n";
-        if (k != 5) QVERIFY(touch(dir.filePath(QString("scan_%1.his").arg(k, 2, 10, QChar('0')))));
+        if (k != 5)
+            QVERIFY(touch(dir.filePath(QString("scan_%1.his").arg(k, 2, 10, QChar('0')))));
     }
     QVERIFY(touch(dir.filePath("scan_01_I0.his")));
     QVERIFY(touch(dir.filePath("scan_1.his"))); // the one-digit names are not looked for
@@ -646,8 +646,9 @@ void TestDataSets::namesNotUtf8Told()
     QTemporaryDir dir;
     const QByteArray root = QFile::encodeName(dir.path());
     for (const QByteArray &name :
-         {QByteArray("s-7_1keV-\xff" "01.img"), QByteArray("s-7_1keV-0002.img"),
-          QByteArray("s-7_2keV-\xc3\xa9\xc3.img")}) {
+         {QByteArray("s-7_1keV-\xff"
+                     "01.img"),
+          QByteArray("s-7_1keV-0002.img"), QByteArray("s-7_2keV-\xc3\xa9\xc3.img")}) {
         // QFile cannot name the file either: write it through the C library.
         FILE *c = std::fopen((root + '/' + name).constData(), "w");
         QVERIFY(c);
@@ -662,8 +663,8 @@ void TestDataSets::namesNotUtf8Told()
 
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
             if (type == QtWarningMsg)
                 warnings << text;
         });
@@ -674,8 +675,7 @@ void TestDataSets::namesNotUtf8Told()
     QVERIFY(subDirs.isEmpty());
     QCOMPARE(warnings.size(), 2);
     for (const QString &w : std::as_const(warnings))
-        QVERIFY2(w.startsWith("3 name(s) in") && w.contains("s-7_1keV-\\xff01.img"),
-                 qPrintable(w));
+        QVERIFY2(w.startsWith("3 name(s) in") && w.contains("s-7_1keV-\\xff01.img"), qPrintable(w));
 }
 
 QTEST_GUILESS_MAIN(TestDataSets)

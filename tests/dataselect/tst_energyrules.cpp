@@ -23,21 +23,25 @@ void TestEnergyRules::rules_data()
     QTest::addColumn<QString>("unit");
     QTest::addColumn<double>("eV");
 
-    QTest::newRow("keV with underscore") << "Sample-7_112keV-0001.img" << "7_112keV" << 7.112
-                                         << "keV" << 7112.0;
-    QTest::newRow("eV with underscore") << "/d/I0-7112_5eV-0001.img" << "7112_5eV" << 7112.5
-                                        << "eV" << 7112.5;
-    QTest::newRow("dot and upper-case unit") << "I0-7.2KEV-0002.img" << "7.2KEV" << 7.2 << "KEV"
-                                             << 7200.0;
-    QTest::newRow("dashes in the directory") << "/beam-time/run-1/s-8keV-3.img" << "8keV" << 8.0
-                                             << "keV" << 8000.0;
-    QTest::newRow("one dash") << "sample-0001.img" << "sample" << 0.0 << "sample" << 0.0;
+    QTest::newRow("keV with underscore") << "Sample-7_112keV-0001.img"
+                                         << "7_112keV" << 7.112 << "keV" << 7112.0;
+    QTest::newRow("eV with underscore") << "/d/I0-7112_5eV-0001.img"
+                                        << "7112_5eV" << 7112.5 << "eV" << 7112.5;
+    QTest::newRow("dot and upper-case unit") << "I0-7.2KEV-0002.img"
+                                             << "7.2KEV" << 7.2 << "KEV" << 7200.0;
+    QTest::newRow("dashes in the directory") << "/beam-time/run-1/s-8keV-3.img"
+                                             << "8keV" << 8.0 << "keV" << 8000.0;
+    QTest::newRow("one dash") << "sample-0001.img"
+                              << "sample" << 0.0 << "sample" << 0.0;
     // With one "-" the energy is the part before it, never the number after.
-    QTest::newRow("one dash, energy before it")
-        << "/d/7_2keV-0001.img" << "7_2keV" << 7.2 << "keV" << 7200.0;
-    QTest::newRow("no dash") << "7_5keV" << "7_5keV" << 7.5 << "keV" << 7500.0;
-    QTest::newRow("no unit") << "s-7112-1.img" << "7112" << 7112.0 << "" << 7112.0;
-    QTest::newRow("digits after letters") << "s-E7keV2-1.img" << "E7keV2" << 0.0 << "" << 0.0;
+    QTest::newRow("one dash, energy before it") << "/d/7_2keV-0001.img"
+                                                << "7_2keV" << 7.2 << "keV" << 7200.0;
+    QTest::newRow("no dash") << "7_5keV"
+                             << "7_5keV" << 7.5 << "keV" << 7500.0;
+    QTest::newRow("no unit") << "s-7112-1.img"
+                             << "7112" << 7112.0 << "" << 7112.0;
+    QTest::newRow("digits after letters") << "s-E7keV2-1.img"
+                                          << "E7keV2" << 0.0 << "" << 0.0;
 }
 
 void TestEnergyRules::rules()
@@ -76,12 +80,18 @@ void TestEnergyRules::cleanTags_data()
 {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("clean");
-    QTest::newRow("energy field") << "7_112keV" << "7_112keV";
-    QTest::newRow("eV folder") << "7112" << "7112";
-    QTest::newRow("parent folder") << ".." << "__";
-    QTest::newRow("dot as decimal point") << "7.1keV" << "7_1keV";
-    QTest::newRow("separators") << "a/b\\c" << "a_b_c";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("energy field") << "7_112keV"
+                                  << "7_112keV";
+    QTest::newRow("eV folder") << "7112"
+                               << "7112";
+    QTest::newRow("parent folder") << ".."
+                                   << "__";
+    QTest::newRow("dot as decimal point") << "7.1keV"
+                                          << "7_1keV";
+    QTest::newRow("separators") << "a/b\\c"
+                                << "a_b_c";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 // No tag of a data set names a folder outside the save folder.

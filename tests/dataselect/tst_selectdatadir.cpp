@@ -94,8 +94,8 @@ void TestSelectDataDir::standardNaming()
              QStringLiteral("Sel. Data Dir."));
     QVERIFY(chooseDir(panel, m_std));
     // The repeated sample name becomes blanks of its length.
-    QCOMPARE(entries(panel), (QStringList{"1 : A (7.112[keV], 2)", "2 :   (7.12[keV], 1)",
-                                          "3 : B (7.2[keV], 1)"}));
+    QCOMPARE(entries(panel),
+             (QStringList{"1 : A (7.112[keV], 2)", "2 :   (7.12[keV], 1)", "3 : B (7.2[keV], 1)"}));
     QCOMPARE(panel.currentEnergy(), 7112.0);
     QCOMPARE(panel.currentTag(), QStringLiteral("7_112keV"));
 
@@ -134,8 +134,7 @@ void TestSelectDataDir::energyDirectories()
     QSignalSpy selected(&panel, &SelectDataDir::selected);
     panel.set();
     QCOMPARE(selected.count(), 1);
-    QCOMPARE(QDir::cleanPath(selected.first().at(0).toString()),
-             QDir(m_eng).filePath("7000"));
+    QCOMPARE(QDir::cleanPath(selected.first().at(0).toString()), QDir(m_eng).filePath("7000"));
     QCOMPARE(selected.first().at(1).toStringList(), (QStringList{"*.img", "*.his"}));
 }
 

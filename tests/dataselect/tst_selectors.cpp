@@ -1,7 +1,7 @@
 #include "common/dataroot.h"
 #include "dataselect/selectafile.h"
-#include "dataselect/selectdatafiles.h"
 #include "dataselect/selectaimgfile.h"
+#include "dataselect/selectdatafiles.h"
 #include "dataselect/selectdir.h"
 #include "display/imgdispwpv.h"
 #include "imagedata/imgdata.h"
@@ -82,11 +82,15 @@ void TestSelectors::selectAFileModes_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("dirCreated");
 
-    QTest::newRow("mode 0 shows the file") << 0 << "a/img-0001.img" << "a/img-0001.img"
+    QTest::newRow("mode 0 shows the file") << 0 << "a/img-0001.img"
+                                           << "a/img-0001.img"
                                            << "img-0001" << false;
-    QTest::newRow("mode 1 creates the directory")
-        << 1 << "new/deeper/name.txt" << "new/deeper" << "name" << true;
-    QTest::newRow("mode 1, several suffixes") << 1 << "out/set.v2.dat" << "out" << "set" << true;
+    QTest::newRow("mode 1 creates the directory") << 1 << "new/deeper/name.txt"
+                                                  << "new/deeper"
+                                                  << "name" << true;
+    QTest::newRow("mode 1, several suffixes") << 1 << "out/set.v2.dat"
+                                              << "out"
+                                              << "set" << true;
 }
 
 void TestSelectors::selectAFileModes()
@@ -160,8 +164,8 @@ void TestSelectors::multiTimes()
 
     SelectDataFiles w;
     if (count == kMaxMultiTimes)
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^Multi. 2147483647 is more than the 100000 repeats"));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^Multi. 2147483647 is more than the 100000 repeats"));
     child<QCheckBox>(w, "LoadMultiTimes")->setChecked(on);
     child<QLineEdit>(w, "MultiTimes")->setText(times);
     QSignalSpy spy(&w, &SelectDataFiles::filesSelected);

@@ -201,7 +201,8 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Show) ++shows;
+        if (e->type() == QEvent::Show)
+            ++shows;
         return false;
     }
 };

@@ -32,8 +32,8 @@ constexpr double kTol = 5e-10;
 
 bool nearRect(const QRectF &a, const QRectF &b)
 {
-    return near(a.x(), b.x(), kTol, kTol) && near(a.y(), b.y(), kTol, kTol) &&
-           near(a.width(), b.width(), kTol, kTol) && near(a.height(), b.height(), kTol, kTol);
+    return near(a.x(), b.x(), kTol, kTol) && near(a.y(), b.y(), kTol, kTol)
+           && near(a.width(), b.width(), kTol, kTol) && near(a.height(), b.height(), kTol, kTol);
 }
 
 QString rectText(const QRectF &r)
@@ -244,7 +244,8 @@ void TestImgDisp::clickOrDrag_data()
     QTest::newRow("left, still") << int(Qt::LeftButton) << 0 << true << false;
     QTest::newRow("left, within the drag distance") << int(Qt::LeftButton) << near << true << false;
     QTest::newRow("left, a drag") << int(Qt::LeftButton) << near + 20 << false << true;
-    QTest::newRow("right, within the drag distance") << int(Qt::RightButton) << near << true << false;
+    QTest::newRow("right, within the drag distance")
+        << int(Qt::RightButton) << near << true << false;
     QTest::newRow("right, a drag") << int(Qt::RightButton) << near + 20 << false << false;
 }
 
@@ -302,11 +303,13 @@ void TestImgDisp::selection()
     QTest::mousePress(d->dispB, Qt::LeftButton, Qt::ShiftModifier, from);
     QVERIFY(d->selecting);
     QVERIFY(!d->selected);
-    if (moveFirst) sendMove(d->dispB, to, Qt::LeftButton);
+    if (moveFirst)
+        sendMove(d->dispB, to, Qt::LeftButton);
     QTest::mouseRelease(d->dispB, Qt::LeftButton, Qt::ShiftModifier, to);
     QVERIFY(!d->selecting);
     QCOMPARE(d->selected, selected);
-    if (selected) QCOMPARE(d->sel, sel);
+    if (selected)
+        QCOMPARE(d->sel, sel);
     QCOMPARE(d->view, QRectF(0, 0, 200, 100)); // no pan
     QCOMPARE(point.count(), 0);
 }
@@ -384,7 +387,8 @@ void TestImgDisp::saveVisiblePart()
 
     // A failure is reported and shown over the picture, in red.
     QSignalSpy failed(d, &ImgDisp::saveFailed);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot save the image.*no/such/dir/x.png"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("Cannot save the image.*no/such/dir/x.png"));
     d->saveImage(dir.filePath("no/such/dir/x.png"));
     QCOMPARE(failed.count(), 1);
     QVERIFY(d->saveMessage().contains("no/such/dir/x.png"));
@@ -537,8 +541,8 @@ void TestImgDisp::decimatedPictureMapping()
     QByteArray columns(n * rows * 2, '\0');
     for (int i = 0; i < n * rows; ++i)
         qToLittleEndian<quint16>(quint16(7 * (i % n)), columns.data() + 2 * i);
-    const QString p = writeFile(dir.filePath("wide.img"),
-                                itexBytes(int(c.size()), n, rows, 2, 1, c, columns));
+    const QString p =
+        writeFile(dir.filePath("wide.img"), itexBytes(int(c.size()), n, rows, 2, 1, c, columns));
     std::unique_ptr<ImgData> img(createImgData(fileType(p)));
     img->filePath = p;
     QVERIFY(img->open(0));
@@ -647,11 +651,8 @@ void TestImgDisp::squarePixels()
         for (int x = 0; x < shot.width(); ++x)
             if (qGray(shot.pixel(x, y)) < 128)
                 box |= QRect(x, y, 1, 1);
-    const QString boxText = QString("%1 x %2 at (%3, %4)")
-                                .arg(box.width())
-                                .arg(box.height())
-                                .arg(box.x())
-                                .arg(box.y());
+    const QString boxText =
+        QString("%1 x %2 at (%3, %4)").arg(box.width()).arg(box.height()).arg(box.x()).arg(box.y());
     QVERIFY2(std::abs(box.x() - left) <= 1 && std::abs(box.y() - top) <= 1, qPrintable(boxText));
     QVERIFY2(std::abs(box.width() - 512 * sx) <= 1 && std::abs(box.height() - 256 * sy) <= 1,
              qPrintable(boxText));

@@ -1,5 +1,5 @@
-#include "display/chcoord.h"
 #include "common/greylevel.h"
+#include "display/chcoord.h"
 #include "display/mousec.h"
 
 #include <QSignalSpy>

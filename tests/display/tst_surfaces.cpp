@@ -184,10 +184,10 @@ void TestSurfaces::dispAHalfNotch()
     QCOMPARE(steps.count(), 1);
     QCOMPARE(steps.at(0).at(0).toInt(), 0);
     // Zoomed in by 1/1.1 about world (5, 5).
-    QVERIFY(near(d.coord.wx0, 5 - 5 / 1.1, kTol, kTol) &&
-            near(d.coord.wx1, 5 + 5 / 1.1, kTol, kTol));
-    QVERIFY(near(d.coord.wy0, 5 - 5 / 1.1, kTol, kTol) &&
-            near(d.coord.wy1, 5 + 5 / 1.1, kTol, kTol));
+    QVERIFY(near(d.coord.wx0, 5 - 5 / 1.1, kTol, kTol)
+            && near(d.coord.wx1, 5 + 5 / 1.1, kTol, kTol));
+    QVERIFY(near(d.coord.wy0, 5 - 5 / 1.1, kTol, kTol)
+            && near(d.coord.wy1, 5 + 5 / 1.1, kTol, kTol));
 }
 
 void TestSurfaces::dispAEnterLeave()

@@ -36,7 +36,7 @@ inline double tiffValue(const TiffLayout &s, int x, int y, int p)
     return s.format == SAMPLEFORMAT_INT ? v - 50 : s.format == SAMPLEFORMAT_IEEEFP ? v + 0.25 : v;
 }
 
-template<class T>
+template <class T>
 void fillTiffRow(const TiffLayout &s, int y, int p, std::vector<unsigned char> &row)
 {
     for (int x = 0; x < s.width; ++x)
@@ -50,11 +50,16 @@ inline void tiffRow(const TiffLayout &s, int y, int p, std::vector<unsigned char
 {
     row.assign(size_t(s.width) * s.samples * (s.bits / 8), 0);
     const bool i = s.format == SAMPLEFORMAT_INT, f = s.format == SAMPLEFORMAT_IEEEFP;
-    if (f && s.bits == 32) fillTiffRow<float>(s, y, p, row);
-    else if (f) fillTiffRow<double>(s, y, p, row);
-    else if (s.bits == 8) i ? fillTiffRow<int8_t>(s, y, p, row) : fillTiffRow<uint8_t>(s, y, p, row);
-    else if (s.bits == 16) i ? fillTiffRow<int16_t>(s, y, p, row) : fillTiffRow<uint16_t>(s, y, p, row);
-    else if (s.bits == 32) i ? fillTiffRow<int32_t>(s, y, p, row) : fillTiffRow<uint32_t>(s, y, p, row);
+    if (f && s.bits == 32)
+        fillTiffRow<float>(s, y, p, row);
+    else if (f)
+        fillTiffRow<double>(s, y, p, row);
+    else if (s.bits == 8)
+        i ? fillTiffRow<int8_t>(s, y, p, row) : fillTiffRow<uint8_t>(s, y, p, row);
+    else if (s.bits == 16)
+        i ? fillTiffRow<int16_t>(s, y, p, row) : fillTiffRow<uint16_t>(s, y, p, row);
+    else if (s.bits == 32)
+        i ? fillTiffRow<int32_t>(s, y, p, row) : fillTiffRow<uint32_t>(s, y, p, row);
 }
 
 inline bool writeTiff(const QString &path, const TiffLayout &s)
@@ -134,7 +139,8 @@ inline QByteArray lzwLiterals(const QByteArray &bytes)
             pending -= 8;
         }
     }
-    if (pending > 0) out += char((bits << (8 - pending)) & 0xFF);
+    if (pending > 0)
+        out += char((bits << (8 - pending)) & 0xFF);
     return out;
 }
 

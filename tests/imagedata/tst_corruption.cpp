@@ -61,15 +61,16 @@ QDataStream &operator<<(QDataStream &s, const Outcome &o)
 
 QDataStream &operator>>(QDataStream &s, Outcome &o)
 {
-    return s >> o.type >> o.opened >> o.width >> o.height >> o.picture >> o.frames >> o.messages >>
-           o.maxRssKiB;
+    return s >> o.type >> o.opened >> o.width >> o.height >> o.picture >> o.frames >> o.messages
+           >> o.maxRssKiB;
 }
 
 QStringList *g_messages = nullptr;
 
 void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
 {
-    if (g_messages) g_messages->append(text);
+    if (g_messages)
+        g_messages->append(text);
 }
 
 // As the program meets a file: its type, then its reader (every reader
@@ -81,10 +82,12 @@ Outcome readAsTheProgramDoes(const QString &path, int frame)
     qInstallMessageHandler(keepMessage);
     o.type = fileType(path);
     for (int kind : {0, 1}) {
-        if (o.type != 2 && o.type != kind) continue;
+        if (o.type != 2 && o.type != kind)
+            continue;
         std::unique_ptr<ImgData> img(createImgData(kind));
         img->filePath = path;
-        if (!img->open(frame)) continue;
+        if (!img->open(frame))
+            continue;
         o.opened = true;
         o.width = img->width;
         o.height = img->height;
@@ -133,7 +136,8 @@ Outcome readInChild(const QString &path, int frame, QString &failure)
         for (qsizetype done = 0; done < bytes.size();) {
             const ssize_t n =
                 ::write(fds[1], bytes.constData() + done, size_t(bytes.size() - done));
-            if (n <= 0) ::_exit(3);
+            if (n <= 0)
+                ::_exit(3);
             done += n;
         }
         ::_exit(0);
@@ -199,8 +203,10 @@ void TestCorruption::damagedFiles_data()
     QTest::addColumn<QByteArray>("original");
     QTest::addColumn<QString>("suffix");
 
-    const QByteArray c = QByteArray("Prop_ImageWidth=16,Prop_ImageHeight=8,areSource=\"0,0,16,8\",");
-    QTest::newRow("ITEX image") << itexBytes(int(c.size()), 16, 8, 2, 1, c, u16Ramp(16, 8)) << ".img";
+    const QByteArray c =
+        QByteArray("Prop_ImageWidth=16,Prop_ImageHeight=8,areSource=\"0,0,16,8\",");
+    QTest::newRow("ITEX image") << itexBytes(int(c.size()), 16, 8, 2, 1, c, u16Ramp(16, 8))
+                                << ".img";
     QByteArray his = itexBytes(int(c.size()), 16, 8, 4, 3, c, u16Ramp(16, 16));
     his += QByteArray(64, '\0') + u16Ramp(16, 16, 5) + QByteArray(64, '\0') + u16Ramp(16, 16, 9);
     QTest::newRow("ITEX three frames") << his << ".his";
@@ -248,7 +254,8 @@ void TestCorruption::damagedFiles()
         const int hits = 1 + pick(8);
         for (int i = 0; i < hits; ++i) {
             // Headers and directories matter most: half the hits go there.
-            const int at = pick(2) ? pick(std::min<int>(160, int(bytes.size()))) : pick(int(bytes.size()));
+            const int at =
+                pick(2) ? pick(std::min<int>(160, int(bytes.size()))) : pick(int(bytes.size()));
             const int kind = pick(4);
             bytes[at] = kind == 0 ? char(0xFF) : kind == 1 ? char(0) : char(pick(256));
         }
@@ -382,7 +389,8 @@ void TestCorruption::hostileFiles()
 
     QString failure;
     const Outcome o = readInChild(p, frame, failure);
-    if (!failure.isEmpty()) QFAIL(qPrintable(failure));
+    if (!failure.isEmpty())
+        QFAIL(qPrintable(failure));
     QCOMPARE(o.opened, opens);
     QCOMPARE(o.frames, frames);
     if (!message.isEmpty()) {

@@ -1,6 +1,6 @@
 #include "dataselect/rx4metafile.h"
-#include "tools/ctdatagen.h"
 #include "imagedata/imgdatas.h"
+#include "tools/ctdatagen.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,9 +89,12 @@ void TestCtGen::names_data()
     QTest::addColumn<double>("keV");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("dir");
-    QTest::newRow("7.112") << 7.112 << "7_112keV" << "7112";
-    QTest::newRow("7") << 7.0 << "7keV" << "7000";
-    QTest::newRow("7.1125") << 7.1125 << "7_1125keV" << "7112_5";
+    QTest::newRow("7.112") << 7.112 << "7_112keV"
+                           << "7112";
+    QTest::newRow("7") << 7.0 << "7keV"
+                       << "7000";
+    QTest::newRow("7.1125") << 7.1125 << "7_1125keV"
+                            << "7112_5";
 }
 
 void TestCtGen::names()
@@ -192,13 +195,14 @@ void TestCtGen::energySeries()
     o.energyDirs = true;
     QString error;
     QVERIFY2(generateCtData(o, &error), qPrintable(error));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"7000", "7200"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({"7000", "7200"}));
     const QString low = dir.filePath("7000/sample-7keV-0001.img");
     const QString high = dir.filePath("7200/sample-7_2keV-0001.img");
     QVERIFY(QFile::exists(dir.filePath("7200/sample-7_2keV-0012.img")));
 
     // Centre ray of projection 0 at the sphere's height.
-    const int v = int(std::lround(kCy + 23 / 2.0 - 0.5)) ;
+    const int v = int(std::lround(kCy + 23 / 2.0 - 0.5));
     const double c = 19.5;
     const int u = int(std::lround(c + kCx));
     auto absorbance = [&](const QString &proj, const QString &i0Path) {
@@ -489,7 +493,8 @@ void TestCtGen::phantomAgainstQuadrature()
     const double c = 63.5;
     ph.project(theta, 128, 96, c, 0, proj.data());
     const int u = int(std::lround(c + s)), v = int(std::lround(y + 47.5));
-    QVERIFY(std::abs(proj[size_t(v) * 128 + u] - ph.lineIntegral(u - c, v - 47.5, theta, 0)) < 1e-9);
+    QVERIFY(std::abs(proj[size_t(v) * 128 + u] - ph.lineIntegral(u - c, v - 47.5, theta, 0))
+            < 1e-9);
 }
 
 void TestCtGen::invalidOptions_data()

@@ -2,18 +2,18 @@
 // float TIFF slice written beside the CT data file.
 #include "tiffixture.h"
 
-#include "tools/ctdatagen.h"
 #include "imagedata/ctphantom.h"
 #include "imagedata/dxchange.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "imagedata/memorybudget.h"
 #include "recon/calcconds.h"
-#include "recon/slicekernel.h"
 #include "recon/datasaver.h"
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
 #include "recon/savingrecords.h"
+#include "recon/slicekernel.h"
+#include "tools/ctdatagen.h"
 #include "view3d/slicedata.h"
 
 #include <QDir>
@@ -85,8 +85,8 @@ bool writeStack(hid_t group, const char *name, hid_t type, int frames, int heigh
 
 bool writeDx(const QString &path, const DxFixture &f)
 {
-    const hid_t file = H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT,
-                                 H5P_DEFAULT);
+    const hid_t file =
+        H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
     if (file < 0)
         return false;
     const hid_t g = H5Gcreate2(file, "exchange", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
@@ -95,13 +95,12 @@ bool writeDx(const QString &path, const DxFixture &f)
         ok = writeStack(g, "data_white", f.type, f.whiteFrames, f.height, f.width, f.chunked,
                         f.white);
     if (ok && f.darkFrames > 0)
-        ok = writeStack(g, "data_dark", f.type, f.darkFrames, f.height, f.width, f.chunked,
-                        f.dark);
+        ok = writeStack(g, "data_dark", f.type, f.darkFrames, f.height, f.width, f.chunked, f.dark);
     if (ok && !f.theta.empty()) {
         const hsize_t n = f.theta.size();
         const hid_t space = H5Screate_simple(1, &n, nullptr);
-        const hid_t ds = H5Dcreate2(g, "theta", H5T_IEEE_F32LE, space, H5P_DEFAULT, H5P_DEFAULT,
-                                    H5P_DEFAULT);
+        const hid_t ds =
+            H5Dcreate2(g, "theta", H5T_IEEE_F32LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
         ok = H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, f.theta.data()) >= 0;
         H5Dclose(ds);
         H5Sclose(space);
@@ -115,8 +114,8 @@ bool writeDx(const QString &path, const DxFixture &f)
 // written), so the file is a few kilobytes whatever it claims.
 bool writeClaim(const QString &path, const char *name, std::vector<hsize_t> dims)
 {
-    const hid_t file = H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT,
-                                 H5P_DEFAULT);
+    const hid_t file =
+        H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
     const hid_t g = H5Gcreate2(file, "exchange", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
     const hid_t space = H5Screate_simple(int(dims.size()), dims.data(), nullptr);
     const hid_t plist = H5Pcreate(H5P_DATASET_CREATE);
@@ -197,9 +196,10 @@ bool writeHostile(const QString &p, Hostile kind, const QString &outsideFile)
         break;
     }
     case Hostile::ThetaLinkOut:
-        ok = writeStack(g, "data", H5T_STD_U16LE, n, h, w, true, ramp) &&
-             H5Lcreate_external(outside.constData(), "/theta", g, "theta", H5P_DEFAULT,
-                                H5P_DEFAULT) >= 0;
+        ok = writeStack(g, "data", H5T_STD_U16LE, n, h, w, true, ramp)
+             && H5Lcreate_external(outside.constData(), "/theta", g, "theta", H5P_DEFAULT,
+                                   H5P_DEFAULT)
+                    >= 0;
         break;
     case Hostile::ChunkBomb: {
         const hsize_t dims[3] = {4, 64, 64},
@@ -219,8 +219,8 @@ bool writeHostile(const QString &p, Hostile kind, const QString &outsideFile)
     }
     case Hostile::SoftLinkInside: {
         const hid_t raw = H5Gcreate2(file, "raw", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-        ok = writeStack(raw, "projections", H5T_STD_U16LE, n, h, w, true, ramp) &&
-             H5Lcreate_soft("/raw/projections", g, "data", H5P_DEFAULT, H5P_DEFAULT) >= 0;
+        ok = writeStack(raw, "projections", H5T_STD_U16LE, n, h, w, true, ramp)
+             && H5Lcreate_soft("/raw/projections", g, "data", H5P_DEFAULT, H5P_DEFAULT) >= 0;
         H5Gclose(raw);
         break;
     }
@@ -365,14 +365,22 @@ void TestFormats::tiffStackEqualsPages_data()
     QTest::addColumn<int>("tile");
     QTest::addColumn<int>("compression");
     QTest::addColumn<bool>("bigTiff");
-    QTest::newRow("8-bit striped") << 8 << int(SAMPLEFORMAT_UINT) << 0 << int(COMPRESSION_NONE) << false;
-    QTest::newRow("16-bit striped") << 16 << int(SAMPLEFORMAT_UINT) << 0 << int(COMPRESSION_NONE) << false;
-    QTest::newRow("16-bit signed deflated") << 16 << int(SAMPLEFORMAT_INT) << 0 << int(COMPRESSION_ADOBE_DEFLATE) << false;
-    QTest::newRow("32-bit tiled") << 32 << int(SAMPLEFORMAT_UINT) << 16 << int(COMPRESSION_NONE) << false;
-    QTest::newRow("float striped") << 32 << int(SAMPLEFORMAT_IEEEFP) << 0 << int(COMPRESSION_NONE) << false;
-    QTest::newRow("float tiled") << 32 << int(SAMPLEFORMAT_IEEEFP) << 16 << int(COMPRESSION_LZW) << false;
-    QTest::newRow("BigTIFF 16-bit") << 16 << int(SAMPLEFORMAT_UINT) << 0 << int(COMPRESSION_NONE) << true;
-    QTest::newRow("BigTIFF float tiled") << 32 << int(SAMPLEFORMAT_IEEEFP) << 16 << int(COMPRESSION_NONE) << true;
+    QTest::newRow("8-bit striped")
+        << 8 << int(SAMPLEFORMAT_UINT) << 0 << int(COMPRESSION_NONE) << false;
+    QTest::newRow("16-bit striped")
+        << 16 << int(SAMPLEFORMAT_UINT) << 0 << int(COMPRESSION_NONE) << false;
+    QTest::newRow("16-bit signed deflated")
+        << 16 << int(SAMPLEFORMAT_INT) << 0 << int(COMPRESSION_ADOBE_DEFLATE) << false;
+    QTest::newRow("32-bit tiled") << 32 << int(SAMPLEFORMAT_UINT) << 16 << int(COMPRESSION_NONE)
+                                  << false;
+    QTest::newRow("float striped")
+        << 32 << int(SAMPLEFORMAT_IEEEFP) << 0 << int(COMPRESSION_NONE) << false;
+    QTest::newRow("float tiled") << 32 << int(SAMPLEFORMAT_IEEEFP) << 16 << int(COMPRESSION_LZW)
+                                 << false;
+    QTest::newRow("BigTIFF 16-bit")
+        << 16 << int(SAMPLEFORMAT_UINT) << 0 << int(COMPRESSION_NONE) << true;
+    QTest::newRow("BigTIFF float tiled")
+        << 32 << int(SAMPLEFORMAT_IEEEFP) << 16 << int(COMPRESSION_NONE) << true;
 }
 
 void TestFormats::tiffStackEqualsPages()
@@ -399,7 +407,8 @@ void TestFormats::tiffStackEqualsPages()
         TiffLayout one = s;
         one.pages = 1;
         one.firstPage = p;
-        const QString single = path(QStringLiteral("page-%1-%2.tif").arg(QTest::currentDataTag()).arg(p));
+        const QString single =
+            path(QStringLiteral("page-%1-%2.tif").arg(QTest::currentDataTag()).arg(p));
         QVERIFY(writeTiff(single, one));
         const auto fromStack = opened(stack, p);
         const auto fromFile = opened(single, 0);
@@ -453,7 +462,8 @@ void TestFormats::hdf5Projections()
     QFETCH(bool, chunked);
     DxFixture f;
     f.chunked = chunked;
-    f.type = std::vector<hid_t>{H5T_STD_U16LE, H5T_IEEE_F32BE, H5T_STD_I32LE, H5T_STD_U8LE}[size_t(type)];
+    f.type = std::vector<hid_t>{H5T_STD_U16LE, H5T_IEEE_F32BE, H5T_STD_I32LE,
+                                H5T_STD_U8LE}[size_t(type)];
     if (type == 1)
         f.data = [](int k, int x, int y) { return 0.25 * k - 0.5 * y + x; };
     if (type == 3) {
@@ -566,7 +576,8 @@ void TestFormats::unevenThetaUsedAndReported()
     const double c = (nu - 1) / 2.0;
     CtPhantom ph;
     // Parts off the axis and far from round, so that angles matter.
-    ph.parts = {Ellipsoid{0, 0, 0, 25, 5, 16, 0.2, 0.03, 0}, Ellipsoid{12, 0, 6, 4, 5, 9, 0.4, 0.2, 0},
+    ph.parts = {Ellipsoid{0, 0, 0, 25, 5, 16, 0.2, 0.03, 0},
+                Ellipsoid{12, 0, 6, 4, 5, 9, 0.4, 0.2, 0},
                 Ellipsoid{-11, 0, -8, 7, 5, 3, 0, 0.15, 0}};
     DxFixture f;
     f.projections = n;
@@ -605,7 +616,8 @@ void TestFormats::unevenThetaUsedAndReported()
     const QStringList notes = dxListingNotes(info, uneven);
     const QString told = notes.filter("not evenly spread").value(0);
     QVERIFY2(told.contains(QStringLiteral("angle %1 ").arg(worstAt)), qPrintable(told));
-    QVERIFY2(told.contains(QStringLiteral("is %1 degrees").arg(worst, 0, 'g', 4)), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("is %1 degrees").arg(worst, 0, 'g', 4)),
+             qPrintable(told));
     QVERIFY(dxListingNotes(probeDataExchange(plain), plain).filter("/exchange/theta").size() == 1);
 
     QList<double> truth;
@@ -656,7 +668,9 @@ void TestFormats::unevenThetaUsedAndReported()
         const RowAngles a = rowAngles(conds, set);
         QCOMPARE(int(a.theta.size()), n);
         for (int k = 0; k < n; ++k)
-            QVERIFY(std::abs(a.theta[size_t(k)] - (double(float(f.theta[size_t(k)])) + 5) / 180 * kPi) < 1e-15);
+            QVERIFY(
+                std::abs(a.theta[size_t(k)] - (double(float(f.theta[size_t(k)])) + 5) / 180 * kPi)
+                < 1e-15);
     }
     const double withAngles = error(uneven), evenSpread = error(plain);
     // Unweighted, the crowded small angles would outweigh the sparse large
@@ -680,20 +694,23 @@ void TestFormats::wrongLayoutRefused()
     QFETCH(int, layout);
     QFETCH(QString, found);
     const QString p = path(QStringLiteral("layout-%1.h5").arg(layout));
-    const hid_t file = H5Fcreate(QFile::encodeName(p).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
-    const hid_t g = H5Gcreate2(file, layout == 0 ? "entry" : "exchange", H5P_DEFAULT, H5P_DEFAULT,
-                               H5P_DEFAULT);
+    const hid_t file =
+        H5Fcreate(QFile::encodeName(p).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t g =
+        H5Gcreate2(file, layout == 0 ? "entry" : "exchange", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
     if (layout == 0 || layout == 1) {
         const hsize_t dims[2] = {4, 4};
         const hid_t space = H5Screate_simple(2, dims, nullptr);
-        H5Dclose(H5Dcreate2(g, "data", H5T_STD_U16LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+        H5Dclose(
+            H5Dcreate2(g, "data", H5T_STD_U16LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
         H5Sclose(space);
     } else if (layout == 2) {
         H5Gclose(H5Gcreate2(g, "data", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
     } else {
         const hsize_t dims[3] = {2, 4, 4};
         const hid_t space = H5Screate_simple(3, dims, nullptr);
-        H5Dclose(H5Dcreate2(g, "data", H5T_STD_I64LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+        H5Dclose(
+            H5Dcreate2(g, "data", H5T_STD_I64LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
         H5Sclose(space);
     }
     H5Gclose(g);
@@ -701,11 +718,12 @@ void TestFormats::wrongLayoutRefused()
 
     const DxInfo info = probeDataExchange(p);
     QVERIFY(!info.ok);
-    const QString expected = QStringLiteral(
-        "Not a Data Exchange HDF5 file (expected /exchange/data, a 3-D dataset (projections x rows "
-        "x columns) of 8, 16 or 32-bit integers or 32/64-bit floats, with /exchange/data_white, "
-        "/exchange/data_dark and /exchange/theta (degrees) optional; %1) : %2")
-                                 .arg(found, p);
+    const QString expected =
+        QStringLiteral(
+            "Not a Data Exchange HDF5 file (expected /exchange/data, a 3-D dataset (projections x rows "
+            "x columns) of 8, 16 or 32-bit integers or 32/64-bit floats, with /exchange/data_white, "
+            "/exchange/data_dark and /exchange/theta (degrees) optional; %1) : %2")
+            .arg(found, p);
     QCOMPARE(info.problem, expected);
     // The set refuses it with that message and stays empty.
     ImgDatas set;
@@ -721,18 +739,21 @@ void TestFormats::lyingSizeRefused_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("side past the bound") << QList<qulonglong>{3, 4, 70000}
                                          << "HDF5 projections of 70000 x 4 pixels are out of range";
-    QTest::newRow("pixels past the bound") << QList<qulonglong>{3, 40000, 40000}
-                                           << "HDF5 projections of 40000 x 40000 pixels are out of range";
-    QTest::newRow("projections past the bound") << QList<qulonglong>{(1ULL << 20) + 1, 4, 4}
-                                                << "HDF5 file claims 1048577 projections";
-    QTest::newRow("no projection") << QList<qulonglong>{0, 4, 4} << "HDF5 file claims 0 projections";
+    QTest::newRow("pixels past the bound")
+        << QList<qulonglong>{3, 40000, 40000}
+        << "HDF5 projections of 40000 x 40000 pixels are out of range";
+    QTest::newRow("projections past the bound")
+        << QList<qulonglong>{(1ULL << 20) + 1, 4, 4} << "HDF5 file claims 1048577 projections";
+    QTest::newRow("no projection")
+        << QList<qulonglong>{0, 4, 4} << "HDF5 file claims 0 projections";
 }
 
 void TestFormats::lyingSizeRefused()
 {
     QFETCH(QList<qulonglong>, dims);
     QFETCH(QString, message);
-    const QString p = path(QStringLiteral("lying-%1.h5").arg(QTest::currentDataTag()).replace(' ', '-'));
+    const QString p =
+        path(QStringLiteral("lying-%1.h5").arg(QTest::currentDataTag()).replace(' ', '-'));
     QVERIFY(writeClaim(p, "data", std::vector<hsize_t>(dims.begin(), dims.end())));
     QVERIFY(QFileInfo(p).size() < 1 << 20);
     const DxInfo info = probeDataExchange(p);
@@ -790,7 +811,8 @@ void TestFormats::outsideDataAndBombsRefused()
     const DxInfo info = probeDataExchange(p);
     ImgDataH5 img;
     img.filePath = p;
-    if (!found.isEmpty()) QTest::ignoreMessage(QtWarningMsg, qPrintable(info.problem));
+    if (!found.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(info.problem));
     const bool opened = img.open(0);
     ::alarm(0);
     if (found.isEmpty()) {
@@ -835,8 +857,8 @@ void TestFormats::manyFlatsAveragedWithinBound()
     QCOMPARE(info.whiteUsed, 512);
     QCOMPARE(dxListingNotes(info, p)
                  .filter("The flats (/exchange/data_white) are averaged over their first 512 of "
-                         "2049 frames (at most 256 MiB are read) : " +
-                         p)
+                         "2049 frames (at most 256 MiB are read) : "
+                         + p)
                  .size(),
              1);
 }
@@ -877,17 +899,19 @@ void TestFormats::setMemoryBounded()
     // The claim of the whole file is refused before a frame is read...
     QCOMPARE(set.claimProblem(p, frames, side, side, each, true),
              QStringLiteral("40 images of 128 x 128 pixels would take 2 MiB, more than the 1 MiB a "
-                            "set may take : ") +
-                 p);
+                            "set may take : ")
+                 + p);
     QVERIFY(set.claimProblem(p, 20, side, side, each, true).isEmpty());
     // ...and frames added one by one stop at the budget.
     int added = 0;
     const QString refusal = QStringLiteral("The images of the set would take more than the 1 MiB a "
-                                           "set may take; frame %1 not added : ") +
-                            p;
+                                           "set may take; frame %1 not added : ")
+                            + p;
     for (int k = 0; k < frames; ++k) {
-        if (added == 30) QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal.arg(k)));
-        if (!set.add(p, k)) break;
+        if (added == 30)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal.arg(k)));
+        if (!set.add(p, k))
+            break;
         ++added;
     }
     overrideSetMemoryBudget(before);
@@ -982,7 +1006,8 @@ void TestFormats::probedInAChildFirst()
         QVERIFY2(first.problem.startsWith(problem) && first.problem.endsWith(" : " + p),
                  qPrintable(first.problem));
     QCOMPARE(second.problem, first.problem);
-    if (added) QCOMPARE(rowOf(*set.image(0), 2)[1], f.data(1, 1, 2));
+    if (added)
+        QCOMPARE(rowOf(*set.image(0), 2)[1], f.data(1, 1, 2));
     // The probe ran once for the file, however often it was asked.
     if (!script.isEmpty()) {
         QFile r(runs);
@@ -1002,8 +1027,20 @@ void TestFormats::floatTiffSliceEqualsDataFile()
             result[size_t(z) * n + x] = std::sin(0.3 * x) * std::cos(0.2 * z) * 3 + 1e-3 * x;
     const double x0 = 5.5, z0 = 2, x1 = 44, z1 = 43.5, upper = 2.5, lower = -2, offset = 0.75;
     DataSaver saver;
-    SavingData dat{QString(), "slice", "E7", "00012", ctDataText(result.data(), n, n, x0, z0, x1, z1, upper, lower, offset), "dat", {}};
-    SavingData tif{QString(), "slice", "E7", "00012", floatTiffSlice(result.data(), n, n, x0, z0, x1, z1, upper, lower, offset), "tif", {}};
+    SavingData dat{QString(),
+                   "slice",
+                   "E7",
+                   "00012",
+                   ctDataText(result.data(), n, n, x0, z0, x1, z1, upper, lower, offset),
+                   "dat",
+                   {}};
+    SavingData tif{QString(),
+                   "slice",
+                   "E7",
+                   "00012",
+                   floatTiffSlice(result.data(), n, n, x0, z0, x1, z1, upper, lower, offset),
+                   "tif",
+                   {}};
     dat.path = tif.path = m_dir.path();
     saver.saveData(&dat);
     saver.saveData(&tif);
@@ -1065,7 +1102,8 @@ void TestFormats::floatTiffSliceEqualsDataFile()
     QCOMPARE(fromTif.ny, fromText.ny);
     for (int y = 0; y < fromTif.ny; ++y)
         for (int x = 0; x < fromTif.nx; ++x)
-            QVERIFY(std::abs(fromTif.value(x, y) - fromText.value(x, y)) <= 1e-5 * std::max(1.0, std::abs(fromText.value(x, y))));
+            QVERIFY(std::abs(fromTif.value(x, y) - fromText.value(x, y))
+                    <= 1e-5 * std::max(1.0, std::abs(fromText.value(x, y))));
 }
 
 QTEST_GUILESS_MAIN(TestFormats)

@@ -114,8 +114,8 @@ void TestImgDatas::adoptsSizeAndRefusesOthers()
     QVERIFY(set.add(big, 0));
     QCOMPARE(set.width, 2048);
     QCOMPARE(set.height, 2048);
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable("Mismatch image size: (2048, 2048) != (1024, 1024) : " + small));
+    QTest::ignoreMessage(
+        QtWarningMsg, qPrintable("Mismatch image size: (2048, 2048) != (1024, 1024) : " + small));
     QVERIFY(!set.add(small, 0));
     QCOMPARE(set.count(), 1);
     QCOMPARE(set.image(0)->filePath, big);
@@ -167,7 +167,8 @@ void TestImgDatas::missingFile()
     QCOMPARE(set.count(), 0);
 
     // A file that is ITEX but refused gives the set's own line.
-    const QString bad = writeFile(m_dir.filePath("bad.img"), itexBytes(0, 2, 2, 2, 1, {}, u16Ramp(2, 2)));
+    const QString bad =
+        writeFile(m_dir.filePath("bad.img"), itexBytes(0, 2, 2, 2, 1, {}, u16Ramp(2, 2)));
     QTest::ignoreMessage(QtWarningMsg, qPrintable("File is not ready to access " + bad));
     QVERIFY(!set.add(bad, 0));
     QCOMPARE(set.width, 0);
@@ -176,8 +177,9 @@ void TestImgDatas::missingFile()
     QByteArray noise("II*\0", 4);
     noise.append(QByteArray(60, char(0xA5)));
     const QString badTiff = writeFile(m_dir.filePath("bad.tif"), noise);
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^File is not ready to access .*bad\\.tif \\(.*\\S.*\\)$"));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^File is not ready to access .*bad\\.tif \\(.*\\S.*\\)$"));
     QVERIFY(!set.add(badTiff, 0));
     QVERIFY2(set.refusal().startsWith("File is not ready to access " + badTiff + " ("),
              qPrintable(set.refusal()));
@@ -190,7 +192,8 @@ void TestImgDatas::newSetOnlyOnceItOpens()
     const QString a0 = image("n0.img", 6, 4);
     const QString a1 = image("n1.img", 6, 4, 50);
     const QString other = image("n2.img", 3, 5);
-    const QString bad = writeFile(m_dir.filePath("nbad.img"), itexBytes(0, 2, 2, 2, 1, {}, u16Ramp(2, 2)));
+    const QString bad =
+        writeFile(m_dir.filePath("nbad.img"), itexBytes(0, 2, 2, 2, 1, {}, u16Ramp(2, 2)));
     ImgDatas set;
     QVERIFY(set.add(a0, 0));
     QVERIFY(set.add(a1, 0));
@@ -287,7 +290,8 @@ void TestImgDatas::referenceImages()
         QVERIFY(lines.isEmpty());
     } else {
         QCOMPARE(lines.size(), 2);
-        QVERIFY(lines[0].startsWith("I0 image size (" + QString::number(refWidth) + ", 8) differs"));
+        QVERIFY(
+            lines[0].startsWith("I0 image size (" + QString::number(refWidth) + ", 8) differs"));
         QVERIFY(lines[1].startsWith("BG image size"));
         QVERIFY(lines[1].endsWith(ref->filePath));
     }

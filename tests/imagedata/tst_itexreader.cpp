@@ -104,8 +104,9 @@ void TestItexReader::fileType()
     QFETCH(QByteArray, bytes);
     QFETCH(int, type);
     const QString p = writeFile(path("ft.bin"), bytes);
-    const QString told = "Unknown file type : " + p
-                         + " (expected an ITEX image (.img, .his), a TIFF image (.tif, .tiff) or an HDF5 file (.h5))";
+    const QString told =
+        "Unknown file type : " + p
+        + " (expected an ITEX image (.img, .his), a TIFF image (.tif, .tiff) or an HDF5 file (.h5))";
     if (type == 2)
         QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
     QString why;
@@ -195,8 +196,8 @@ void TestItexReader::commentProps_data()
         << QByteArray("Prop_ImageWidth=,Prop_ImageHeight=8,areSource=\"0,0,5,9\",") << true << 5
         << 8;
     QTest::newRow("not a number counts 0")
-        << QByteArray("Prop_ImageWidth=abc,Prop_ImageHeight=8,areSource=\"0,0,5,9\",") << true
-        << 5 << 8;
+        << QByteArray("Prop_ImageWidth=abc,Prop_ImageHeight=8,areSource=\"0,0,5,9\",") << true << 5
+        << 8;
     QTest::newRow("beyond 32 bits counts 0")
         << QByteArray("Prop_ImageWidth=4294967296,Prop_ImageHeight=8,areSource=\"0,0,5,9\",")
         << true << 5 << 8;
@@ -206,11 +207,9 @@ void TestItexReader::commentProps_data()
         << QByteArray("areSource=\"10,0,5,5\",") << false << 0 << 0;
     QTest::newRow("areSource overflowing difference")
         << QByteArray("areSource=\"-2147483648,0,2147483647,5\",") << false << 0 << 0;
-    QTest::newRow("no size information")
-        << QByteArray("Prop_ExposureTime1=2,") << false << 0 << 0;
+    QTest::newRow("no size information") << QByteArray("Prop_ExposureTime1=2,") << false << 0 << 0;
     QTest::newRow("absurd size refused")
-        << QByteArray("Prop_ImageWidth=2000000000,Prop_ImageHeight=2000000000,") << false << 0
-        << 0;
+        << QByteArray("Prop_ImageWidth=2000000000,Prop_ImageHeight=2000000000,") << false << 0 << 0;
     QTest::newRow("no comment") << QByteArray() << false << 0 << 0;
     QTest::newRow("multibyte characters")
         << QString::fromUtf8("Note=\xce\xb1\xce\xb2,Prop_ImageWidth=3,Prop_ImageHeight=2,").toUtf8()
@@ -272,8 +271,8 @@ void TestItexReader::pixelTypes_data()
     QTest::newRow("0 unsigned 8") << 0 << QByteArray("\xFF\x01", 2) << 255.0 << 1.0;
     QTest::newRow("1 signed 16") << 1 << QByteArray("\xFF\xFF\x00\x80", 4) << -1.0 << -32768.0;
     QTest::newRow("2 unsigned 16") << 2 << QByteArray("\xFF\xFF\x34\x12", 4) << 65535.0 << 4660.0;
-    QTest::newRow("3 signed 32") << 3 << QByteArray("\xFF\xFF\xFF\xFF\x00\x00\x00\x80", 8)
-                                 << -1.0 << -2147483648.0;
+    QTest::newRow("3 signed 32") << 3 << QByteArray("\xFF\xFF\xFF\xFF\x00\x00\x00\x80", 8) << -1.0
+                                 << -2147483648.0;
     QTest::newRow("4 float") << 4 << QByteArray("\x00\x00\xC0\x3F\x00\x00\x00\xC0", 8) << 1.5
                              << -2.0;
     QTest::newRow("7 unknown") << 7 << QByteArray("\xFF\xFF\xFF\xFF", 4) << 0.0 << 0.0;
@@ -365,9 +364,9 @@ void TestItexReader::missingPixels()
     QFETCH(int, pixelBytes);
     QFETCH(int, present);
     const QByteArray comment = sizeComment(propSide, propSide);
-    const QString p = writeFile(path("short.img"),
-                                itexBytes(int(comment.size()), headerSide, headerSide, 2, 1,
-                                          comment, u16Ramp(8, 8).left(pixelBytes)));
+    const QString p =
+        writeFile(path("short.img"), itexBytes(int(comment.size()), headerSide, headerSide, 2, 1,
+                                               comment, u16Ramp(8, 8).left(pixelBytes)));
     const QString message =
         QStringLiteral("ITEX frame 0 has %1 of %2 pixels; the rest read as 0 %3")
             .arg(present)
@@ -406,8 +405,8 @@ void TestItexReader::missingPixels()
                 for (int j = 0; j < 4; ++j) {
                     const int x = x0 + j;
                     const int i = y * propSide + x;
-                    const bool held = x >= 0 && x < propSide && y >= 0 && y < propSide
-                                      && i < present;
+                    const bool held =
+                        x >= 0 && x < propSide && y >= 0 && y < propSide && i < present;
                     QCOMPARE(span[size_t(j)], held ? double(i * 7) : 0.0);
                 }
                 QCOMPARE(span[4], 7.0);
@@ -436,9 +435,9 @@ void TestItexReader::refusedFrames()
     QFETCH(int, pixelBytes);
     QFETCH(int, frame);
     const QByteArray comment = sizeComment(2, 2);
-    const QString p = writeFile(path("refused.img"),
-                                itexBytes(int(comment.size()), 2, 2, 2, frames, comment,
-                                          u16Ramp(2, 2).left(pixelBytes)));
+    const QString p =
+        writeFile(path("refused.img"), itexBytes(int(comment.size()), 2, 2, 2, frames, comment,
+                                                 u16Ramp(2, 2).left(pixelBytes)));
     QTest::ignoreMessage(QtDebugMsg, qPrintable("ITEX frame holds no pixel data " + p));
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Can not open ImgData " + p));
     std::unique_ptr<ImgData> img(::createImgData(0));
@@ -557,7 +556,8 @@ void TestItexReader::concurrentReads()
 {
     const int w = 64, h = 48;
     const QByteArray comment = sizeComment(w, h);
-    writeFile(path("shared.img"), itexBytes(int(comment.size()), w, h, 2, 1, comment, u16Ramp(w, h)));
+    writeFile(path("shared.img"),
+              itexBytes(int(comment.size()), w, h, 2, 1, comment, u16Ramp(w, h)));
     auto img = openItex(path("shared.img"));
     QVERIFY(img);
     std::atomic<int> wrong{0};
@@ -587,7 +587,11 @@ void TestItexReader::manyImagesFewDescriptors()
         QSKIP("needs /proc/self/fd");
     const QByteArray comment = sizeComment(8, 8);
     writeFile(path("fd.img"), itexBytes(int(comment.size()), 8, 8, 2, 1, comment, u16Ramp(8, 8)));
-    auto openFds = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files).size(); };
+    auto openFds = [] {
+        return QDir(QStringLiteral("/proc/self/fd"))
+            .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)
+            .size();
+    };
     const qsizetype before = openFds();
     std::vector<std::unique_ptr<ImgData>> images;
     for (int i = 0; i < 300; ++i) {

@@ -38,7 +38,8 @@ private slots:
     void meanOfSeveral()
     {
         QTemporaryDir dir;
-        const QStringList files{writeImage(dir, "a.img", 5, 3, 100), writeImage(dir, "b.img", 5, 3, 130),
+        const QStringList files{writeImage(dir, "a.img", 5, 3, 100),
+                                writeImage(dir, "b.img", 5, 3, 130),
                                 writeImage(dir, "c.img", 5, 3, 400.5)};
         const MeanImageResult r = meanImage(files);
         std::unique_ptr<ImgData> img(r.image);
@@ -67,9 +68,9 @@ private slots:
         const QString a = writeImage(dir, "a.img", 4, 3, 10);
         const QString wide = writeImage(dir, "wide.img", 6, 3, 1000);
         const QString b = writeImage(dir, "b.img", 4, 3, 20);
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(QStringLiteral("Mismatch image size: (4, 3) != (6, 3) : ")
-                                        + wide));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("Mismatch image size: (4, 3) != (6, 3) : ") + wide));
         const MeanImageResult r = meanImage({a, wide, b});
         std::unique_ptr<ImgData> img(r.image);
         QVERIFY(img);

@@ -150,13 +150,24 @@ void TestTiffReader::truncatedStrips()
     // A hand-made 16 x 10 u16 TIFF with its directory before the pixels, cut
     // after 96 pixels: a detector file whose writing was interrupted.
     QByteArray f("II*\0", 4);
-    auto u16 = [&f](int v) { f += char(v & 0xFF); f += char(v >> 8); };
-    auto u32 = [&](qint64 v) { u16(int(v & 0xFFFF)); u16(int(v >> 16)); };
+    auto u16 = [&f](int v) {
+        f += char(v & 0xFF);
+        f += char(v >> 8);
+    };
+    auto u32 = [&](qint64 v) {
+        u16(int(v & 0xFFFF));
+        u16(int(v >> 16));
+    };
     auto entry = [&](int tag, int type, qint64 value) {
         u16(tag);
         u16(type);
         u32(1);
-        if (type == 3) { u16(int(value)); u16(0); } else { u32(value); }
+        if (type == 3) {
+            u16(int(value));
+            u16(0);
+        } else {
+            u32(value);
+        }
     };
     u32(8);
     u16(9);

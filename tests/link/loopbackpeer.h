@@ -42,19 +42,22 @@ public:
 
     void write(const QByteArray &bytes)
     {
-        if (m_socket) m_socket->write(bytes);
+        if (m_socket)
+            m_socket->write(bytes);
     }
     // Closes the current connection, as a peer that quits does.
     void dropClient()
     {
-        if (m_socket) m_socket->close();
+        if (m_socket)
+            m_socket->close();
     }
 
 private:
     void accept()
     {
         while (QTcpSocket *s = m_server.nextPendingConnection()) {
-            if (m_socket) m_socket->deleteLater();
+            if (m_socket)
+                m_socket->deleteLater();
             m_socket = s;
             ++m_connections;
             m_received.clear();
@@ -66,7 +69,8 @@ private:
 
     void read(QTcpSocket *s)
     {
-        if (s != m_socket) return;
+        if (s != m_socket)
+            return;
         const QByteArray bytes = s->readAll();
         m_received += bytes;
         m_partial += bytes;
@@ -75,7 +79,8 @@ private:
             const QByteArray line = m_partial.left(lf);
             m_partial.remove(0, lf + 1);
             m_lines << line;
-            if (m_responder) m_responder(line, s);
+            if (m_responder)
+                m_responder(line, s);
         }
     }
 

@@ -24,9 +24,11 @@ LoopbackPeer::Responder viewer(bool staysBusy = false)
 {
     return [staysBusy](const QByteArray &line, QTcpSocket *s) {
         const QByteArray word = line.left(line.indexOf(' '));
-        if (word == "myName") return;
+        if (word == "myName")
+            return;
         s->write("ISBUSY 1\n");
-        if (!staysBusy) s->write("ISBUSY 0 " + word.toLower() + "\r\n");
+        if (!staysBusy)
+            s->write("ISBUSY 0 " + word.toLower() + "\r\n");
     };
 }
 
@@ -34,13 +36,15 @@ QList<QByteArray> requestLines(const LoopbackPeer &peer)
 {
     QList<QByteArray> out;
     for (const QByteArray &l : peer.lines())
-        if (l != kGreeting) out << l;
+        if (l != kGreeting)
+            out << l;
     return out;
 }
 
 bool makeFile(const QString &path)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write("0\n") == 2;
 }
@@ -101,7 +105,8 @@ bool TestPeerDriver::setUpLink(Rig &rig, LoopbackPeer::Responder responder)
 {
     auto &[peer, link, driver] = rig;
     peer.setResponder(std::move(responder));
-    if (!peer.listen()) return false;
+    if (!peer.listen())
+        return false;
     driver.setSettingsSource([this] { return m_settings; });
     driver.setLink(&link);
     link.setEndpoint(QStringLiteral("127.0.0.1"), peer.port());
@@ -286,9 +291,10 @@ void TestPeerDriver::continuousStepZeroUntilPressed()
     // would leave the link busy and the driver out of stage 0.
     QTRY_COMPARE(driver.sklStage(), 0);
     QTRY_VERIFY(!link.isBusy());
-    const QByteArray load =
-        "LOAD_I1_FILES new " +
-        QDir(m_settings.dataSaveDir).absoluteFilePath(QStringLiteral("r-e1-00010.dat")).toLatin1();
+    const QByteArray load = "LOAD_I1_FILES new "
+                            + QDir(m_settings.dataSaveDir)
+                                  .absoluteFilePath(QStringLiteral("r-e1-00010.dat"))
+                                  .toLatin1();
     const QList<QByteArray> lines = requestLines(peer);
     for (int i = 0; i < lines.size(); ++i)
         QCOMPARE(lines.at(i), i % 2 == 0 ? load : QByteArray("ANALYZER_EXEC_2DA 00010"));

@@ -321,7 +321,8 @@ void TestSpeklaLink::isBusyLines()
     SpeklaLink link;
     link.receiveAnMsg("ISBUSY 0 old");
     QCOMPARE(link.lastDone(), QStringLiteral("OLD"));
-    if (busyBefore) link.exec2dA(QStringLiteral("00001")); // unconnected: sets busy, sends nothing
+    if (busyBefore)
+        link.exec2dA(QStringLiteral("00001")); // unconnected: sets busy, sends nothing
     QCOMPARE(link.isBusy(), busyBefore);
     QCOMPARE(link.lastDone(), QStringLiteral("OLD"));
 

@@ -17,7 +17,8 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 quint16 closedPort()
 {
     QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0)) qFatal("no loopback port");
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        qFatal("no loopback port");
     return s.serverPort();
 }
 
@@ -295,7 +296,8 @@ void TestTcpClient::overlongLines()
     const QByteArray longLine(length, 'x');
     peer.write("before\n" + longLine + "\nafter\n");
     QList<QByteArray> expected{"before"};
-    if (delivered) expected << longLine;
+    if (delivered)
+        expected << longLine;
     expected << "after";
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), expected.size(), 20000);
     QCOMPARE(messagesOf(spy), expected);
@@ -328,9 +330,8 @@ void TestTcpClient::floodReadInBoundedTurns()
     for (int i = 0; distinct.size() < 2 * 1024 * 1024; ++i)
         distinct += "line " + QByteArray::number(i % 100000 + 100000) + '\n';
     peer.write(flood + distinct + "ISBUSY 0 LOAD_I1_FILES\n");
-    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty()
-                                 && spy.last().at(0).toByteArray() == "ISBUSY 0 LOAD_I1_FILES",
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !spy.isEmpty() && spy.last().at(0).toByteArray() == "ISBUSY 0 LOAD_I1_FILES", 30000);
     turn.stop();
 
     // Distinct lines of 12 bytes: at most two reads' worth of them (the

@@ -1,22 +1,22 @@
+#include "common/configstore.h"
+#include "common/messagelog.h"
 #include "dataselect/selectafile.h"
 #include "dataselect/selectaimgfile.h"
 #include "dataselect/selectdatafiles.h"
 #include "display/rawdisp.h"
 #include "display/seekctrl.h"
-#include "tools/ctdatagen.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "imagedata/itexwriter.h"
-#include "common/configstore.h"
-#include "common/messagelog.h"
 #include "mainwindow/body.h"
 #include "mainwindow/messagewindow.h"
+#include "recon/calccontroller.h"
 #include "recon/ctcalc2.h"
 #include "recon/ctcalc2ui.h"
-#include "recon/sinogram.h"
-#include "recon/calccontroller.h"
 #include "recon/procctrl.h"
 #include "recon/reconstruct.h"
+#include "recon/sinogram.h"
+#include "tools/ctdatagen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,8 +35,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "tests/generatedset.h"
 #include "tests/fieldroom.h"
+#include "tests/generatedset.h"
 #include "tests/widgettest.h"
 #include <QThread>
 
@@ -175,16 +175,18 @@ void TestBody::tabOrder_data()
     QTest::addColumn<int>("engines");
     QTest::addColumn<QStringList>("tabs");
     QTest::newRow("default") << "" << 4
-                             << QStringList{"Raw Image", "Sinogram", "CT Reconstructed Image", "CT2",
-                                            "I0 Image", "BG Image", "CT Images", "3D View"};
+                             << QStringList{"Raw Image", "Sinogram", "CT Reconstructed Image",
+                                            "CT2",       "I0 Image", "BG Image",
+                                            "CT Images", "3D View"};
     QTest::newRow("all engines, four threads")
-        << "1" << 4
-        << QStringList{"Raw Image", "Sinogram", "CT Reconstructed Image", "I0 Image", "BG Image",
-                       "CT Images", "3D View", "CT2 1", "CT2 2", "CT2 3", "CT2 4"};
-    QTest::newRow("value other than 1") << "2" << 3
-                                        << QStringList{"Raw Image", "Sinogram",
-                                                       "CT Reconstructed Image", "CT2", "I0 Image",
-                                                       "BG Image", "CT Images", "3D View"};
+        << "1" << 4 << QStringList{"Raw Image", "Sinogram", "CT Reconstructed Image",
+                                   "I0 Image",  "BG Image", "CT Images",
+                                   "3D View",   "CT2 1",    "CT2 2",
+                                   "CT2 3",     "CT2 4"};
+    QTest::newRow("value other than 1")
+        << "2" << 3 << QStringList{"Raw Image", "Sinogram", "CT Reconstructed Image",
+                                   "CT2",       "I0 Image", "BG Image",
+                                   "CT Images", "3D View"};
 }
 
 void TestBody::tabOrder()
@@ -345,9 +347,7 @@ void TestBody::autoSaveLandsOnDisk()
     calc->conds().dataSetRange = 180;
     CtCalc2 *engine = body.engines().at(1);
     QSignalSpy done(engine, &CtCalc2::calcFinished);
-    QMetaObject::invokeMethod(engine, [engine] {
-        engine->startCt(engine, false, 14.5, 20, true);
-    });
+    QMetaObject::invokeMethod(engine, [engine] { engine->startCt(engine, false, 14.5, 20, true); });
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
     // The saver writes after the engine; both files appear under the tag.
     const QString dat = out.filePath("E7100/slice-E7100-00020.dat");
@@ -389,7 +389,8 @@ void TestBody::heldSetNotChanged()
 
     // While a run holds the set, neither the set nor the I0 image changes.
     body.imgDatas()->hold();
-    QTest::ignoreMessage(QtWarningMsg, "A calculation is running, the selected files are not loaded");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "A calculation is running, the selected files are not loaded");
     child<SelectDataFiles>(body, "CTFiles")->selectFiles(b);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not replaced"));
     i0->fileSelected0(a[1]);
@@ -428,7 +429,8 @@ void TestBody::multiFrameFile()
         QFile f(his);
         QVERIFY(f.resize(probe.dataOffset + 2 * (64 + probe.frameBytes) + probe.frameBytes / 2));
         const QString told = "ITEX file lacks 2 of its 4 frames, wholly or in part; the missing "
-                             "pixels read as 0 " + his;
+                             "pixels read as 0 "
+                             + his;
         QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
     }
     Body body;
@@ -542,8 +544,8 @@ void TestBody::lyingFrameCount()
     Body body;
     QSignalSpy turns(&body, &Body::askLoadNextMultiData);
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable("ITEX header announces 65535 frames, the file holds 2 : " + his));
+    QTest::ignoreMessage(
+        QtWarningMsg, qPrintable("ITEX header announces 65535 frames, the file holds 2 : " + his));
     child<SelectDataFiles>(body, "CTFiles")->selectFile(his);
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(body.imgDatas()->count(), 2);
@@ -792,7 +794,7 @@ void TestBody::newSelectionKeepsSetUntilAFileLoads_data()
 {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("messages"); // warnings, in order
-    QTest::addColumn<int>("images");            // in the set afterwards
+    QTest::addColumn<int>("images");           // in the set afterwards
     const QString text = m_dir.filePath("notes.img");
     QFile f(text);
     if (!f.open(QIODevice::WriteOnly))
@@ -807,10 +809,10 @@ void TestBody::newSelectionKeepsSetUntilAFileLoads_data()
     const QString gone = "Unknown file type : " + missing + " (no such file)";
     const QStringList other = makeSet("keepOther", 64, 48, 2);
     QTest::newRow("a file of no known type")
-        << QStringList{text} << QStringList{unknown,
-                                            "No file of the new selection could be loaded (1 "
-                                            "refused, first: " + unknown
-                                                + "); the 3 image(s) loaded before stay"}
+        << QStringList{text}
+        << QStringList{unknown, "No file of the new selection could be loaded (1 "
+                                "refused, first: "
+                                    + unknown + "); the 3 image(s) loaded before stay"}
         << 3;
     QTest::newRow("two refused")
         << QStringList{missing, text}
@@ -819,8 +821,9 @@ void TestBody::newSelectionKeepsSetUntilAFileLoads_data()
                            + "); the 3 image(s) loaded before stay"}
         << 3;
     QTest::newRow("no file")
-        << QStringList{} << QStringList{"The new selection holds no file; the 3 image(s) loaded "
-                                        "before stay"}
+        << QStringList{}
+        << QStringList{"The new selection holds no file; the 3 image(s) loaded "
+                       "before stay"}
         << 3;
     // Once a file loads, the new set (of its own size) replaces the old.
     QTest::newRow("refused, then loaded") << QStringList{text} + other << QStringList{unknown} << 2;

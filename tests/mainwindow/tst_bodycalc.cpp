@@ -1,21 +1,21 @@
 #include "mainwindow/body.h"
 
+#include "automation/batchcmd.h"
 #include "common/messagelog.h"
 #include "dataselect/selectafile.h"
 #include "dataselect/selectdatafiles.h"
 #include "display/rawdisp.h"
-#include "tools/ctdatagen.h"
 #include "imagedata/imgdatas.h"
 #include "recon/calccontroller.h"
-#include "recon/ctcalc2.h"
 #include "recon/ctcalc.h"
+#include "recon/ctcalc2.h"
 #include "recon/ctcalc2ui.h"
 #include "recon/ctdisp.h"
 #include "recon/procctrl.h"
 #include "recon/sinogram.h"
 #include "tests/generatedset.h"
-#include "automation/batchcmd.h"
 #include "tests/widgettest.h"
+#include "tools/ctdatagen.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -24,10 +24,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
-#include <QTabWidget>
 
 #include <memory>
 
@@ -84,19 +84,22 @@ QList<CtCalcPanel *> calcPanelsOf(Body &body)
 
 QString displayRegion(const CtCalcPanel *p)
 {
-    return QStringList{p->Drx0->text(), p->Drz0->text(), p->Drx1->text(), p->Drz1->text()}.join(' ');
+    return QStringList{p->Drx0->text(), p->Drz0->text(), p->Drx1->text(), p->Drz1->text()}.join(
+        ' ');
 }
 
 QString calcRegion(const CtCalcPanel *p)
 {
-    return QStringList{p->Crx0->text(), p->Crz0->text(), p->Crx1->text(), p->Crz1->text()}.join(' ');
+    return QStringList{p->Crx0->text(), p->Crz0->text(), p->Crx1->text(), p->Crz1->text()}.join(
+        ' ');
 }
 
 // The region an engine holds, read in its own thread.
 CalcRegion engineRegion(CtCalc2 *e)
 {
     CalcRegion r;
-    QMetaObject::invokeMethod(e, [&] { r = e->calcRegion(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        e, [&] { r = e->calcRegion(); }, Qt::BlockingQueuedConnection);
     return r;
 }
 } // namespace
@@ -136,7 +139,8 @@ void TestBodyCalc::singleEngineRun()
     // Only the single-engine panel worked, on the slice of the window.
     QCOMPARE(started.count(), 0);
     QVERIFY(!ct1->isRunning());
-    QCOMPARE(ct1->ShowSliceNo->text(), QString::number(child<ProcCtrl>(body, "procCtrl")->sliceNo()));
+    QCOMPARE(ct1->ShowSliceNo->text(),
+             QString::number(child<ProcCtrl>(body, "procCtrl")->sliceNo()));
     QVERIFY(!ct1->DispCt->image.isNull());
     QVERIFY(ct1->kernel().n() > 0);
     QVERIFY(child<QPushButton>(body, "CalcCT")->styleSheet().contains("213, 245, 255"));
@@ -223,7 +227,8 @@ void TestBodyCalc::startWhileLoading()
     QSignalSpy finished(&body, &Body::calcFinished);
     child<SelectDataFiles>(body, "CTFiles")->selectFiles(files);
     // Pressed before the first file has loaded: the run waits.
-    QTest::ignoreMessage(QtDebugMsg, "Files are loading; the calculation starts when they are loaded");
+    QTest::ignoreMessage(QtDebugMsg,
+                         "Files are loading; the calculation starts when they are loaded");
     QTest::mouseClick(child<QPushButton>(body, "CalcCT"), Qt::LeftButton);
     QCOMPARE(started.count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
@@ -271,7 +276,8 @@ void TestBodyCalc::zoomReachesEveryPanelOnce()
     Body body(nullptr, 3);
     const QList<CtCalcPanel *> panels = calcPanelsOf(body);
     // Values the fields cannot hold exactly, as a zoom makes them.
-    body.batchExCmd(BatchCmd::parse("ct_set_disp_region 0.1234567 0.7654321 99.1234567 98.7654321"));
+    body.batchExCmd(
+        BatchCmd::parse("ct_set_disp_region 0.1234567 0.7654321 99.1234567 98.7654321"));
     QWidget *surface = panels.at(panel)->DispCt->dispB;
     surface->resize(300, 300);
     std::vector<std::unique_ptr<QSignalSpy>> spies;
@@ -279,8 +285,9 @@ void TestBodyCalc::zoomReachesEveryPanelOnce()
         spies.push_back(std::make_unique<QSignalSpy>(p, &CtCalcPanel::dRUpdated));
     if (drag) {
         QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(100, 100));
-        QMouseEvent move(QEvent::MouseMove, QPointF(160, 130), surface->mapToGlobal(QPointF(160, 130)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(160, 130),
+                         surface->mapToGlobal(QPointF(160, 130)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(surface, &move);
         QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(160, 130));
     } else {
@@ -343,8 +350,9 @@ void TestBodyCalc::nonFiniteRegionRefused()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Not a finite number: "));
     body.batchExCmd(BatchCmd::parse(line));
     // Set directly, as a panel or a tool would, the same is refused.
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^A calculation region must be four finite numbers, refused:"));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^A calculation region must be four finite numbers, refused:"));
     body.ctCalc()->setCR(qQNaN(), 0, 10, 10);
     for (CtCalcPanel *p : calcPanelsOf(body)) {
         QCOMPARE(displayRegion(p), QString("1 2 30 40"));
@@ -534,7 +542,8 @@ void TestBodyCalc::fixedColourScale()
     // The engines draw with it too.
     for (CtCalc2 *e : body.engines()) {
         GreyLevel g;
-        QMetaObject::invokeMethod(e, [&] { g = e->bar(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            e, [&] { g = e->bar(); }, Qt::BlockingQueuedConnection);
         QCOMPARE(g.minV, -0.5);
         QCOMPARE(g.maxV, 2.5);
     }
@@ -559,16 +568,29 @@ void TestBodyCalc::axisChangeKeepsWhatWasSetSinceTheLoad_data()
     // last slice 39, regions up to 29. Under the vertical axis a load
     // chooses slice 15, CoR 20, last slice 29 and regions up to 39.
     const QString v = "0 0 39 39";
-    QTest::newRow("nothing set") << "" << "" << "" << 15 << 20.0 << 29 << v << v;
-    QTest::newRow("slice typed") << "SliceNo" << "7" << "" << 7 << 20.0 << 29 << v << v;
-    QTest::newRow("CoR typed") << "Cor" << "12.5" << "" << 15 << 12.5 << 29 << v << v;
-    QTest::newRow("slice by command") << "" << "" << "ct_proc_slice 9" << 9 << 20.0 << 29 << v << v;
-    QTest::newRow("last slice by command")
-        << "" << "" << "ct_slice_to 5" << 15 << 20.0 << 5 << v << v;
+    QTest::newRow("nothing set") << ""
+                                 << ""
+                                 << "" << 15 << 20.0 << 29 << v << v;
+    QTest::newRow("slice typed") << "SliceNo"
+                                 << "7"
+                                 << "" << 7 << 20.0 << 29 << v << v;
+    QTest::newRow("CoR typed") << "Cor"
+                               << "12.5"
+                               << "" << 15 << 12.5 << 29 << v << v;
+    QTest::newRow("slice by command") << ""
+                                      << ""
+                                      << "ct_proc_slice 9" << 9 << 20.0 << 29 << v << v;
+    QTest::newRow("last slice by command") << ""
+                                           << ""
+                                           << "ct_slice_to 5" << 15 << 20.0 << 5 << v << v;
     QTest::newRow("calculation region by command")
-        << "" << "" << "ct_set_calc_region 2 3 20 21" << 15 << 20.0 << 29 << "2 3 20 21" << v;
+        << ""
+        << ""
+        << "ct_set_calc_region 2 3 20 21" << 15 << 20.0 << 29 << "2 3 20 21" << v;
     QTest::newRow("display region by command")
-        << "" << "" << "ct_set_disp_region 1 1 9 9" << 15 << 20.0 << 29 << v << "1 1 9 9";
+        << ""
+        << ""
+        << "ct_set_disp_region 1 1 9 9" << 15 << 20.0 << 29 << v << "1 1 9 9";
 }
 
 // The values the load chose follow the new axis as if the load had ended
@@ -624,7 +646,8 @@ void TestBodyCalc::axisChangeKeepsWhatWasSetSinceTheLoad()
     // Back to the horizontal axis: what still holds the load's choice
     // follows again, what was set stays.
     QTest::mouseClick(child<QRadioButton>(*proc, "RotAxH"), Qt::LeftButton);
-    QCOMPARE(proc->sliceNo(), field == "SliceNo" || command.startsWith("ct_proc_slice") ? slice : 20);
+    QCOMPARE(proc->sliceNo(),
+             field == "SliceNo" || command.startsWith("ct_proc_slice") ? slice : 20);
     QCOMPARE(proc->cor(), field == "Cor" ? cor : 15.0);
     QCOMPARE(proc->sliceTo(), command.startsWith("ct_slice_to") ? lastSlice : 39);
 }
@@ -679,7 +702,8 @@ void TestBodyCalc::autoSaveNeedsAFolder()
         // Slice 12 of the default sub-folders: one per slice.
         QTRY_COMPARE(QDir(out.filePath("00012")).entryList(QDir::Files).size(), 2);
     } else {
-        QTRY_VERIFY(child<QLineEdit>(body, "StatusMessage")->text().endsWith("Warning: " + message));
+        QTRY_VERIFY(
+            child<QLineEdit>(body, "StatusMessage")->text().endsWith("Warning: " + message));
     }
     QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     stopRoutingMessages();

@@ -9,34 +9,34 @@
 #include "dataselect/selectdatafiles.h"
 #include "display/colorbar.h"
 #include "display/seekctrl.h"
-#include "tools/ctdatagen.h"
 #include "imagedata/imgdatas.h"
 #include "recon/calccontroller.h"
-#include "recon/ctcalc.h"
-#include "recon/ctdisp.h"
-#include "recon/ctcalc2ui.h"
 #include "recon/corpreviewwindow.h"
+#include "recon/ctcalc.h"
+#include "recon/ctcalc2ui.h"
+#include "recon/ctdisp.h"
 #include "recon/procctrl.h"
-#include "recon/sinogram.h"
 #include "recon/rampfilter.h"
+#include "recon/sinogram.h"
 #include "tests/generatedset.h"
 #include "tests/headless.h"
 #include "tests/truthslice.h"
 #include "tests/widgettest.h"
+#include "tools/ctdatagen.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
@@ -53,10 +53,7 @@ class TestWindowCommands : public QObject
 
 private:
     // Sends one line to the dispatcher as the batch engine does.
-    void run(Body &body, const QString &line)
-    {
-        body.batchExCmd(BatchCmd::parse(line));
-    }
+    void run(Body &body, const QString &line) { body.batchExCmd(BatchCmd::parse(line)); }
     // Runs the program with no display at all on a batch file of `lines`,
     // which ends it; what it wrote to stderr.
     void runHeadless(const QString &name, const QByteArray &lines, QByteArray &err);
@@ -147,16 +144,36 @@ void TestWindowCommands::settings_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("text");
-    QTest::newRow("capital keyword") << "CT_COR 123.5" << "Cor" << "123.5";
-    QTest::newRow("slice") << "ct_proc_slice 12" << "SliceNo" << "12";
-    QTest::newRow("slice from") << "ct_slice_from 3" << "SliceFrom" << "3";
-    QTest::newRow("slice to") << "ct_slice_to 44" << "SliceTo" << "44";
-    QTest::newRow("angle origin") << "ct_angle_origin 12.5" << "AngleOriginDeg" << "12.5";
-    QTest::newRow("angle offset") << "ct_angle_offset -3" << "AngleOriginDeg" << "-3";
-    QTest::newRow("range") << "ct_dataset_range 360" << "DataSetRangeDeg" << "360";
-    QTest::newRow("colour min") << "fix_color_min 0.00012345678" << "ColorMin" << "0.000123457";
-    QTest::newRow("upper limit") << "auto_save_data_upper_limit 2e3" << "DataUpperLimit" << "2e3";
-    QTest::newRow("quoted path") << "auto_save_data_path \"/tmp/a b\"" << "FilePath" << "/tmp/a b";
+    QTest::newRow("capital keyword") << "CT_COR 123.5"
+                                     << "Cor"
+                                     << "123.5";
+    QTest::newRow("slice") << "ct_proc_slice 12"
+                           << "SliceNo"
+                           << "12";
+    QTest::newRow("slice from") << "ct_slice_from 3"
+                                << "SliceFrom"
+                                << "3";
+    QTest::newRow("slice to") << "ct_slice_to 44"
+                              << "SliceTo"
+                              << "44";
+    QTest::newRow("angle origin") << "ct_angle_origin 12.5"
+                                  << "AngleOriginDeg"
+                                  << "12.5";
+    QTest::newRow("angle offset") << "ct_angle_offset -3"
+                                  << "AngleOriginDeg"
+                                  << "-3";
+    QTest::newRow("range") << "ct_dataset_range 360"
+                           << "DataSetRangeDeg"
+                           << "360";
+    QTest::newRow("colour min") << "fix_color_min 0.00012345678"
+                                << "ColorMin"
+                                << "0.000123457";
+    QTest::newRow("upper limit") << "auto_save_data_upper_limit 2e3"
+                                 << "DataUpperLimit"
+                                 << "2e3";
+    QTest::newRow("quoted path") << "auto_save_data_path \"/tmp/a b\""
+                                 << "FilePath"
+                                 << "/tmp/a b";
 }
 
 void TestWindowCommands::settings()
@@ -289,15 +306,15 @@ void TestWindowCommands::ringKeyword_data()
     QTest::addColumn<int>("method");
     QTest::addColumn<double>("strength");
     QTest::addColumn<QString>("message");
-    QTest::newRow("sorting, default") << "ct_ring_removal sorting" << int(RingMethod::Sorting)
-                                      << 11.0 << "";
-    QTest::newRow("any case, strength") << "CT_RING_REMOVAL Wavelet-FFT 3.5"
-                                        << int(RingMethod::WaveletFft) << 3.5 << "";
+    QTest::newRow("sorting, default")
+        << "ct_ring_removal sorting" << int(RingMethod::Sorting) << 11.0 << "";
+    QTest::newRow("any case, strength")
+        << "CT_RING_REMOVAL Wavelet-FFT 3.5" << int(RingMethod::WaveletFft) << 3.5 << "";
     QTest::newRow("none") << "ct_ring_removal NONE 4" << int(RingMethod::None) << 0.0 << "";
-    QTest::newRow("profile, default") << "ct_ring_removal profile" << int(RingMethod::Profile)
-                                      << 7.0 << "";
-    QTest::newRow("no number") << "ct_ring_removal sorting abc" << int(RingMethod::Sorting)
-                               << 11.0 << "";
+    QTest::newRow("profile, default")
+        << "ct_ring_removal profile" << int(RingMethod::Profile) << 7.0 << "";
+    QTest::newRow("no number") << "ct_ring_removal sorting abc" << int(RingMethod::Sorting) << 11.0
+                               << "";
     const QString refused = "ct_ring_removal: unknown method \"%1\" (one of none, sorting, "
                             "wavelet-fft, profile); ring removal stays wavelet-fft";
     QTest::newRow("unknown") << "ct_ring_removal median 5" << int(RingMethod::WaveletFft) << 7.0
@@ -386,7 +403,8 @@ void TestWindowCommands::corPreview()
         const QImage shot = strip->grab().toImage();
         const QRect r = strip->tileRect(i);
         for (int y = r.top() - 6; y <= r.top() - 2; ++y)
-            if (shot.pixelColor(r.center().x(), y) == QColor(255, 220, 60)) return true;
+            if (shot.pixelColor(r.center().x(), y) == QColor(255, 220, 60))
+                return true;
         return false;
     };
     QVERIFY(framed(3));
@@ -420,8 +438,8 @@ void TestWindowCommands::unknownLinesCompleteAtOnce()
     Body body(nullptr, 1);
     QSignalSpy done(&body, &Body::callBatchCheckEnd);
     const QString before = child<QLineEdit>(body, "Cor")->text();
-    for (const QString &line : {QString("loop"), QString(""), QString("DataRoot /x"),
-                                QString("INCLUDE other.cfg")})
+    for (const QString &line :
+         {QString("loop"), QString(""), QString("DataRoot /x"), QString("INCLUDE other.cfg")})
         run(body, line);
     QCOMPARE(done.count(), 4);
     QCOMPARE(child<QLineEdit>(body, "Cor")->text(), before);
@@ -526,8 +544,9 @@ void TestWindowCommands::headlessRegions()
     const QByteArray err = proc.readAllStandardError();
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
     QVERIFY2(proc.exitCode() == 0, err.constData());
-    QVERIFY2(err.contains("Not a finite number: \"nan\" in the line \"ct_set_calc_region nan 0 0 0\""),
-             err.constData());
+    QVERIFY2(
+        err.contains("Not a finite number: \"nan\" in the line \"ct_set_calc_region nan 0 0 0\""),
+        err.constData());
     QFile saved(out + "/slice--00005.dat");
     QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(saved.fileName()));
     // The region typed last: x 2 to 13, z 3 to 14, one line per pixel.
@@ -545,14 +564,34 @@ void TestWindowCommands::numbersThatDoNotParse_data()
     QTest::addColumn<QString>("bad");
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("integer too large") << "ct_proc_slice 12" << "ct_proc_slice 1e308" << "SliceNo" << "12";
-    QTest::newRow("beyond an int") << "ct_slice_to 44" << "ct_slice_to 99999999999" << "SliceTo" << "44";
-    QTest::newRow("nan") << "ct_cor 123.5" << "ct_cor nan" << "Cor" << "123.5";
-    QTest::newRow("text") << "ct_cor 123.5" << "ct_cor abc" << "Cor" << "123.5";
-    QTest::newRow("missing") << "ct_cor 123.5" << "ct_cor" << "Cor" << "123.5";
-    QTest::newRow("infinite") << "fix_color_min 0.5" << "fix_color_min -inf" << "ColorMin" << "0.5";
-    QTest::newRow("second of two") << "ct_recorded_cor_1 10 20.5" << "ct_recorded_cor_1 11 x"
-                                   << "RecordedCoR1" << "20.5 at 10";
+    QTest::newRow("integer too large") << "ct_proc_slice 12"
+                                       << "ct_proc_slice 1e308"
+                                       << "SliceNo"
+                                       << "12";
+    QTest::newRow("beyond an int") << "ct_slice_to 44"
+                                   << "ct_slice_to 99999999999"
+                                   << "SliceTo"
+                                   << "44";
+    QTest::newRow("nan") << "ct_cor 123.5"
+                         << "ct_cor nan"
+                         << "Cor"
+                         << "123.5";
+    QTest::newRow("text") << "ct_cor 123.5"
+                          << "ct_cor abc"
+                          << "Cor"
+                          << "123.5";
+    QTest::newRow("missing") << "ct_cor 123.5"
+                             << "ct_cor"
+                             << "Cor"
+                             << "123.5";
+    QTest::newRow("infinite") << "fix_color_min 0.5"
+                              << "fix_color_min -inf"
+                              << "ColorMin"
+                              << "0.5";
+    QTest::newRow("second of two") << "ct_recorded_cor_1 10 20.5"
+                                   << "ct_recorded_cor_1 11 x"
+                                   << "RecordedCoR1"
+                                   << "20.5 at 10";
 }
 
 void TestWindowCommands::numbersThatDoNotParse()
@@ -643,7 +682,8 @@ void TestWindowCommands::refusedCommandFailsAndBatchGoesOn_data()
     QTest::addColumn<QString>("lines");
     QTest::addColumn<QString>("message");
     generatedProjections(m_dir.filePath("refused"), 24, 16, 6);
-    const QString load = QStringLiteral("images_load %1 sample-*.img\n").arg(m_dir.filePath("refused"));
+    const QString load =
+        QStringLiteral("images_load %1 sample-*.img\n").arg(m_dir.filePath("refused"));
     QTest::newRow("calc_exec, data saved to no folder")
         << load + "calc_ct2 1\nauto_save_data 1\ncalc_exec\n"
         << "No folder is chosen for \"Auto Save Data\": the calculation does not start";
@@ -681,7 +721,6 @@ void TestWindowCommands::refusedCommandFailsAndBatchGoesOn()
     // Nothing was written into the working directory.
     QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
-
 
 // Loaded under the default horizontal axis, then the axis is made vertical
 // by the batch: the run reconstructs the middle row of the images over the

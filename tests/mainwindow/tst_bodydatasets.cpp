@@ -64,10 +64,9 @@ void TestBodyDataSets::seriesInEveryLayout_data()
         << "add_inf_Eng_Dirs 1\nseq_exec_file_pattern *.img\nseq_exec_select_i0 %1 I0-*.img\n"
         << QStringList{"7100", "7120", "7200"};
     // The I0 image comes with each entry of the meta file.
-    QTest::newRow("meta file")
-        << "meta"
-        << "add_inf_RX4_standard 1\nseq_exec_meta_file %1/scan.txt\n"
-        << QStringList{"7_1KeV", "7_12KeV", "7_2KeV"};
+    QTest::newRow("meta file") << "meta"
+                               << "add_inf_RX4_standard 1\nseq_exec_meta_file %1/scan.txt\n"
+                               << QStringList{"7_1KeV", "7_12KeV", "7_2KeV"};
 }
 
 void TestBodyDataSets::seriesInEveryLayout()

@@ -16,9 +16,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSettings>
@@ -101,8 +101,8 @@ void TestBodyDesktop::placeBeside_data()
 
     const QSize images(780, 770);
     // The screen is 1600 x 1000.
-    QTest::newRow("room to the right") << QRect(0, 20, 805, 900) << images
-                                       << QRect(805, 20, 780, 770);
+    QTest::newRow("room to the right")
+        << QRect(0, 20, 805, 900) << images << QRect(805, 20, 780, 770);
     QTest::newRow("right, narrowed to the room")
         << QRect(0, 20, 1000, 900) << images << QRect(1000, 20, 600, 770);
     QTest::newRow("room only to the left")
@@ -221,16 +221,26 @@ void TestBodyDesktop::menusAndShortcuts_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QKeySequence>("key");
-    QTest::newRow("quit") << "File" << "actionQuit" << QKeySequence(Qt::CTRL | Qt::Key_Q);
-    QTest::newRow("data select") << "File" << "actionDataSelect" << QKeySequence();
-    QTest::newRow("load setup") << "File" << "actionLoadSetup" << QKeySequence();
-    QTest::newRow("calc") << "Run" << "actionCalc" << QKeySequence(Qt::Key_F5);
-    QTest::newRow("stop") << "Run" << "actionStop" << QKeySequence(Qt::Key_Escape);
-    QTest::newRow("guess") << "Run" << "actionGuessCor" << QKeySequence();
-    QTest::newRow("undo") << "Run" << "actionUndo" << QKeySequence(Qt::CTRL | Qt::Key_Z);
-    QTest::newRow("raw image tab") << "View" << "actionTab0" << QKeySequence();
-    QTest::newRow("scale reset") << "View" << "actionScaleReset" << QKeySequence();
-    QTest::newRow("about") << "Help" << "actionAbout" << QKeySequence();
+    QTest::newRow("quit") << "File"
+                          << "actionQuit" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    QTest::newRow("data select") << "File"
+                                 << "actionDataSelect" << QKeySequence();
+    QTest::newRow("load setup") << "File"
+                                << "actionLoadSetup" << QKeySequence();
+    QTest::newRow("calc") << "Run"
+                          << "actionCalc" << QKeySequence(Qt::Key_F5);
+    QTest::newRow("stop") << "Run"
+                          << "actionStop" << QKeySequence(Qt::Key_Escape);
+    QTest::newRow("guess") << "Run"
+                           << "actionGuessCor" << QKeySequence();
+    QTest::newRow("undo") << "Run"
+                          << "actionUndo" << QKeySequence(Qt::CTRL | Qt::Key_Z);
+    QTest::newRow("raw image tab") << "View"
+                                   << "actionTab0" << QKeySequence();
+    QTest::newRow("scale reset") << "View"
+                                 << "actionScaleReset" << QKeySequence();
+    QTest::newRow("about") << "Help"
+                           << "actionAbout" << QKeySequence();
 }
 
 void TestBodyDesktop::menusAndShortcuts()
@@ -361,23 +371,40 @@ void TestBodyDesktop::typedValues_data()
     QTest::addColumn<double>("held"); // what is in force afterwards
 
     // The set: 64 x 48 pixels, axis H: slices 0 .. 63, CoR 0 .. 48.
-    QTest::newRow("slice") << "SliceNo" << "40" << true << 40.0;
-    QTest::newRow("slice, letters") << "SliceNo" << "abc" << false << 32.0;
-    QTest::newRow("slice, nan") << "SliceNo" << "nan" << false << 32.0;
-    QTest::newRow("slice, 1e20") << "SliceNo" << "1e20" << false << 32.0;
-    QTest::newRow("slice, past the set") << "SliceNo" << "64" << false << 32.0;
-    QTest::newRow("slice, fraction") << "SliceNo" << "3.5" << false << 32.0;
-    QTest::newRow("CoR") << "Cor" << "20.25" << true << 20.25;
-    QTest::newRow("CoR, beyond the line") << "Cor" << "1000" << false << 24.0;
-    QTest::newRow("To, 1e9") << "SliceTo" << "1e9" << false << 63.0;
-    QTest::newRow("To, 99999999999") << "SliceTo" << "99999999999" << false << 63.0;
-    QTest::newRow("To") << "SliceTo" << "50" << true << 50.0;
-    QTest::newRow("step 0") << "SliceStep" << "0" << false << 1.0;
-    QTest::newRow("angle origin, nan") << "AngleOriginDeg" << "nan" << false << 0.0;
-    QTest::newRow("region x0, nan") << "Crx0" << "nan" << false << 0.0;
-    QTest::newRow("region x1, 1e30") << "Crx1" << "1e30" << false << 47.0;
-    QTest::newRow("region x1") << "Crx1" << "40" << true << 40.0;
-    QTest::newRow("upper limit, inf") << "DataUpperLimit" << "inf" << false << 10.0;
+    QTest::newRow("slice") << "SliceNo"
+                           << "40" << true << 40.0;
+    QTest::newRow("slice, letters") << "SliceNo"
+                                    << "abc" << false << 32.0;
+    QTest::newRow("slice, nan") << "SliceNo"
+                                << "nan" << false << 32.0;
+    QTest::newRow("slice, 1e20") << "SliceNo"
+                                 << "1e20" << false << 32.0;
+    QTest::newRow("slice, past the set") << "SliceNo"
+                                         << "64" << false << 32.0;
+    QTest::newRow("slice, fraction") << "SliceNo"
+                                     << "3.5" << false << 32.0;
+    QTest::newRow("CoR") << "Cor"
+                         << "20.25" << true << 20.25;
+    QTest::newRow("CoR, beyond the line") << "Cor"
+                                          << "1000" << false << 24.0;
+    QTest::newRow("To, 1e9") << "SliceTo"
+                             << "1e9" << false << 63.0;
+    QTest::newRow("To, 99999999999") << "SliceTo"
+                                     << "99999999999" << false << 63.0;
+    QTest::newRow("To") << "SliceTo"
+                        << "50" << true << 50.0;
+    QTest::newRow("step 0") << "SliceStep"
+                            << "0" << false << 1.0;
+    QTest::newRow("angle origin, nan") << "AngleOriginDeg"
+                                       << "nan" << false << 0.0;
+    QTest::newRow("region x0, nan") << "Crx0"
+                                    << "nan" << false << 0.0;
+    QTest::newRow("region x1, 1e30") << "Crx1"
+                                     << "1e30" << false << 47.0;
+    QTest::newRow("region x1") << "Crx1"
+                               << "40" << true << 40.0;
+    QTest::newRow("upper limit, inf") << "DataUpperLimit"
+                                      << "inf" << false << 10.0;
 }
 
 void TestBodyDesktop::typedValues()
@@ -411,14 +438,18 @@ void TestBodyDesktop::batchRefusesAlike_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("field");
     QTest::addColumn<double>("held");
-    QTest::newRow("slice past the set") << "ct_proc_slice 99999" << "SliceNo" << 32.0;
-    QTest::newRow("To past the set") << "ct_slice_to 99999999" << "SliceTo" << 63.0;
-    QTest::newRow("CoR beyond the line") << "ct_cor 1000" << "Cor" << 24.0;
-    QTest::newRow("region beyond the slice") << "ct_set_calc_region 0 0 1e30 40" << "Crx1"
-                                             << 47.0;
-    QTest::newRow("ring strength") << "ct_ring_removal sorting 1e9" << "RingStrength" << 0.0;
-    QTest::newRow("upper limit") << "auto_save_data_upper_limit 1e300" << "DataUpperLimit"
-                                 << 10.0;
+    QTest::newRow("slice past the set") << "ct_proc_slice 99999"
+                                        << "SliceNo" << 32.0;
+    QTest::newRow("To past the set") << "ct_slice_to 99999999"
+                                     << "SliceTo" << 63.0;
+    QTest::newRow("CoR beyond the line") << "ct_cor 1000"
+                                         << "Cor" << 24.0;
+    QTest::newRow("region beyond the slice") << "ct_set_calc_region 0 0 1e30 40"
+                                             << "Crx1" << 47.0;
+    QTest::newRow("ring strength") << "ct_ring_removal sorting 1e9"
+                                   << "RingStrength" << 0.0;
+    QTest::newRow("upper limit") << "auto_save_data_upper_limit 1e300"
+                                 << "DataUpperLimit" << 10.0;
 }
 
 void TestBodyDesktop::batchRefusesAlike()

@@ -3,14 +3,14 @@
 #include "common/configstore.h"
 #include "common/sessionreport.h"
 #include "dataselect/selectdatadir.h"
-#include "tools/ctdatagen.h"
 #include "recon/calccontroller.h"
+#include "tools/ctdatagen.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -107,9 +107,8 @@ void TestBodySeries::loadSeries(Body &body, const QString &out)
           QStringLiteral("seq_exec_select_i0 %1 I0-*.img"),
           QStringLiteral("seq_exec_file_pattern sample-*.img"), QStringLiteral("seq_exec_dir %1"),
           QStringLiteral("calc_ct2 1"), QStringLiteral("ct_auto_exec 1"),
-          QStringLiteral("auto_save_data 1"),
-          QStringLiteral("auto_save_data_path %2"), QStringLiteral("auto_save_data_name slice"),
-          QStringLiteral("auto_save_in_sub_folders 1"),
+          QStringLiteral("auto_save_data 1"), QStringLiteral("auto_save_data_path %2"),
+          QStringLiteral("auto_save_data_name slice"), QStringLiteral("auto_save_in_sub_folders 1"),
           QStringLiteral("auto_save_in_sub_folders_of_energy 1"),
           QStringLiteral("auto_save_in_sub_folders_of_slice 0")})
         run(body, line.replace("%1", m_o.outDir).replace("%2", out));
@@ -198,14 +197,13 @@ void clickAtStage(Body &body, const char *button, const QString &stage)
     auto *target = child<QPushButton>(body, button);
     auto *progress = child<QLineEdit>(body, "ProgressMsg");
     auto clicked = std::make_shared<bool>(false);
-    QObject::connect(progress, &QLineEdit::textChanged, target,
-                     [target, stage, clicked](const QString &text) {
-                         if (text != stage || *clicked)
-                             return;
-                         *clicked = true;
-                         QMetaObject::invokeMethod(target, &QPushButton::click,
-                                                   Qt::QueuedConnection);
-                     });
+    QObject::connect(
+        progress, &QLineEdit::textChanged, target, [target, stage, clicked](const QString &text) {
+            if (text != stage || *clicked)
+                return;
+            *clicked = true;
+            QMetaObject::invokeMethod(target, &QPushButton::click, Qt::QueuedConnection);
+        });
 }
 } // namespace
 
@@ -225,27 +223,26 @@ void TestBodySeries::keVSeriesWhileViewerFloods()
                            QStringLiteral("127.0.0.1 %1").arg(viewer.port()));
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
             if (type == QtWarningMsg)
                 warnings << text;
         });
     Body body(nullptr, 2);
     QTRY_VERIFY(viewer.connected());
     const QString out = root.filePath("out");
-    for (QString line : {QStringLiteral("ct_rot_ax_is_v 1"),
-                         QStringLiteral("bg_load %1/BG-0001.img").arg(s.gen.outDir),
-                         QStringLiteral("add_inf_Eng_Dirs 1"),
-                         QStringLiteral("seq_exec_file_pattern sample-*.img"),
-                         QStringLiteral("seq_exec_select_i0 %1 I0-*.img").arg(s.i0Dir),
-                         QStringLiteral("seq_exec_dir %1").arg(s.dataDir),
-                         QStringLiteral("calc_ct2 1"), QStringLiteral("auto_save_data 1"),
-                         QStringLiteral("auto_save_data_path %1").arg(out),
-                         QStringLiteral("auto_save_data_name slice"),
-                         QStringLiteral("auto_save_in_sub_folders 1"),
-                         QStringLiteral("auto_save_in_sub_folders_of_energy 1"),
-                         QStringLiteral("auto_save_in_sub_folders_of_slice 0"),
-                         QStringLiteral("auto_save_data_offset 0")})
+    for (QString line :
+         {QStringLiteral("ct_rot_ax_is_v 1"),
+          QStringLiteral("bg_load %1/BG-0001.img").arg(s.gen.outDir),
+          QStringLiteral("add_inf_Eng_Dirs 1"),
+          QStringLiteral("seq_exec_file_pattern sample-*.img"),
+          QStringLiteral("seq_exec_select_i0 %1 I0-*.img").arg(s.i0Dir),
+          QStringLiteral("seq_exec_dir %1").arg(s.dataDir), QStringLiteral("calc_ct2 1"),
+          QStringLiteral("auto_save_data 1"), QStringLiteral("auto_save_data_path %1").arg(out),
+          QStringLiteral("auto_save_data_name slice"), QStringLiteral("auto_save_in_sub_folders 1"),
+          QStringLiteral("auto_save_in_sub_folders_of_energy 1"),
+          QStringLiteral("auto_save_in_sub_folders_of_slice 0"),
+          QStringLiteral("auto_save_data_offset 0")})
         run(body, line);
     QTRY_COMPARE(child<SelectDataDir>(body, "SelDDir")->count(), 4);
     child<QPushButton>(body, "SeqCalc")->click();
@@ -359,8 +356,8 @@ void TestBodySeries::viewerNotReachable()
     static int told = 0;
     static int notSent = 0;
     told = notSent = 0;
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &, const QString &text) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
             if (text.startsWith("2dSpekla is not reachable"))
                 ++told;
             if (text.contains("not sent"))

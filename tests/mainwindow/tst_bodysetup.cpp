@@ -9,8 +9,8 @@
 #include "imagedata/imgdata.h"
 #include "imagedata/itexwriter.h"
 #include "recon/procctrl.h"
-#include "tests/generatedset.h"
 #include "tests/filesizelimit.h"
+#include "tests/generatedset.h"
 #include "tests/widgettest.h"
 
 #include <QApplication>
@@ -56,19 +56,24 @@ void TestSetupFile::lines_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("line");
-    QTest::newRow("short key") << "ct_cor" << "12.5" << "ct_cor                   12.5";
-    QTest::newRow("24 characters") << "ct_dataset_using_images_" << "3"
+    QTest::newRow("short key") << "ct_cor"
+                               << "12.5"
+                               << "ct_cor                   12.5";
+    QTest::newRow("24 characters") << "ct_dataset_using_images_"
+                                   << "3"
                                    << "ct_dataset_using_images_ 3";
-    QTest::newRow("25 characters") << "ct_dataset_start_image_no" << "7"
+    QTest::newRow("25 characters") << "ct_dataset_start_image_no"
+                                   << "7"
                                    << "ct_dataset_start_image_no 7";
-    QTest::newRow("longer key") << "auto_save_in_sub_folders_of_energy" << "1"
+    QTest::newRow("longer key") << "auto_save_in_sub_folders_of_energy"
+                                << "1"
                                 << "auto_save_in_sub_folders_of_energy 1";
     QTest::newRow("text with a blank") << "auto_save_data_path" << setupText("/data/run 2")
                                        << "auto_save_data_path      \"/data/run 2\"";
     QTest::newRow("text without") << "auto_save_data_path" << setupText("/data/run2")
                                   << "auto_save_data_path      /data/run2";
-    QTest::newRow("quote and blank") << "auto_save_data_name" << setupText("a\"b c")
-                                     << "auto_save_data_name      \"a\\\"b c\"";
+    QTest::newRow("quote and blank")
+        << "auto_save_data_name" << setupText("a\"b c") << "auto_save_data_name      \"a\\\"b c\"";
     QTest::newRow("empty") << "i0_load" << setupText("") << "i0_load                  ";
 }
 
@@ -337,7 +342,8 @@ void TestSetupFile::textValues_data()
     for (const QString &v : values)
         QTest::newRow(qPrintable(QStringLiteral("[%1]").arg(v))) << v << v;
     // Cannot be one line: written empty, with a warning.
-    QTest::newRow("line break") << "a\nquit" << "";
+    QTest::newRow("line break") << "a\nquit"
+                                << "";
 }
 
 // A text value reads back whole through "Load Setup", through the same file
@@ -384,8 +390,7 @@ void TestSetupFile::textValues()
 
     QFile cfg(m_dir.filePath("include.cfg"));
     QVERIFY(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    cfg.write(("auto_save_data_name old\nauto_save_data_tag old\nINCLUDE " + file + "\n")
-                  .toUtf8());
+    cfg.write(("auto_save_data_name old\nauto_save_data_tag old\nINCLUDE " + file + "\n").toUtf8());
     cfg.close();
     configStore().clear();
     QVERIFY(configStore().readConfigFile(cfg.fileName()));
@@ -425,18 +430,18 @@ void TestSetupFile::i0FilesRoundTrip_data()
         << QStringList{"I0-7*.img"}
         << QStringList{"I0-7_1keV-0001.img", "I0-7_2keV-0001.img", "I0-7_3keV-0001.img"}
         << "%1 I0-7_*keV-0001.img";
-    QTest::newRow("two of them, by name")
-        << QStringList{"I0-7_1keV-0001.img", "I0-7_3keV-0001.img"}
-        << QStringList{"I0-7_1keV-0001.img", "I0-7_3keV-0001.img"}
-        << "%1 I0-7_1keV-0001.img I0-7_3keV-0001.img";
-    QTest::newRow("one") << QStringList{"I0-7_2keV-0001.img"}
-                         << QStringList{"I0-7_2keV-0001.img"} << "%1 I0-7_2keV-0001.img*";
+    QTest::newRow("two of them, by name") << QStringList{"I0-7_1keV-0001.img", "I0-7_3keV-0001.img"}
+                                          << QStringList{"I0-7_1keV-0001.img", "I0-7_3keV-0001.img"}
+                                          << "%1 I0-7_1keV-0001.img I0-7_3keV-0001.img";
+    QTest::newRow("one") << QStringList{"I0-7_2keV-0001.img"} << QStringList{"I0-7_2keV-0001.img"}
+                         << "%1 I0-7_2keV-0001.img*";
     QTest::newRow("a name with wildcard characters")
         << QStringList{"I0-[[]a][*].img"} << QStringList{"I0-[a]*.img"} << "%1 I0-[[]a][*].img*";
-    QTest::newRow("every file of the folder") << QStringList{"*"}
-        << QStringList{"BG-0001.img", "I0-7_1keV-0001.img", "I0-7_2keV-0001.img",
-                       "I0-7_3keV-0001.img", "I0-[a]*.img", "I0-[a]b.img", "s-7_1keV-0001.img",
-                       "s-7_1keV-0002.img"}
+    QTest::newRow("every file of the folder")
+        << QStringList{"*"}
+        << QStringList{"BG-0001.img",        "I0-7_1keV-0001.img", "I0-7_2keV-0001.img",
+                       "I0-7_3keV-0001.img", "I0-[a]*.img",        "I0-[a]b.img",
+                       "s-7_1keV-0001.img",  "s-7_1keV-0002.img"}
         << "%1 *.img";
 }
 
@@ -448,9 +453,9 @@ void TestSetupFile::i0FilesRoundTrip()
     QFETCH(QStringList, chosen);
     QFETCH(QString, line);
     QTemporaryDir dir;
-    for (const char *name : {"BG-0001.img", "I0-7_1keV-0001.img", "I0-7_2keV-0001.img",
-                             "I0-7_3keV-0001.img", "I0-[a]*.img", "I0-[a]b.img",
-                             "s-7_1keV-0001.img", "s-7_1keV-0002.img"}) {
+    for (const char *name :
+         {"BG-0001.img", "I0-7_1keV-0001.img", "I0-7_2keV-0001.img", "I0-7_3keV-0001.img",
+          "I0-[a]*.img", "I0-[a]b.img", "s-7_1keV-0001.img", "s-7_1keV-0002.img"}) {
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }

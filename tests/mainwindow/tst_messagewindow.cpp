@@ -16,7 +16,8 @@ QStringList listed(QWidget &window)
     QStringList texts;
     const QString all = child<QPlainTextEdit>(window, "MessageText")->toPlainText();
     for (const QString &l : all.split(QLatin1Char('\n')))
-        if (l.count(QLatin1Char('\t')) == 2) texts << l.section(QLatin1Char('\t'), 2);
+        if (l.count(QLatin1Char('\t')) == 2)
+            texts << l.section(QLatin1Char('\t'), 2);
     return texts;
 }
 } // namespace

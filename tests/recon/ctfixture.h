@@ -39,8 +39,8 @@ inline bool fillSet(ImgDatas &set, const QString &dir, int count, int w, int h,
                     const std::function<double(int, int, int)> &pixel)
 {
     for (int k = 0; k < count; ++k) {
-        const QString p = writeFloatImage(QDir(dir).filePath(QStringLiteral("p%1.img").arg(k)),
-                                          w, h, [&](int x, int y) { return pixel(k, x, y); });
+        const QString p = writeFloatImage(QDir(dir).filePath(QStringLiteral("p%1.img").arg(k)), w,
+                                          h, [&](int x, int y) { return pixel(k, x, y); });
         if (p.isEmpty() || !set.add(p, 0))
             return false;
     }
@@ -70,7 +70,8 @@ struct ColumnSet
                     if (k == 3 && x == 2 && y == 5)
                         return 50.0;
                     const double u = (y - line / 2.0 - 4 * std::sin(0.4 * k) + 0.3 * x) / 5;
-                    return bgAt(x, y) + (i0At(x, y) - bgAt(x, y)) * std::exp(-1.5 * std::exp(-u * u));
+                    return bgAt(x, y)
+                           + (i0At(x, y) - bgAt(x, y)) * std::exp(-1.5 * std::exp(-u * u));
                 });
     }
     QTemporaryDir dir;

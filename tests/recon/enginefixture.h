@@ -3,10 +3,10 @@
 // Generated phantom data sets and an engine in its own thread with no
 // panel, shared by the engine and panel tests.
 #include "ctfixture.h"
-#include "tools/ctdatagen.h"
 #include "recon/calcconds.h"
 #include "recon/ctcalc2.h"
 #include "recon/reconstruct.h"
+#include "tools/ctdatagen.h"
 
 #include <QObject>
 #include <QTemporaryDir>
@@ -141,8 +141,9 @@ struct Bench
         // signal before its wait starts.
         int finished = 0;
         QObject context;
-        QObject::connect(engine, &CtCalc2::calcFinished, &context, [&finished] { ++finished; },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            engine, &CtCalc2::calcFinished, &context, [&finished] { ++finished; },
+            Qt::QueuedConnection);
         request(target ? target : engine, cor, slice);
         return QTest::qWaitFor([&finished] { return finished > 0; }, 60000) && finished == 1;
     }
@@ -154,8 +155,7 @@ struct Bench
             Qt::QueuedConnection);
     }
     // Runs f in the engine's thread and waits for it.
-    template<class F>
-    void inEngine(F f)
+    template <class F> void inEngine(F f)
     {
         QMetaObject::invokeMethod(engine, f, Qt::BlockingQueuedConnection);
     }
@@ -165,8 +165,8 @@ struct Bench
 };
 
 // The plain reconstruction of a whole slice, axis vertical.
-inline std::vector<double> reconstruct(const ImgDatas &set, double cor, int slice, double range, int n0,
-                                       FilterWindow window = FilterWindow::Ramp)
+inline std::vector<double> reconstruct(const ImgDatas &set, double cor, int slice, double range,
+                                       int n0, FilterWindow window = FilterWindow::Ramp)
 {
     CalcConds conds;
     conds.filterWindow = window;

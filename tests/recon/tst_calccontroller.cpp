@@ -2,9 +2,9 @@
 
 #include "ctfixture.h"
 #include "recon/ctcalc2.h"
-#include "recon/slicekernel.h"
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
+#include "recon/slicekernel.h"
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -34,7 +34,8 @@ struct SmallSet
         const int n = vertical ? width : height;
         ok = fillSet(set, dir.path(), count, width, height, [=](int k, int x, int y) {
             const int u = vertical ? x : y;
-            return 1000.0 - 400.0 * std::exp(-std::pow((u - n / 2.0 - 5 * std::sin(k * 0.1)) / 30, 2));
+            return 1000.0
+                   - 400.0 * std::exp(-std::pow((u - n / 2.0 - 5 * std::sin(k * 0.1)) / 30, 2));
         });
     }
     QTemporaryDir dir;
@@ -93,12 +94,12 @@ void TestCalcController::dispatch_data()
     // The slice is an image row of 12.
     QTest::newRow("0 to 9 on 4") << 0 << 9 << 1 << 4 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}
                                  << 10.0;
-    QTest::newRow("9 down to 0 on 4") << 9 << 0 << -1 << 4
-                                      << QList<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0} << 10.0;
+    QTest::newRow("9 down to 0 on 4")
+        << 9 << 0 << -1 << 4 << QList<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0} << 10.0;
     QTest::newRow("step 3 on 2") << 0 << 9 << 3 << 2 << QList<int>{0, 3, 6, 9} << 25.0;
     QTest::newRow("step 0 counts as 1") << 2 << 4 << 0 << 8 << QList<int>{2, 3, 4} << 33.3;
-    QTest::newRow("threads beyond the engines") << 0 << 5 << 1 << 99
-                                                << QList<int>{0, 1, 2, 3, 4, 5} << 16.6;
+    QTest::newRow("threads beyond the engines")
+        << 0 << 5 << 1 << 99 << QList<int>{0, 1, 2, 3, 4, 5} << 16.6;
 }
 
 void TestCalcController::dispatch()
@@ -235,7 +236,8 @@ void TestCalcController::horizontalRangeAsSlices()
     // The same order and, slice by slice, the same results as each slice
     // made on its own; a range past the images is clipped to them.
     QList<int> order;
-    for (int slice = from; slice >= std::min(from, to) && slice <= std::max(from, to); slice += step)
+    for (int slice = from; slice >= std::min(from, to) && slice <= std::max(from, to);
+         slice += step)
         if (slice >= 0 && slice < s.set.width)
             order << slice;
     QCOMPARE(slicesOf(started), order);
@@ -314,7 +316,8 @@ void TestCalcController::laterRunOwnsItsSlices()
     // The engine's thread is held, so that the stopped run's slice is still
     // queued when the next run starts, as after a quick stop and start.
     QSemaphore gate;
-    QMetaObject::invokeMethod(engine, [&gate] { gate.acquire(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        engine, [&gate] { gate.acquire(); }, Qt::QueuedConnection);
     c.beginRun();
     c.execSingle(true);
     c.stop();
@@ -345,12 +348,10 @@ void TestCalcController::rangeClippedToTheImages_data()
     const QString clipped = "^The slice range .* is clipped to the 12 slices of the images";
     const QString none = "^No slice of the range .* lies on the 12 slices of the images";
     // 12 slices, 0 to 11.
-    QTest::newRow("far beyond both ends") << -1000000 << 1000000 << 1
-                                          << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}
-                                          << clipped;
-    QTest::newRow("downward beyond both ends") << 1000000 << -1000000 << -1
-                                               << QList<int>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}
-                                               << clipped;
+    QTest::newRow("far beyond both ends")
+        << -1000000 << 1000000 << 1 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11} << clipped;
+    QTest::newRow("downward beyond both ends")
+        << 1000000 << -1000000 << -1 << QList<int>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0} << clipped;
     QTest::newRow("steps kept") << -10 << 11 << 3 << QList<int>{2, 5, 8, 11} << clipped;
     QTest::newRow("downward steps kept") << 20 << -3 << -4 << QList<int>{8, 4, 0} << clipped;
     QTest::newRow("inside: untouched") << 3 << 5 << 1 << QList<int>{3, 4, 5} << QString();

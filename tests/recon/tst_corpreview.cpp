@@ -21,8 +21,8 @@ private slots:
         QTest::addColumn<double>("step");
         QTest::addColumn<QList<double>>("expected");
         QTest::newRow("defaults") << 100.0 << 5 << 0.5
-                                  << QList<double>{97.5, 98, 98.5, 99, 99.5, 100, 100.5, 101,
-                                                   101.5, 102, 102.5};
+                                  << QList<double>{97.5,  98,  98.5,  99,  99.5, 100,
+                                                   100.5, 101, 101.5, 102, 102.5};
         QTest::newRow("k 0") << 7.25 << 0 << 3.0 << QList<double>{7.25};
         QTest::newRow("k 1, step 2") << 10.0 << 1 << 2.0 << QList<double>{8, 10, 12};
         QTest::newRow("negative k") << 10.0 << -1 << 1.0 << QList<double>{};
@@ -142,7 +142,8 @@ private slots:
             CalcRegion region;
             QVERIFY(reconstructSlice(ph.set, c, SliceRequest{true, p.cors()[size_t(i)], ph.slice},
                                      h, fbp, region, 2));
-            QVERIFY(p.setResult(i, std::make_shared<const std::vector<double>>(fbp.method().result()), fbp.n()));
+            QVERIFY(p.setResult(
+                i, std::make_shared<const std::vector<double>>(fbp.method().result()), fbp.n()));
         }
         QCOMPARE(p.cors()[size_t(p.bestIndex())], axis);
     }

@@ -157,7 +157,8 @@ void TestCtCalc::atOnce()
     const double dTheta = kPi / kImages;
     const double theta0 = start * dTheta + originDeg / 180 * kPi;
     const auto whole = [](int) { return Region{0, 0, 12, 12}; };
-    QVERIFY(nearSlice(r.calc.kernel().method().result(), byHand(h, theta0, dTheta, whole, -1, window)));
+    QVERIFY(
+        nearSlice(r.calc.kernel().method().result(), byHand(h, theta0, dTheta, whole, -1, window)));
     // The picture and the value shown are the result's own.
     const std::vector<double> &shown = r.calc.kernel().method().result();
 
@@ -184,7 +185,8 @@ void TestCtCalc::atOnce()
     QTRY_COMPARE(finished.count(), 2);
     QVERIFY(generateSinogram(h, r.set, true, 6.5, kSlice, PartialDataSet{partial, start, images}));
     QCOMPARE(r.calc.kernel().n(), 10);
-    QVERIFY(nearSlice(r.calc.kernel().method().result(), byHand(h, theta0, dTheta, whole, -1, window)));
+    QVERIFY(
+        nearSlice(r.calc.kernel().method().result(), byHand(h, theta0, dTheta, whole, -1, window)));
     QCOMPARE(cr.count(), 1);
     QCOMPARE(regionText(r.calc), QString("0 0 12 12"));
 }

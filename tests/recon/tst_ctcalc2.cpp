@@ -166,8 +166,8 @@ void TestCtCalc2::freshKernelNeedsNoSetUp()
     HSgm h;
     SliceKernel kernel;
     CalcRegion region;
-    QVERIFY(reconstructSlice(p.set, conds, SliceRequest{true, p.axis(), p.slice}, h, kernel,
-                             region, 1));
+    QVERIFY(reconstructSlice(p.set, conds, SliceRequest{true, p.axis(), p.slice}, h, kernel, region,
+                             1));
     // Far from a result scaled by the transform length times the projections.
     QVERIFY(p.error(kernel.method().result(), kernel.n(), p.axis()).rmse < 0.2);
 }

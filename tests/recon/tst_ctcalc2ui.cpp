@@ -4,9 +4,9 @@
 #include "display/colorbar.h"
 #include "enginefixture.h"
 #include "recon/procctrl.h"
-#include "tests/numeric.h"
 #include "recon/sinogram.h"
 #include "tests/fieldroom.h"
+#include "tests/numeric.h"
 #include "tests/widgettest.h"
 
 #include <QRadioButton>
@@ -36,7 +36,8 @@ void TestCtCalc2Ui::panelDefaults()
 {
     CtCalc2Ui ui;
     QCOMPARE(ui.windowTitle(), QString("CT Calc"));
-    QCOMPARE(ui.Crx0->text() + " " + ui.Crz0->text() + " " + ui.Crx1->text() + " " + ui.Crz1->text(),
+    QCOMPARE(ui.Crx0->text() + " " + ui.Crz0->text() + " " + ui.Crx1->text() + " "
+                 + ui.Crz1->text(),
              QString("0 0 2047 2047"));
     QVERIFY(!ui.crSet);
     QCOMPARE(ui.SetCRegion->text(), QString("Set To C. Region"));
@@ -121,7 +122,6 @@ void TestCtCalc2Ui::panelLinkedToEngine()
     QTRY_COMPARE(qGray(ui.DispCt->image.pixel(6, 5)), g.level(part[5 * 12 + 6]));
     QCOMPARE(g.level(part[5 * 12 + 6]), 127);
 }
-
 
 void TestCtCalc2Ui::corConventions()
 {

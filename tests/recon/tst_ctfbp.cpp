@@ -118,7 +118,7 @@ void TestCtFbp::unpaddedMatchesDirectDft()
     QRandomGenerator rng(77);
     std::vector<double> row(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k)
-        row[size_t(k)] = kind == "constant" ? 3.0
+        row[size_t(k)] = kind == "constant"  ? 3.0
                          : kind == "impulse" ? (k == 0)
                                              : rng.generateDouble();
 
@@ -334,10 +334,14 @@ struct PathChoice
 const char *pathName(BpPath path)
 {
     switch (path) {
-    case BpPath::Auto: return "auto";
-    case BpPath::Portable: return "portable";
-    case BpPath::Avx2: return "avx2";
-    case BpPath::Avx512: return "avx512";
+    case BpPath::Auto:
+        return "auto";
+    case BpPath::Portable:
+        return "portable";
+    case BpPath::Avx2:
+        return "avx2";
+    case BpPath::Avx512:
+        return "avx512";
     }
     return "?";
 }
@@ -454,9 +458,10 @@ void TestCtFbp::pathsAreDeterministic()
     }
     QVERIFY(std::any_of(results[0].begin(), results[0].end(), [](double v) { return v != 0; }));
     for (size_t r = 1; r < results.size(); ++r)
-        QVERIFY2(std::memcmp(results[r].data(), results[0].data(),
-                             results[0].size() * sizeof(double)) == 0,
-                 qPrintable(QString("run %1").arg(r)));
+        QVERIFY2(
+            std::memcmp(results[r].data(), results[0].data(), results[0].size() * sizeof(double))
+                == 0,
+            qPrintable(QString("run %1").arg(r)));
 }
 
 void TestCtFbp::discPhantom_data()

@@ -18,7 +18,8 @@ namespace {
 SavingData *dataRecord(const QString &path, const QString &name, const QString &tag, int slice,
                        const QByteArray &bytes)
 {
-    return new SavingData{path, name, tag, sliceNumberText(slice), bytes, QStringLiteral("dat"), {}};
+    return new SavingData{path, name, tag, sliceNumberText(slice), bytes, QStringLiteral("dat"),
+                          {}};
 }
 
 QImage picture()
@@ -76,11 +77,16 @@ void TestDataSaver::names_data()
     QTest::addColumn<QString>("tag");
     QTest::addColumn<int>("slice");
     QTest::addColumn<QString>("file");
-    QTest::newRow("name and tag") << "slice" << "E7100" << 12 << "slice-E7100-00012.dat";
-    QTest::newRow("no name") << "" << "E7100" << 12 << "E7100-00012.dat";
-    QTest::newRow("negative slice") << "s" << "E" << -3 << "s-E--0003.dat";
-    QTest::newRow("six digits") << "s" << "E" << 123456 << "s-E-123456.dat";
-    QTest::newRow("neither name nor tag") << "" << "" << 7 << "-00007.dat";
+    QTest::newRow("name and tag") << "slice"
+                                  << "E7100" << 12 << "slice-E7100-00012.dat";
+    QTest::newRow("no name") << ""
+                             << "E7100" << 12 << "E7100-00012.dat";
+    QTest::newRow("negative slice") << "s"
+                                    << "E" << -3 << "s-E--0003.dat";
+    QTest::newRow("six digits") << "s"
+                                << "E" << 123456 << "s-E-123456.dat";
+    QTest::newRow("neither name nor tag") << ""
+                                          << "" << 7 << "-00007.dat";
 }
 
 void TestDataSaver::names()
@@ -107,8 +113,8 @@ void TestDataSaver::folders_data()
     QTest::newRow("no sub-folders") << false << true << true << QStringList{dat, png};
     QTest::newRow("of energy") << true << true << false
                                << QStringList{"E7100/" + dat, "E7100/" + png};
-    QTest::newRow("neither: per slice") << true << false << false
-                                        << QStringList{"00012/" + dat, "00012/" + png};
+    QTest::newRow("neither: per slice")
+        << true << false << false << QStringList{"00012/" + dat, "00012/" + png};
     QTest::newRow("both: written twice")
         << true << true << true
         << QStringList{"00012/" + dat, "00012/" + png, "E7100/" + dat, "E7100/" + png};
@@ -138,7 +144,8 @@ void TestDataSaver::folders()
         saver->saveDataWDiscard(dataRecord(path, "slice", "E7100", 12, bytes));
         saver->saveImgWDiscard(new SavingImg{path, "slice", "E7100", "00012", picture()});
     });
-    QMetaObject::invokeMethod(saver, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        saver, [] {}, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
 
@@ -147,8 +154,7 @@ void TestDataSaver::folders()
         if (f.endsWith(".dat"))
             QCOMPARE(contents(dir.filePath(f)), bytes);
         else
-            QCOMPARE(QImage(dir.filePath(f)).convertToFormat(QImage::Format_Grayscale8),
-                     picture());
+            QCOMPARE(QImage(dir.filePath(f)).convertToFormat(QImage::Format_Grayscale8), picture());
     }
 }
 
@@ -161,7 +167,8 @@ void TestDataSaver::failuresAreReportedAndTheNextGoesOn()
     QFile blocker(dir.filePath("file"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can not open file for writing : .*file/a-b-00001.dat"));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression("^Can not open file for writing : .*file/a-b-00001.dat"));
     saver.saveDataWDiscard(dataRecord(dir.filePath("file"), "a", "b", 1, "x\n"));
     QCOMPARE(failed.count(), 1);
 
@@ -200,16 +207,19 @@ void TestDataSaver::fullDiskKeepsTheOldFile()
     {
         // Room for 4 KiB only: a larger file is cut short by the system.
         FileSizeLimit limit(4096);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can not write file : .*a-b-00001.dat"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Can not write file : .*a-b-00001.dat"));
         saver.saveDataWDiscard(dataRecord(dir.path(), "a", "b", 1, QByteArray(100000, 'z')));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can not write file : .*a-b-00001.png"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Can not write file : .*a-b-00001.png"));
         saver.saveImgWDiscard(new SavingImg{dir.path(), "a", "b", "00001", big});
     }
     {
         // A file that fits the save file's buffer fails only when it is
         // flushed at the end.
         FileSizeLimit limit(64);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can not write file : .*a-b-00001.dat"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Can not write file : .*a-b-00001.dat"));
         saver.saveDataWDiscard(dataRecord(dir.path(), "a", "b", 1, QByteArray(200, 'z')));
     }
     QCOMPARE(failed.count(), 3);
@@ -231,8 +241,8 @@ void TestDataSaver::unwritableDirectory()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can not open file for writing"));
     saver.saveDataWDiscard(dataRecord(dir.path(), "a", "b", 1, "x\n"));
     QCOMPARE(failed.count(), 1);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 QTEST_GUILESS_MAIN(TestDataSaver)

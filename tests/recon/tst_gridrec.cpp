@@ -1,13 +1,13 @@
 // Fourier gridding: the kernel against a direct non-uniform sum, and whole
 // slices against filtered back-projection and the generator's true slice.
 #include "ctfixture.h"
-#include "tools/ctdatagen.h"
 #include "imagedata/ctphantom.h"
 #include "recon/calcconds.h"
 #include "recon/gridrec.h"
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
 #include "recon/slicekernel.h"
+#include "tools/ctdatagen.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,7 +69,8 @@ Comparison compare(const std::vector<double> &a, const std::vector<double> &b, i
     long count = 0;
     for (int z = 0; z < n; ++z)
         for (int x = 0; x < n; ++x) {
-            if (std::hypot(x - l, z - l) >= l - 2) continue;
+            if (std::hypot(x - l, z - l) >= l - 2)
+                continue;
             const double d = a[size_t(z) * n + x] - b[size_t(z) * n + x];
             sum += d * d;
             c.meanA += a[size_t(z) * n + x];
@@ -93,13 +94,15 @@ double truthRmse(const std::vector<double> &result, const QList<double> &truth, 
     long count = 0;
     for (int z = 1; z + 1 < n; ++z)
         for (int x = 1; x + 1 < n; ++x) {
-            if (std::hypot(x - l, z - l) >= l - 2) continue;
+            if (std::hypot(x - l, z - l) >= l - 2)
+                continue;
             const double t = truth[qsizetype(z) * n + x];
             bool uniform = true;
             for (int dz = -1; dz <= 1 && uniform; ++dz)
                 for (int dx = -1; dx <= 1 && uniform; ++dx)
                     uniform = truth[qsizetype(z + dz) * n + x + dx] == t;
-            if (!uniform) continue;
+            if (!uniform)
+                continue;
             const double d = result[size_t(z) * n + x] / 2 - t;
             sum += d * d;
             ++count;
@@ -167,7 +170,8 @@ void checkAgainstFbp(const std::vector<double> &grid, const std::vector<double> 
     // Nothing outside the circle, as the back-projection leaves it.
     for (int z = 0; z < n; ++z)
         for (int x = 0; x < n; ++x)
-            if (!insideCircle(x, z, n)) QCOMPARE(grid[size_t(z) * n + x], 0.0);
+            if (!insideCircle(x, z, n))
+                QCOMPARE(grid[size_t(z) * n + x], 0.0);
 }
 } // namespace
 
@@ -234,7 +238,8 @@ void TestGridRec::matchesDirectSum()
     double peak = 0, worst = 0;
     for (int z = 0; z < n; ++z)
         for (int x = 0; x < n; ++x) {
-            if (!insideCircle(x, z, n)) continue;
+            if (!insideCircle(x, z, n))
+                continue;
             peak = std::max(peak, std::abs(direct[size_t(z) * n + x]));
             worst =
                 std::max(worst, std::abs(direct[size_t(z) * n + x] - result[size_t(z) * n + x]));
@@ -348,8 +353,8 @@ void TestGridRec::generatedSets()
         HSgm h;
         SliceKernel kernel;
         CalcRegion region;
-        if (!reconstructSlice(g.set, c, SliceRequest{vertical, cor, slice}, h, kernel, region, 2) ||
-            kernel.method().algorithm() != a)
+        if (!reconstructSlice(g.set, c, SliceRequest{vertical, cor, slice}, h, kernel, region, 2)
+            || kernel.method().algorithm() != a)
             return std::vector<double>{};
         return kernel.method().result();
     };
@@ -382,8 +387,8 @@ void TestGridRec::unevenAngles()
     for (int i = 0; i < P; ++i) {
         // A denser stretch over the first fifth of the range.
         const double t = i < P / 3 ? 0.6 * i : 0.6 * (P / 3) + 1.2 * (i - P / 3);
-        a.theta.push_back((t + jitter(rng)) / (0.6 * (P / 3) + 1.2 * (P - P / 3)) * range / 180 *
-                          kPi);
+        a.theta.push_back((t + jitter(rng)) / (0.6 * (P / 3) + 1.2 * (P - P / 3)) * range / 180
+                          * kPi);
     }
     a.weight = angleWeights(a.theta);
     QVERIFY(!a.weight.empty());

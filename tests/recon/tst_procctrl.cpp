@@ -92,11 +92,16 @@ void TestProcCtrl::typedValues_data()
     QTest::addColumn<double>("cor");
     QTest::addColumn<int>("slice");
 
-    QTest::newRow("same CoR written differently") << "Cor" << "1000.0" << 0 << 0 << 1000.0 << 1000;
-    QTest::newRow("new CoR") << "Cor" << "1023.5" << 1 << 0 << 1023.5 << 1000;
-    QTest::newRow("CoR not a number reads 0") << "Cor" << "abc" << 1 << 0 << 0.0 << 1000;
-    QTest::newRow("same slice") << "SliceNo" << "1000" << 0 << 0 << 1000.0 << 1000;
-    QTest::newRow("new slice") << "SliceNo" << "600" << 0 << 1 << 1000.0 << 600;
+    QTest::newRow("same CoR written differently") << "Cor"
+                                                  << "1000.0" << 0 << 0 << 1000.0 << 1000;
+    QTest::newRow("new CoR") << "Cor"
+                             << "1023.5" << 1 << 0 << 1023.5 << 1000;
+    QTest::newRow("CoR not a number reads 0") << "Cor"
+                                              << "abc" << 1 << 0 << 0.0 << 1000;
+    QTest::newRow("same slice") << "SliceNo"
+                                << "1000" << 0 << 0 << 1000.0 << 1000;
+    QTest::newRow("new slice") << "SliceNo"
+                               << "600" << 0 << 1 << 1000.0 << 600;
 }
 
 void TestProcCtrl::typedValues()
@@ -247,8 +252,8 @@ void TestProcCtrl::fillCalcConds_data()
         << 100 << 10 << 5 << false << -5 << 0 << 900 << "Ramp" << FilterWindow::Ramp;
     QTest::newRow("descending, negative step")
         << 100 << 10 << -5 << false << -5 << 0 << 900 << "Hann" << FilterWindow::Hann;
-    QTest::newRow("ascending, negative step") << 10 << 100 << -5 << false << 5 << 0 << 900
-                                              << "Shepp-Logan" << FilterWindow::SheppLogan;
+    QTest::newRow("ascending, negative step")
+        << 10 << 100 << -5 << false << 5 << 0 << 900 << "Shepp-Logan" << FilterWindow::SheppLogan;
     QTest::newRow("partial on") << 0 << 0 << 1 << true << 1 << 7 << 450
                                 << "Unpadded ramp (earlier results)" << FilterWindow::Unpadded;
 }

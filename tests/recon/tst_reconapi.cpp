@@ -60,10 +60,14 @@ void TestReconApi::sameAsEngines_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("rings");
     QTest::addColumn<int>("threads");
-    QTest::newRow("ramp, no ring removal, 1 thread") << 180 << "ramp" << "none" << 1;
-    QTest::newRow("shepp-logan, sorting, 3 threads") << 180 << "shepp-logan" << "sorting" << 3;
-    QTest::newRow("hann, wavelet-fft, full turn") << 360 << "hann" << "wavelet-fft" << 2;
-    QTest::newRow("unpadded, all threads") << 180 << "unpadded" << "none" << 0;
+    QTest::newRow("ramp, no ring removal, 1 thread") << 180 << "ramp"
+                                                     << "none" << 1;
+    QTest::newRow("shepp-logan, sorting, 3 threads") << 180 << "shepp-logan"
+                                                     << "sorting" << 3;
+    QTest::newRow("hann, wavelet-fft, full turn") << 360 << "hann"
+                                                  << "wavelet-fft" << 2;
+    QTest::newRow("unpadded, all threads") << 180 << "unpadded"
+                                           << "none" << 0;
 }
 
 // At a whole-pixel CoR the engines' sinogram is the absorbance of the lines
@@ -162,7 +166,7 @@ void TestReconApi::refusals_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<double>("cor");
     QTest::addColumn<double>("range");
-    QTest::addColumn<int>("angles"); // -1: none
+    QTest::addColumn<int>("angles");   // -1: none
     QTest::addColumn<double>("value"); // written into one sample
     QTest::addColumn<bool>("cancelled");
     QTest::addColumn<QString>("error");
@@ -175,14 +179,12 @@ void TestReconApi::refusals_data()
                                         << "The CoR 40 leaves no sinogram on rows of 16 samples";
     QTest::newRow("CoR not a number") << 8 << 16 << nan << 180.0 << -1 << 1.0 << false
                                       << "The CoR nan leaves no sinogram on rows of 16 samples";
-    QTest::newRow("angles not one per row")
-        << 8 << 16 << 7.0 << 180.0 << 5 << 1.0 << false
-        << "5 angles for 8 rows: one angle per row is needed";
+    QTest::newRow("angles not one per row") << 8 << 16 << 7.0 << 180.0 << 5 << 1.0 << false
+                                            << "5 angles for 8 rows: one angle per row is needed";
     QTest::newRow("range 0") << 8 << 16 << 7.0 << 0.0 << -1 << 1.0 << false
                              << "The range 0 is no positive number of degrees";
-    QTest::newRow("a value not finite")
-        << 8 << 16 << 7.0 << 180.0 << -1 << nan << false
-        << "The sinogram holds values that are not finite numbers";
+    QTest::newRow("a value not finite") << 8 << 16 << 7.0 << 180.0 << -1 << nan << false
+                                        << "The sinogram holds values that are not finite numbers";
     QTest::newRow("cancelled") << 8 << 16 << 7.0 << 180.0 << -1 << 1.0 << true << "Cancelled";
 }
 
@@ -205,7 +207,8 @@ void TestReconApi::refusals()
         for (int i = 0; i < angles; ++i)
             g.anglesDeg.push_back(i * 10.0);
     const std::atomic<bool> cancel{cancelled};
-    const SliceResult r = reconstructSinogram(sgm.data(), rows, width, g, ReconParams{}, 1, &cancel);
+    const SliceResult r =
+        reconstructSinogram(sgm.data(), rows, width, g, ReconParams{}, 1, &cancel);
     QVERIFY(!r.ok());
     QCOMPARE(r.error, error);
     QVERIFY(r.values.empty());

@@ -3,9 +3,9 @@
 #include "enginefixture.h"
 #include "recon/corpreview.h"
 #include "recon/ctfbp.h"
-#include "recon/slicekernel.h"
 #include "recon/sinogramblocks.h"
 #include "recon/sinogramgen.h"
+#include "recon/slicekernel.h"
 #include "tests/ringfigure.h"
 
 #include <QTest>
@@ -169,11 +169,11 @@ private slots:
         const std::vector<double> left = columnMeans(striped, cleanFiltered);
         for (const Stripe &s : kStripes) {
             const double part = left[size_t(s.column)] / s.offset;
-            QVERIFY2(leftOfStripe < 0 ? std::abs(part) < -leftOfStripe
-                                      : std::abs(part - leftOfStripe) < 1e-9,
-                     qPrintable(QStringLiteral("column %1 keeps %2 of its stripe")
-                                    .arg(s.column)
-                                    .arg(part)));
+            QVERIFY2(
+                leftOfStripe < 0 ? std::abs(part) < -leftOfStripe
+                                 : std::abs(part - leftOfStripe) < 1e-9,
+                qPrintable(
+                    QStringLiteral("column %1 keeps %2 of its stripe").arg(s.column).arg(part)));
         }
         // Nor does any other column stand out much; the profile filter
         // misjudges columns beside two unequal stripes side by side.
@@ -223,7 +223,8 @@ private slots:
     {
         QFETCH(RingMethod, method);
         QFETCH(int, threads);
-        for (const auto &[w, h] : {std::pair{1, 1}, {2, 1}, {1, 5}, {3, 2}, {5, 3}, {7, 17}, {33, 1}}) {
+        for (const auto &[w, h] :
+             {std::pair{1, 1}, {2, 1}, {1, 5}, {3, 2}, {5, 3}, {7, 17}, {33, 1}}) {
             std::vector<double> s(size_t(w) * h, 1.0);
             s[0] = NAN;
             removeRings(s.data(), w, h, {method, 1000}, threads);
@@ -302,7 +303,8 @@ private slots:
         HSgm h;
         SliceKernel fbp;
         CalcRegion region;
-        QVERIFY(reconstructSlice(p.set, c, SliceRequest{true, p.axis(), p.slice}, h, fbp, region, 1));
+        QVERIFY(
+            reconstructSlice(p.set, c, SliceRequest{true, p.axis(), p.slice}, h, fbp, region, 1));
 
         HSgm h2;
         QVERIFY(generateSinogram(h2, p.set, true, p.axis(), p.slice, PartialDataSet{}));
@@ -318,7 +320,8 @@ private slots:
         ref.backProjectAll(h2.height, 0, n, 0, n, a.theta0, a.dTheta, 1);
         QCOMPARE(fbp.method().result().size(), ref.result.size());
         QVERIFY(std::memcmp(fbp.method().result().data(), ref.result.data(),
-                            ref.result.size() * sizeof(double)) == 0);
+                            ref.result.size() * sizeof(double))
+                == 0);
         QVERIFY(std::memcmp(h.sgm.data(), h2.sgm.data(), h2.sgm.size() * sizeof(double)) == 0);
     }
 
@@ -350,10 +353,12 @@ private slots:
             HSgm hb, hs;
             SliceKernel fb, fs;
             CalcRegion rb, rs;
-            QVERIFY(reconstructSlice(set, c, SliceRequest{false, cor, slice, &blocks}, hb, fb, rb, 1));
+            QVERIFY(
+                reconstructSlice(set, c, SliceRequest{false, cor, slice, &blocks}, hb, fb, rb, 1));
             QVERIFY(reconstructSlice(set, c, SliceRequest{false, cor, slice}, hs, fs, rs, 1));
             QVERIFY(std::memcmp(fb.method().result().data(), fs.method().result().data(),
-                                fs.method().result().size() * sizeof(double)) == 0);
+                                fs.method().result().size() * sizeof(double))
+                    == 0);
         }
         QCOMPARE(blocks.blocksBuilt(), 1);
     }

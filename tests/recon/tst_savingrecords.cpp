@@ -50,18 +50,17 @@ void TestSavingRecords::text_data()
     QTest::addColumn<double>("offset");
     QTest::addColumn<QByteArray>("expected");
     // Result 2 x 2: {0.5, 12.5; -0.00123457, nan}, limits -10 .. 10.
-    QTest::newRow("whole result, offset 0")
-        << QList<double>{0, 0, 2, 2} << 0.0
-        << QByteArray("#QORM-CTImg\n"
-                      "# Range_X0       : 0\n"
-                      "# Range_Y0       : 0\n"
-                      "# Range_X1       : 1\n"
-                      "# Range_Y1       : 1\n"
-                      "# sx,sy, ex,ey   : 0\t0\t1\t1\n"
-                      "0\t0\t0.5\n"
-                      "1\t0\t0\n"
-                      "0\t1\t-0.00123457\n"
-                      "1\t1\tnan\n");
+    QTest::newRow("whole result, offset 0") << QList<double>{0, 0, 2, 2} << 0.0
+                                            << QByteArray("#QORM-CTImg\n"
+                                                          "# Range_X0       : 0\n"
+                                                          "# Range_Y0       : 0\n"
+                                                          "# Range_X1       : 1\n"
+                                                          "# Range_Y1       : 1\n"
+                                                          "# sx,sy, ex,ey   : 0\t0\t1\t1\n"
+                                                          "0\t0\t0.5\n"
+                                                          "1\t0\t0\n"
+                                                          "0\t1\t-0.00123457\n"
+                                                          "1\t1\tnan\n");
     QTest::newRow("wider than the result, offset 10")
         << QList<double>{1, 1, 3, 2} << 10.0
         << QByteArray("#QORM-CTImg\n"
@@ -91,8 +90,8 @@ void TestSavingRecords::text()
     QFETCH(double, offset);
     QFETCH(QByteArray, expected);
     const double result[] = {0.5, 12.5, -0.001234567, std::nan("")};
-    const QByteArray got = ctDataText(result, 2, 2, region[0], region[1], region[2], region[3],
-                                      10, -10, offset);
+    const QByteArray got =
+        ctDataText(result, 2, 2, region[0], region[1], region[2], region[3], 10, -10, offset);
     QCOMPARE(got, expected);
 }
 
@@ -153,8 +152,8 @@ void TestSavingRecords::headerNamesTheLines()
     QCOMPARE(all[2], "# Range_Y0       : " + n(range[1]));
     QCOMPARE(all[3], "# Range_X1       : " + n(range[2]));
     QCOMPARE(all[4], "# Range_Y1       : " + n(range[3]));
-    QCOMPARE(all[5], "# sx,sy, ex,ey   : " + n(range[0]) + "\t" + n(range[1]) + "\t" + n(range[2]) +
-                         "\t" + n(range[3]));
+    QCOMPARE(all[5], "# sx,sy, ex,ey   : " + n(range[0]) + "\t" + n(range[1]) + "\t" + n(range[2])
+                         + "\t" + n(range[3]));
     QCOMPARE(all[6], firstLine);
     QCOMPARE(all[all.size() - 2], lastLine);
 }
@@ -178,8 +177,8 @@ void TestSavingRecords::unusableRegion()
     QFETCH(QList<double>, region);
     const double result[] = {1};
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CT data region"));
-    QVERIFY(ctDataText(result, 1, 1, region[0], region[1], region[2], region[3], 10, -10, 0)
-                .isEmpty());
+    QVERIFY(
+        ctDataText(result, 1, 1, region[0], region[1], region[2], region[3], 10, -10, 0).isEmpty());
 }
 
 void TestSavingRecords::wholeResultLineCount()

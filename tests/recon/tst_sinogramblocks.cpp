@@ -42,8 +42,8 @@ void TestSinogramBlocks::handOut_data()
     QTest::newRow("block larger than the range")
         << 10 * kSliceBytes << QList<int>{9, 8, 7, 6} << 4 << 1;
     QTest::newRow("budget below a slice") << qint64(1) << QList<int>{0, 1, 2} << 1 << 3;
-    QTest::newRow("step 4, one outside") << 2 * kSliceBytes << QList<int>{1, 5, 9, 13, 17} << 2
-                                         << 3;
+    QTest::newRow("step 4, one outside")
+        << 2 * kSliceBytes << QList<int>{1, 5, 9, 13, 17} << 2 << 3;
 }
 
 void TestSinogramBlocks::handOut()

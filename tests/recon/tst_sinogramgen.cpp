@@ -196,9 +196,11 @@ void TestSinogramGen::absorbance()
     QTemporaryDir dir;
     std::unique_ptr<ImgData> i0Img, bgImg;
     if (!std::isnan(i0))
-        i0Img = openImage(writeFloatImage(dir.filePath("i0.img"), 8, 2, [&](int, int) { return i0; }));
+        i0Img =
+            openImage(writeFloatImage(dir.filePath("i0.img"), 8, 2, [&](int, int) { return i0; }));
     if (!std::isnan(bg))
-        bgImg = openImage(writeFloatImage(dir.filePath("bg.img"), 8, 2, [&](int, int) { return bg; }));
+        bgImg =
+            openImage(writeFloatImage(dir.filePath("bg.img"), 8, 2, [&](int, int) { return bg; }));
     ImgData *i0Slot = i0Img.get(), *bgSlot = bgImg.get();
     ImgDatas set(&i0Slot, &bgSlot);
     QVERIFY(fillSet(set, dir.path(), 1, 8, 2, [&](int, int, int) { return intensity; }));
@@ -248,10 +250,10 @@ void TestSinogramGen::blockEqualsSlices_data()
         << 2;
     QTest::newRow("CoR past the middle") << QList<int>{8, 9} << 26.0 << false << 0 << 0 << 1;
     QTest::newRow("partial set, wraps") << QList<int>{7, 8} << 19.5 << true << 9 << 8 << 2;
-    QTest::newRow("every third, downward") << QList<int>{13, 10, 7, 4, 1} << 19.5 << false << 0
-                                           << 0 << 3;
-    QTest::newRow("slices outside the images") << QList<int>{-1, 2, 14} << 19.5 << false << 0
-                                               << 0 << 1;
+    QTest::newRow("every third, downward")
+        << QList<int>{13, 10, 7, 4, 1} << 19.5 << false << 0 << 0 << 3;
+    QTest::newRow("slices outside the images")
+        << QList<int>{-1, 2, 14} << 19.5 << false << 0 << 0 << 1;
 }
 
 void TestSinogramGen::blockEqualsSlices()

@@ -34,7 +34,8 @@ namespace {
 // Relative and absolute tolerance; NaN equals NaN.
 bool near(double a, double b, double rel = 1e-12, double abs = 1e-12)
 {
-    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
     return std::fabs(a - b) <= abs + rel * std::max(std::fabs(a), std::fabs(b));
 }
 
@@ -43,10 +44,10 @@ bool near(double a, double b, double rel = 1e-12, double abs = 1e-12)
 QByteArray ctFile(int x0, int y0, int x1, int y1, const QByteArray &body)
 {
     const auto n = [](int v) { return QByteArray::number(v); };
-    return "#QORM-CTImg\n# Range_X0       : " + n(x0) + "\n# Range_Y0       : " + n(y0) +
-           "\n# Range_X1       : " + n(x1) + "\n# Range_Y1       : " + n(y1) +
-           "\n# sx,sy, ex,ey   : " + n(x0) + "\t" + n(y0) + "\t" + n(x1) + "\t" + n(y1) + "\n" +
-           body;
+    return "#QORM-CTImg\n# Range_X0       : " + n(x0) + "\n# Range_Y0       : " + n(y0)
+           + "\n# Range_X1       : " + n(x1) + "\n# Range_Y1       : " + n(y1)
+           + "\n# sx,sy, ex,ey   : " + n(x0) + "\t" + n(y0) + "\t" + n(x1) + "\t" + n(y1) + "\n"
+           + body;
 }
 
 // A w x h CT data file from row-major values, origin 0.
@@ -55,8 +56,8 @@ QByteArray ctGrid(int w, int h, const QList<double> &values)
     QByteArray body;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            body += QByteArray::number(x) + "\t" + QByteArray::number(y) + "\t" +
-                    QByteArray::number(values[y * w + x]) + "\n";
+            body += QByteArray::number(x) + "\t" + QByteArray::number(y) + "\t"
+                    + QByteArray::number(values[y * w + x]) + "\n";
     return ctFile(0, 0, w - 1, h - 1, body);
 }
 
@@ -82,7 +83,8 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
 {
     const QString path = dir.filePath(name);
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
     return path;
 }
 
@@ -124,8 +126,8 @@ QByteArray ctRowPerLine(int w, int h, int seed)
 {
     QByteArray body;
     for (int y = 0; y < h; ++y)
-        body += QByteArray::number((y * 7 + seed) % w) + "\t" + QByteArray::number(y) + "\t" +
-                QByteArray::number(y % 3 + seed) + "\n";
+        body += QByteArray::number((y * 7 + seed) % w) + "\t" + QByteArray::number(y) + "\t"
+                + QByteArray::number(y % 3 + seed) + "\n";
     return ctFile(0, 0, w - 1, h - 1, body);
 }
 
@@ -133,8 +135,8 @@ QByteArray ctRowPerLine(int w, int h, int seed)
 QByteArray ctClaiming(int w, int h, double a, double b)
 {
     return ctFile(0, 0, w - 1, h - 1,
-                  "0\t0\t" + QByteArray::number(a) + "\n" + QByteArray::number(w - 1) + "\t" +
-                      QByteArray::number(h - 1) + "\t" + QByteArray::number(b) + "\n");
+                  "0\t0\t" + QByteArray::number(a) + "\n" + QByteArray::number(w - 1) + "\t"
+                      + QByteArray::number(h - 1) + "\t" + QByteArray::number(b) + "\n");
 }
 
 // The refusal warnings given while fn runs, in any thread.
@@ -156,7 +158,8 @@ bool isRefusal(const QString &message, const QString &reason, const QString &pat
 qint64 statusKiB(const QByteArray &field)
 {
     QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return 0;
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
         if (line.startsWith(field + ':'))
             return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
@@ -169,7 +172,8 @@ qint64 statusKiB(const QByteArray &field)
 bool resetPeakRss()
 {
     QFile f("/proc/self/clear_refs");
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
     f.close();
     return statusKiB("VmHWM") <= statusKiB("VmRSS") + 1024;
 }
@@ -786,8 +790,8 @@ void TestSliceDatas::damagedFiles_data()
     QTest::newRow("CT data") << ctGrid(10, 5, v);
     QByteArray m = "## 240301\n# X-NUM,11\n# Y-NUM,6\n# Format1 : XYV\n";
     for (int i = 0; i < 50; ++i)
-        m += QByteArray::number(i % 10 + 3) + "," + QByteArray::number(i / 10 + 2) + "," +
-             QByteArray::number(v[i]) + "\n";
+        m += QByteArray::number(i % 10 + 3) + "," + QByteArray::number(i / 10 + 2) + ","
+             + QByteArray::number(v[i]) + "\n";
     QTest::newRow("240301") << m;
 }
 
@@ -810,7 +814,8 @@ void TestSliceDatas::damagedFiles()
                 pick(2) ? pick(std::min<int>(100, int(bytes.size()))) : pick(int(bytes.size()));
             bytes[at] = pick(3) ? alphabet[pick(int(sizeof alphabet) - 1)] : char(pick(256));
         }
-        if (pick(4) == 0) bytes.truncate(pick(int(bytes.size())));
+        if (pick(4) == 0)
+            bytes.truncate(pick(int(bytes.size())));
         // A new name each round: rewriting one file makes ext4 flush it.
         const QString path = writeFile(dir, QString("damaged%1.dat").arg(round), bytes);
         SliceData s;
@@ -957,7 +962,8 @@ void TestSliceDatas::hostileSets()
         // the test fails instead of hanging.
         for (const QString &f : fifos) {
             const int fd = ::open(QFile::encodeName(f).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0)
+                ::close(fd);
         }
     }
     thread.quit();
@@ -1077,7 +1083,8 @@ void TestSliceDatas::programRoundTrip()
                 const qint64 x = qint64(c.firstX) + cx, z = qint64(c.firstZ) + cy;
                 const double v = s.value(cx, cy);
                 QVERIFY(std::isfinite(v));
-                if (x < 0 || z < 0 || x >= 1000000) QCOMPARE(v, 0.25);
+                if (x < 0 || z < 0 || x >= 1000000)
+                    QCOMPARE(v, 0.25);
             }
         }
         QCOMPARE(s.vMax > s.vMin, c.varies);

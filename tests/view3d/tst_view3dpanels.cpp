@@ -16,8 +16,8 @@ namespace {
 
 bool nearVec(const Vec3 &a, const Vec3 &b)
 {
-    return std::fabs(a.x - b.x) < 1e-12 && std::fabs(a.y - b.y) < 1e-12 &&
-           std::fabs(a.z - b.z) < 1e-12;
+    return std::fabs(a.x - b.x) < 1e-12 && std::fabs(a.y - b.y) < 1e-12
+           && std::fabs(a.z - b.z) < 1e-12;
 }
 
 // Three grey slices of w x h whose values run from lo to hi.
@@ -74,8 +74,8 @@ void TestView3dPanels::load(SlicesCtrl *panel, const QStringList &files)
 {
     QSignalSpy done(&panel->datas, &SliceDatas::loadFilesFinished);
     QSignalSpy shown(panel, &SlicesCtrl::paintPImg);
-    const auto c = connect(this, &TestView3dPanels::selectFiles, &panel->datas,
-                           &SliceDatas::filesSelected);
+    const auto c =
+        connect(this, &TestView3dPanels::selectFiles, &panel->datas, &SliceDatas::filesSelected);
     emit selectFiles(files);
     disconnect(c);
     QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 10000);
@@ -116,11 +116,26 @@ void TestView3dPanels::typedThresholds_data()
     QTest::addColumn<QString>("partner");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("lower value") << "minTh_" << "15" << "minThPC_" << "50";
-    QTest::newRow("upper value") << "maxTh_" << "17.5" << "maxThPC_" << "75";
-    QTest::newRow("lower per cent") << "minThPC_" << "20" << "minTh_" << "12";
-    QTest::newRow("upper per cent") << "maxThPC_" << "110" << "maxTh_" << "21";
-    QTest::newRow("not a number") << "minTh_" << "abc" << "minThPC_" << "-100";
+    QTest::newRow("lower value") << "minTh_"
+                                 << "15"
+                                 << "minThPC_"
+                                 << "50";
+    QTest::newRow("upper value") << "maxTh_"
+                                 << "17.5"
+                                 << "maxThPC_"
+                                 << "75";
+    QTest::newRow("lower per cent") << "minThPC_"
+                                    << "20"
+                                    << "minTh_"
+                                    << "12";
+    QTest::newRow("upper per cent") << "maxThPC_"
+                                    << "110"
+                                    << "maxTh_"
+                                    << "21";
+    QTest::newRow("not a number") << "minTh_"
+                                  << "abc"
+                                  << "minThPC_"
+                                  << "-100";
 }
 
 void TestView3dPanels::typedThresholds()
@@ -146,10 +161,14 @@ void TestView3dPanels::alphaClamped_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("300") << "300" << "255";
-    QTest::newRow("-5") << "-5" << "0";
-    QTest::newRow("text") << "abc" << "0";
-    QTest::newRow("in range") << "77" << "77";
+    QTest::newRow("300") << "300"
+                         << "255";
+    QTest::newRow("-5") << "-5"
+                        << "0";
+    QTest::newRow("text") << "abc"
+                          << "0";
+    QTest::newRow("in range") << "77"
+                              << "77";
 }
 
 void TestView3dPanels::alphaClamped()
@@ -243,12 +262,12 @@ void TestView3dPanels::mouseTurnsShiftsZooms_data()
     // Right drag: D - 256 x 0.25 x A + 256 x 0.25 x B.
     QTest::newRow("shift") << int(Qt::RightButton) << 0 << QPoint(100, 100) << QPoint(150, 50)
                            << Vec3(1, 0, 0) << Vec3(0, 1, 0) << Vec3(0, 0, 1) << Vec3(-64, 64, 0);
-    QTest::newRow("shift with Shift") << int(Qt::LeftButton) << int(Qt::ShiftModifier)
-                                      << QPoint(100, 100) << QPoint(150, 100) << Vec3(1, 0, 0)
-                                      << Vec3(0, 1, 0) << Vec3(0, 0, 1) << Vec3(-64, 0, 0);
-    QTest::newRow("Control does nothing") << int(Qt::LeftButton) << int(Qt::ControlModifier)
-                                          << QPoint(100, 100) << QPoint(150, 100) << Vec3(1, 0, 0)
-                                          << Vec3(0, 1, 0) << Vec3(0, 0, 1) << Vec3();
+    QTest::newRow("shift with Shift")
+        << int(Qt::LeftButton) << int(Qt::ShiftModifier) << QPoint(100, 100) << QPoint(150, 100)
+        << Vec3(1, 0, 0) << Vec3(0, 1, 0) << Vec3(0, 0, 1) << Vec3(-64, 0, 0);
+    QTest::newRow("Control does nothing")
+        << int(Qt::LeftButton) << int(Qt::ControlModifier) << QPoint(100, 100) << QPoint(150, 100)
+        << Vec3(1, 0, 0) << Vec3(0, 1, 0) << Vec3(0, 0, 1) << Vec3();
 }
 
 void TestView3dPanels::mouseTurnsShiftsZooms()
@@ -278,7 +297,8 @@ void TestView3dPanels::mouseTurnsShiftsZooms()
     QTest::mousePress(d, b, m, from);
     QTest::mouseMove(d, to);
     QTest::mouseRelease(d, b, m, to);
-    QVERIFY2(nearVec(view.A, A), qPrintable(QString("%1 %2 %3").arg(view.A.x).arg(view.A.y).arg(view.A.z)));
+    QVERIFY2(nearVec(view.A, A),
+             qPrintable(QString("%1 %2 %3").arg(view.A.x).arg(view.A.y).arg(view.A.z)));
     QVERIFY(nearVec(view.B, B));
     QVERIFY(nearVec(view.C, C));
     QVERIFY(nearVec(view.D, D));
@@ -320,9 +340,11 @@ void TestView3dPanels::linkedCrossSections()
     view.addSliceSet();
     view.addSliceSet();
     view.panels[1]->cSlider_->setValue(40);
-    for (SlicesCtrl *p : view.panels) QCOMPARE(p->sliderValue(), 40);
+    for (SlicesCtrl *p : view.panels)
+        QCOMPARE(p->sliderValue(), 40);
     view.panels[2]->csFixDir_->setChecked(true);
-    for (SlicesCtrl *p : view.panels) QVERIFY(p->fixDir());
+    for (SlicesCtrl *p : view.panels)
+        QVERIFY(p->fixDir());
     view.linkCSection_->setChecked(false);
     view.panels[0]->cSlider_->setValue(-10);
     QCOMPARE(view.panels[1]->sliderValue(), 40);

@@ -15,7 +15,8 @@ VoxelSet makeSet(int nx, int ny, int ns, const std::vector<float> &values)
 {
     VoxelSet v;
     QString why;
-    if (!v.allocate(nx, ny, ns, qint64(1) << 30, &why)) qFatal("%s", qPrintable(why));
+    if (!v.allocate(nx, ny, ns, qint64(1) << 30, &why))
+        qFatal("%s", qPrintable(why));
     std::copy(values.begin(), values.end(), v.values.begin());
     v.finish();
     return v;
@@ -70,16 +71,22 @@ void referenceSet(QPainter &p, const VolumeSet &set, const ViewVectors &v, int p
                 const double t = (j - ns / 2.0 - p0z) / v.C.z;
                 const double px = p0x + t * v.C.x, py = p0y + t * v.C.y, pz = p0z + t * v.C.z;
                 const double X = px + nx / 2.0, Y = py + ny / 2.0;
-                if (!(X > -1 && X < nx && Y > -1 && Y < ny)) continue;
+                if (!(X > -1 && X < nx && Y > -1 && Y < ny))
+                    continue;
                 const int ix = int(std::trunc(X)), iy = int(std::trunc(Y));
                 const double value = vs.values[(size_t(j) * ny + iy) * nx + ix];
                 const double d = px * set.nz.x + py * set.nz.y + pz * set.nz.z;
-                if (set.showSection && !(d < w)) continue;
+                if (set.showSection && !(d < w))
+                    continue;
                 double L = (value - set.wMin) / (set.wMax - set.wMin) * 256;
-                if (L > 255) L = L <= 256 ? 255 : 0;
-                if (L < 0) L = 0;
-                if (L > Q) Q = L;
-                if (w - 1 < d && d < w + 1) S = L;
+                if (L > 255)
+                    L = L <= 256 ? 255 : 0;
+                if (L < 0)
+                    L = 0;
+                if (L > Q)
+                    Q = L;
+                if (w - 1 < d && d < w + 1)
+                    S = L;
             }
             const auto blend = [&](double L, const QColor &k) {
                 return QColor(int(std::trunc(255 + L * (k.red() / 255.0 - 1))),
@@ -103,9 +110,11 @@ QImage referencePicture(const std::vector<VolumeSet> &sets, const ViewVectors &v
     p.fillRect(0, 0, pw, ph, QColor(255, 255, 255, 255));
     for (const VolumeSet &s : sets) {
         const VoxelSet &vs = *s.voxels;
-        if (s.showFrame) drawSetFrame(p, v, vs.ns, vs.nx, vs.ny, false, s.vColor, pw, ph);
+        if (s.showFrame)
+            drawSetFrame(p, v, vs.ns, vs.nx, vs.ny, false, s.vColor, pw, ph);
         referenceSet(p, s, v, pw, ph);
-        if (s.showFrame) drawSetFrame(p, v, vs.ns, vs.nx, vs.ny, true, s.vColor, pw, ph);
+        if (s.showFrame)
+            drawSetFrame(p, v, vs.ns, vs.nx, vs.ny, true, s.vColor, pw, ph);
     }
     return img;
 }
@@ -113,7 +122,8 @@ QImage referencePicture(const std::vector<VolumeSet> &sets, const ViewVectors &v
 // The first pixel where two pictures differ, or an empty text.
 QString firstDifference(const QImage &a, const QImage &b)
 {
-    if (a.size() != b.size()) return QStringLiteral("sizes differ");
+    if (a.size() != b.size())
+        return QStringLiteral("sizes differ");
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
             if (a.pixel(x, y) != b.pixel(x, y))
@@ -130,7 +140,8 @@ std::vector<float> randomValues(size_t n, unsigned seed, float sparse)
     std::mt19937 gen(seed);
     std::uniform_real_distribution<float> u(0.0f, 100.0f);
     std::vector<float> v(n);
-    for (float &x : v) x = u(gen) < sparse ? u(gen) : 0.0f;
+    for (float &x : v)
+        x = u(gen) < sparse ? u(gen) : 0.0f;
     return v;
 }
 
@@ -140,7 +151,8 @@ QMap<QPair<int, int>, QRgb> nonWhite(const QImage &img)
     QMap<QPair<int, int>, QRgb> m;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (img.pixel(x, y) != qRgba(255, 255, 255, 255)) m[{x, y}] = img.pixel(x, y);
+            if (img.pixel(x, y) != qRgba(255, 255, 255, 255))
+                m[{x, y}] = img.pixel(x, y);
     return m;
 }
 
@@ -223,8 +235,8 @@ void TestVolumeRender::window_data()
     QTest::newRow("above the window") << 12.0 << 0.0 << 10.0 << white;
     QTest::newRow("at the top of the window, level 256 shown as 255")
         << 10.0 << 0.0 << 10.0 << qRgba(0, 127, 127, 255);
-    QTest::newRow("in the top 1/256 of the window") << 9.99 << 0.0 << 10.0
-                                                    << qRgba(0, 127, 127, 255);
+    QTest::newRow("in the top 1/256 of the window")
+        << 9.99 << 0.0 << 10.0 << qRgba(0, 127, 127, 255);
     QTest::newRow("below the window") << 2.0 << 5.0 << 10.0 << white;
     // Level 5 / 10 x 256 = 128.
     QTest::newRow("middle") << 5.0 << 0.0 << 10.0 << qRgba(127, 190, 190, 255);
@@ -267,14 +279,14 @@ void TestVolumeRender::twoSetsBlendAndOpacity()
     const QImage both = renderVolume({s1, s2}, ViewVectors(), 8, 8, 2);
     const QColor c = both.pixelColor(3, 4);
     QCOMPARE(c.alpha(), 255);
-    QVERIFY2(std::abs(c.red() - 63.75) <= 1 && std::abs(c.green() - 63.25) <= 1 &&
-                 std::abs(c.blue() - 127) <= 1,
+    QVERIFY2(std::abs(c.red() - 63.75) <= 1 && std::abs(c.green() - 63.25) <= 1
+                 && std::abs(c.blue() - 127) <= 1,
              qPrintable(c.name()));
     // Set 2 alone over white: 127 + 128 (1 - 128/255) ... per channel
     // 255 + (k - 255) x 128/255: (191.25, 127, 191.25).
     const QColor alone = renderVolume({s2}, ViewVectors(), 8, 8, 2).pixelColor(3, 4);
-    QVERIFY2(std::abs(alone.red() - 191.25) <= 1 && std::abs(alone.green() - 127) <= 1 &&
-                 std::abs(alone.blue() - 191.25) <= 1,
+    QVERIFY2(std::abs(alone.red() - 191.25) <= 1 && std::abs(alone.green() - 127) <= 1
+                 && std::abs(alone.blue() - 191.25) <= 1,
              qPrintable(alone.name()));
     // The same drawn as one point per pixel, exactly.
     QCOMPARE(firstDifference(both, referencePicture({s1, s2}, ViewVectors(), 8, 8)), QString());
@@ -451,8 +463,9 @@ void TestVolumeRender::frame()
     }
     for (int py = 0; py < 16; ++py)
         for (int px = 0; px < 16; ++px) {
-            const bool onEdge = box.contains(px, py) && (px == box.left() || px == box.right() ||
-                                                         py == box.top() || py == box.bottom());
+            const bool onEdge =
+                box.contains(px, py)
+                && (px == box.left() || px == box.right() || py == box.top() || py == box.bottom());
             QCOMPARE(img.pixel(px, py), onEdge ? qRgb(0, 0, 255) : qRgb(255, 255, 255));
         }
 }
@@ -486,7 +499,8 @@ void TestVolumeRender::loaderFillsTheVoxels()
     for (int j = 0; j < 3; ++j) {
         QImage img(20, 17, QImage::Format_Grayscale8);
         for (int y = 0; y < 17; ++y)
-            for (int x = 0; x < 20; ++x) img.scanLine(y)[x] = uchar((x * 7 + y * 3 + j * 11) % 251);
+            for (int x = 0; x < 20; ++x)
+                img.scanLine(y)[x] = uchar((x * 7 + y * 3 + j * 11) % 251);
         files << dir.filePath(QString("s%1.png").arg(j));
         QVERIFY(img.save(files.last()));
     }
