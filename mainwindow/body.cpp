@@ -552,6 +552,13 @@ void Body::resultNotSaved(QString message)
 
 void Body::dataFilesSelected(QStringList files, bool clear)
 {
+    // A selection deferred for a set that has since been let go without the
+    // controller's word is superseded by this one.
+    if (m_selectionDeferred && !m_imgDatas->isHeld()) {
+        m_selectionDeferred = false;
+        m_loading = false;
+        m_deferredFiles.clear();
+    }
     // The engines of a run read the set; it changes only between runs.
     if (m_imgDatas->isHeld()) {
         if (!m_calc->isCalculating()) {

@@ -1094,6 +1094,16 @@ X-ray CT reconstruction for the beamline.</source>
 <context>
     <name>ProcCtrl</name>
     <message>
+        <location filename="../recon/procctrl.cpp" line="110"/>
+        <source>FBP: filtered back-projection; Gridrec: Fourier gridding, many times faster, the same slice but for the finest detail</source>
+        <translation>FBP: フィルター補正逆投影。Gridrec: フーリエグリッディング、数倍高速で、最も細かい部分以外は同じスライス</translation>
+    </message>
+    <message>
+        <location filename="../recon/procctrl.cpp" line="114"/>
+        <source>  Algorithm</source>
+        <translation>  アルゴリズム</translation>
+    </message>
+    <message>
         <location filename="../forms/procctrl.ui" line="6"/>
         <source>Proc Control</source>
         <translation>処理制御</translation>

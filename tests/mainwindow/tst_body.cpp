@@ -387,10 +387,9 @@ void TestBody::heldSetNotChanged()
     ImgData *heldI0 = i0->heldImage();
     QVERIFY(heldI0);
 
-    // While a run holds the set, neither the set nor the I0 image changes.
+    // While a stopped run's engines hold the set, neither the set nor the I0
+    // image changes; the selection waits for them.
     body.imgDatas()->hold();
-    QTest::ignoreMessage(QtWarningMsg,
-                         "A calculation is running, the selected files are not loaded");
     child<SelectDataFiles>(body, "CTFiles")->selectFiles(b);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not replaced"));
     i0->fileSelected0(a[1]);

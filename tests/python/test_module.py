@@ -362,7 +362,8 @@ def test_bad_arguments_raise_value_error(what, call):
 
 def test_names_are_listed_in_the_message():
     assert "fbp" in qorm2.algorithms and "hann" in qorm2.filters
-    assert qorm2.ring_methods == ("none", "sorting", "wavelet-fft")
+    assert qorm2.ring_methods == ("none", "sorting", "wavelet-fft", "profile")
+    assert qorm2.algorithms == ("fbp", "gridrec")
     with pytest.raises(ValueError, match="sorting, wavelet-fft"):
         qorm2.remove_rings(np.ones((4, 4)), "median")
     with pytest.raises(ValueError, match="shepp-logan"):

@@ -147,7 +147,8 @@ void TestCtDisp::sliceNoInView_data()
     QTest::newRow("the last added is not the last") << QList<int>{5, 3, 4} << "" << 5 << 0;
     QTest::newRow("paged to the first") << QList<int>{5, 3, 4} << "0" << 3 << 1;
     QTest::newRow("paged to the middle") << QList<int>{5, 3, 4} << "1" << 4 << 2;
-    QTest::newRow("back with Dec") << QList<int>{120, 7, 64} << "Dec" << 7 << 1;
+    // One slice a step back, as the spin box steps.
+    QTest::newRow("back with Dec") << QList<int>{120, 7, 64} << "Dec" << 64 << 2;
     QTest::newRow("one slice") << QList<int>{1998} << "" << 1998 << 0;
 }
 

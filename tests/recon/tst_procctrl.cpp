@@ -96,8 +96,8 @@ void TestProcCtrl::typedValues_data()
                                                   << "1000.0" << 0 << 0 << 1000.0 << 1000;
     QTest::newRow("new CoR") << "Cor"
                              << "1023.5" << 1 << 0 << 1023.5 << 1000;
-    QTest::newRow("CoR not a number reads 0") << "Cor"
-                                              << "abc" << 1 << 0 << 0.0 << 1000;
+    QTest::newRow("CoR not a number is refused") << "Cor"
+                                                 << "abc" << 0 << 0 << 1000.0 << 1000;
     QTest::newRow("same slice") << "SliceNo"
                                 << "1000" << 0 << 0 << 1000.0 << 1000;
     QTest::newRow("new slice") << "SliceNo"
@@ -333,9 +333,10 @@ void TestProcCtrl::ringRemoval()
     QCOMPARE(p.ringRemoval().strength, 21.0);
     type(p, "RingStrength", "21");
     QCOMPARE(changed.count(), 2);
+    // Outside what the method can use: refused, the last good value stays.
     type(p, "RingStrength", "-3");
-    QCOMPARE(p.ringRemoval().strength, 11.0);
-    QCOMPARE(strength->text(), QString("11"));
+    QCOMPARE(p.ringRemoval().strength, 21.0);
+    QCOMPARE(changed.count(), 2);
     choose(box, box->findData("wavelet-fft"));
     QCOMPARE(p.ringRemoval().method, RingMethod::WaveletFft);
     QCOMPARE(strength->text(), QString("2"));

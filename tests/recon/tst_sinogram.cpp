@@ -89,19 +89,13 @@ void TestSinogram::pictureSize()
 
 void TestSinogram::halfTurnUndefined()
 {
+    // A range of 0 would leave no half turn: the field refuses it, and the
+    // sinogram is drawn with the range in force.
     Rig r(8, 0.0);
+    QCOMPARE(r.proc.dataSetRangeDeg(), 180.0);
     r.sino.genSgmImage();
-    QVERIFY(r.sino.DispSinogram->image.isNull());
-    QCOMPARE(r.sino.imagesPerHalfTurn(), 0);
-    // The guess has no opposite projection: the CoR stays.
-    r.sino.GuessCor->click();
-    QCOMPARE(r.proc.cor(), 7.5);
-    // Nor does a drag move it.
-    QWidget *surface = r.sino.DispSinogram->dispB;
-    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::mouseMove(surface, QPoint(60, 10));
-    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(60, 10));
-    QCOMPARE(r.proc.cor(), 7.5);
+    QVERIFY(!r.sino.DispSinogram->image.isNull());
+    QCOMPARE(r.sino.imagesPerHalfTurn(), 8);
 }
 
 void TestSinogram::corFieldFollows()
