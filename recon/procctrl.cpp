@@ -129,8 +129,7 @@ ProcCtrl::ProcCtrl(QWidget *parent) : QFrame(parent)
     m_corField = new NumberField(Cor, NumberField::Real, 0, big, tr("Center"));
     m_fromField = new NumberField(SliceFrom, NumberField::Integer, 0, big, tr("From"));
     m_toField = new NumberField(SliceTo, NumberField::Integer, 0, big, tr("To"));
-    // The sign of the step does not matter: "From" and "To" give the direction.
-    m_stepField = new NumberField(SliceStep, NumberField::Integer, -big, big, tr("Step"));
+    m_stepField = new NumberField(SliceStep, NumberField::Integer, 1, big, tr("Step"));
     m_originField = new NumberField(AngleOriginDeg, NumberField::Real, -360, 360, tr("Angle Orig"));
     m_rangeField = new NumberField(DataSetRangeDeg, NumberField::Real, 1, 720, tr("Range"));
     m_usingField = new NumberField(DataSetUsingImages, NumberField::Integer, 1, big, tr("Imgs"));
@@ -212,7 +211,7 @@ void ProcCtrl::updateRanges()
     const double lastSlice = known ? slices - 1 : 999999;
     for (NumberField *f : {m_sliceField, m_fromField, m_toField})
         f->setRange(0, lastSlice);
-    m_stepField->setRange(-std::max(lastSlice, 1.0), std::max(lastSlice, 1.0));
+    m_stepField->setRange(1, std::max(lastSlice, 1.0));
     m_corField->setRange(0, known ? lineLength : 999999);
     const int images = dataSetImages();
     m_usingField->setRange(1, images > 0 ? images : 999999);
@@ -423,8 +422,11 @@ void ProcCtrl::setSliceTo(int to)
 }
 void ProcCtrl::setSliceStep(int step)
 {
-    if (m_stepField->check(step))
-        SliceStep->setText(QString::number(step));
+    // "From" and "To" give the direction, so a batch's negative step counts
+    // by its size, as it always has.
+    const long long size = std::llabs(static_cast<long long>(step));
+    if (m_stepField->check(double(size)))
+        SliceStep->setText(QString::number(size));
 }
 void ProcCtrl::setAngleOriginDeg(double deg)
 {
