@@ -27,10 +27,12 @@ public:
     // `oversampling` times the slice's size in each direction.
     struct Kernel
     {
-        // Within 5e-4 of the truth's maximum of the exact sum on the
-        // generator's phantom; 6 and 2 bring that to 1e-5 at twice the cost.
+        // Within 8e-4 of the truth's maximum of the exact sum on the
+        // generator's phantom (4e-4 with 1.5, at a grid 1.44 times as large
+        // and a slice 1.2 times as long); 6 and 2 bring it to 1e-5 at
+        // twice the cost.
         int width = 4;
-        double oversampling = 1.5;
+        double oversampling = 1.25;
         // Damp each row's spectrum as the back-projection's linear
         // interpolation does.
         bool linearResponse = true;

@@ -199,7 +199,8 @@ void TestGridRec::matchesDirectSum_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<double>("tolerance"); // of the largest value
 
-    QTest::newRow("width 4, 1.5 (default), n 24") << 4 << 1.5 << 24 << 5e-3;
+    QTest::newRow("width 4, 1.25 (default), n 24") << 4 << 1.25 << 24 << 5e-3;
+    QTest::newRow("width 4, 1.5, n 24") << 4 << 1.5 << 24 << 5e-3;
     QTest::newRow("width 6, 1.5, n 32") << 6 << 1.5 << 32 << 3e-4;
     QTest::newRow("width 8, 2, n 30") << 8 << 2.0 << 30 << 2e-5;
     QTest::newRow("width 5, 1.25, n 16") << 5 << 1.25 << 16 << 2e-3;
