@@ -1029,6 +1029,8 @@ void Body::startCorPreview(int k, double step)
                 &CorPreviewWindow::addSlice);
         connect(m_calc, &CalcController::runStopped, m_corPreview, &CorPreviewWindow::runEnded);
         connect(m_corPreview, &CorPreviewWindow::corChosen, procCtrl, &ProcCtrl::setCor);
+        connect(m_corPreview, &CorPreviewWindow::algorithmChosen, this,
+                [this](ReconAlgorithm a) { m_previewAlgorithm = a; });
         placeOver(m_corPreview, this);
     }
     m_calc->beginRun();
@@ -1050,6 +1052,7 @@ void Body::startCorPreview(int k, double step)
     m_timeLeft.clear();
     ProgPerCent->setText(QStringLiteral("0 %"));
     const CalcConds &c = m_calc->conds();
+    m_corPreview->setAlgorithm(m_previewAlgorithm);
     m_corPreview->start(c.cor, k, step, lineLength(*m_imgDatas, c.rotAxIsV));
     m_corPreview->show();
     m_corPreview->raise();

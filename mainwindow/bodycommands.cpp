@@ -11,6 +11,7 @@
 #include "display/numberfield.h"
 #include "display/seekctrl.h"
 #include "imagedata/i0ofimage.h"
+#include "recon/corpreviewwindow.h"
 #include "recon/procctrl.h"
 #include "recon/rampfilter.h"
 #include "recon/ringremoval.h"
@@ -126,6 +127,8 @@ void Body::addWindowCommands()
         const ReconAlgorithm r = reconAlgorithmFromName(argText(a, 0), &ok);
         if (ok) {
             m_previewAlgorithm = r;
+            if (m_corPreview)
+                m_corPreview->setAlgorithm(r);
             return;
         }
         qWarning().noquote() << QStringLiteral("ct_preview_algorithm: unknown algorithm \"%1\"; "

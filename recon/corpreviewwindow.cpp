@@ -2,6 +2,8 @@
 
 #include "common/greylevel.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -175,12 +177,36 @@ CorPreviewWindow::CorPreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window
     m_strip = new CorStrip(this);
     m_strip->setPreview(&m_preview);
     m_status = new QLabel(this);
+    m_status->setWordWrap(true);
+    m_algorithm = new QComboBox(this);
+    m_algorithm->setObjectName(QStringLiteral("PreviewAlgorithm"));
+    for (const ReconAlgorithm a : kReconAlgorithms)
+        m_algorithm->addItem(reconAlgorithmLabel(a), reconAlgorithmName(a));
+    setAlgorithm(ReconAlgorithm::Gridrec);
+    m_algorithm->setToolTip(tr("Method of the trial slices of the next preview: Gridrec is many "
+                               "times faster, FBP is the method of Calc"));
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_status, 1);
+    bottom->addWidget(new QLabel(tr("Algorithm"), this));
+    bottom->addWidget(m_algorithm);
     layout->addWidget(m_strip, 1);
-    layout->addWidget(m_status);
+    layout->addLayout(bottom);
+    connect(m_algorithm, &QComboBox::activated, this,
+            [this] { emit algorithmChosen(algorithm()); });
     connect(m_strip, &CorStrip::sliceClicked, this, [this](int i) {
         if (i >= 0 && i < m_preview.count())
             emit corChosen(m_preview.cors()[size_t(i)]);
     });
+}
+
+ReconAlgorithm CorPreviewWindow::algorithm() const
+{
+    return reconAlgorithmFromName(m_algorithm->currentData().toString());
+}
+
+void CorPreviewWindow::setAlgorithm(ReconAlgorithm a)
+{
+    m_algorithm->setCurrentIndex(m_algorithm->findData(reconAlgorithmName(a)));
 }
 
 void CorPreviewWindow::start(double cor, int k, double step, int lineLength)

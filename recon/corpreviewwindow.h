@@ -2,12 +2,14 @@
 
 #include "recon/corpreview.h"
 #include "recon/ctcalc2.h"
+#include "recon/reconmethod.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <vector>
 
+class QComboBox;
 class QLabel;
 
 // The slices of a CoR preview side by side, the CoR and the figure under
@@ -73,9 +75,13 @@ public:
     void start(double cor, int k, double step, int lineLength);
     const CorPreview &preview() const { return m_preview; }
     CorStrip *strip() const { return m_strip; }
+    // The method of the trial slices, for the next preview.
+    ReconAlgorithm algorithm() const;
+    void setAlgorithm(ReconAlgorithm a);
 
 signals:
     void corChosen(double cor);
+    void algorithmChosen(ReconAlgorithm a);
 
 public slots:
     void addSlice(double cor, CtResult result, int size);
@@ -89,5 +95,6 @@ private:
     CorPreview m_preview;
     CorStrip *m_strip = nullptr;
     QLabel *m_status = nullptr;
+    QComboBox *m_algorithm = nullptr;
     bool m_running = false;
 };

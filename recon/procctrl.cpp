@@ -15,17 +15,6 @@
 #include <cstdlib>
 
 namespace {
-QString algorithmLabel(ReconAlgorithm a)
-{
-    switch (a) {
-    case ReconAlgorithm::Fbp:
-        return QStringLiteral("FBP");
-    case ReconAlgorithm::Gridrec:
-        return QStringLiteral("Gridrec");
-    }
-    return reconAlgorithmName(a);
-}
-
 // The box layout among `layout` and its children that holds w.
 QBoxLayout *boxHolding(QLayout *layout, QWidget *w)
 {
@@ -113,7 +102,7 @@ ProcCtrl::ProcCtrl(QWidget *parent) : QFrame(parent)
     m_algorithm->setToolTip(tr("FBP: filtered back-projection; Gridrec: Fourier gridding, many "
                                "times faster, the same slice but for the finest detail"));
     for (const ReconAlgorithm a : kReconAlgorithms)
-        m_algorithm->addItem(algorithmLabel(a), reconAlgorithmName(a));
+        m_algorithm->addItem(reconAlgorithmLabel(a), reconAlgorithmName(a));
     auto *algorithmLabelWidget = new QLabel(tr("  Algorithm"), this);
     algorithmLabelWidget->setObjectName(QStringLiteral("AlgorithmLabel"));
     if (QBoxLayout *row = boxHolding(layout(), RampWindow)) {

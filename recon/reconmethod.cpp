@@ -16,6 +16,7 @@ struct MethodEntry
 {
     ReconAlgorithm algorithm;
     const char *name;
+    const char *label; // the choice's text in the window
     std::unique_ptr<ReconMethod> (*make)();
 };
 
@@ -25,8 +26,8 @@ template <class M> std::unique_ptr<ReconMethod> make()
 }
 
 const MethodEntry kMethods[] = {
-    {ReconAlgorithm::Fbp, "fbp", &make<FbpMethod>},
-    {ReconAlgorithm::Gridrec, "gridrec", &make<GridrecMethod>},
+    {ReconAlgorithm::Fbp, "fbp", "FBP", &make<FbpMethod>},
+    {ReconAlgorithm::Gridrec, "gridrec", "Gridrec", &make<GridrecMethod>},
 };
 
 const MethodEntry &entryOf(ReconAlgorithm a)
@@ -41,6 +42,11 @@ const MethodEntry &entryOf(ReconAlgorithm a)
 QString reconAlgorithmName(ReconAlgorithm a)
 {
     return QLatin1String(entryOf(a).name);
+}
+
+QString reconAlgorithmLabel(ReconAlgorithm a)
+{
+    return QLatin1String(entryOf(a).label);
 }
 
 ReconAlgorithm reconAlgorithmFromName(const QString &name, bool *ok)

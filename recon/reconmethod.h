@@ -23,6 +23,8 @@ constexpr std::array<ReconAlgorithm, 2> kReconAlgorithms{ReconAlgorithm::Fbp,
 
 // "fbp", "gridrec": the word of batch and setup files and of the plain core API.
 QString reconAlgorithmName(ReconAlgorithm a);
+// "FBP", "Gridrec": the choice's text in the window.
+QString reconAlgorithmLabel(ReconAlgorithm a);
 // Regardless of case and surrounding blanks; false in *ok (and Fbp) for a
 // name that is none.
 ReconAlgorithm reconAlgorithmFromName(const QString &name, bool *ok = nullptr);

@@ -707,6 +707,16 @@ X-ray CT reconstruction for the beamline.</source>
         <source>. Click a slice to take its CoR; wheel zooms, drag pans, right click fits.</source>
         <translation>。スライスをクリックでその回転中心を採用、ホイールで拡大縮小、ドラッグで移動、右クリックで全体表示。</translation>
     </message>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="186"/>
+        <source>Method of the trial slices of the next preview: Gridrec is many times faster, FBP is the method of Calc</source>
+        <translation>次のプレビューの試行スライスの再構成法: Gridrec は数倍高速、FBP は Calc と同じ方法</translation>
+    </message>
+    <message>
+        <location filename="../recon/corpreviewwindow.cpp" line="190"/>
+        <source>Algorithm</source>
+        <translation>再構成法</translation>
+    </message>
 </context>
 <context>
     <name>CorStrip</name>

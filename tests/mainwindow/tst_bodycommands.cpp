@@ -422,8 +422,12 @@ void TestWindowCommands::corPreview()
     QTest::mouseClick(strip, Qt::RightButton, {}, QPoint(300, 50));
     QCOMPARE(strip->offset(), 0.0);
 
-    // Stopped by "Calc" like any run; back-projected when asked.
+    // Stopped by "Calc" like any run; back-projected when asked, by the
+    // batch or in the window, whose choice follows the batch's.
+    auto *choice = child<QComboBox>(*w, "PreviewAlgorithm");
+    QCOMPARE(choice->currentText(), QStringLiteral("Gridrec"));
     run(body, "ct_preview_algorithm fbp");
+    QCOMPARE(choice->currentText(), QStringLiteral("FBP"));
     child<QPushButton>(*sino, "Preview")->click();
     QVERIFY(body.calcController()->isCalculating());
     QCOMPARE(body.calcController()->conds().algorithm, ReconAlgorithm::Fbp);
@@ -431,6 +435,14 @@ void TestWindowCommands::corPreview()
     QVERIFY(!body.calcController()->isCalculating());
     QTest::qWait(200);
     QVERIFY(w->preview().done() < w->preview().count());
+    choice->setCurrentIndex(choice->findText(QStringLiteral("Gridrec")));
+    emit choice->activated(choice->currentIndex());
+    child<QPushButton>(*sino, "Preview")->click();
+    QVERIFY(body.calcController()->isCalculating());
+    QCOMPARE(body.calcController()->conds().algorithm, ReconAlgorithm::Gridrec);
+    QCOMPARE(choice->currentText(), QStringLiteral("Gridrec"));
+    child<QPushButton>(body, "CalcCT")->click();
+    QVERIFY(!body.calcController()->isCalculating());
 }
 
 void TestWindowCommands::unknownLinesCompleteAtOnce()
