@@ -715,7 +715,7 @@ X-ray CT reconstruction for the beamline.</source>
     <message>
         <location filename="../recon/corpreviewwindow.cpp" line="190"/>
         <source>Algorithm</source>
-        <translation>再構成法</translation>
+        <translation>アルゴリズム</translation>
     </message>
 </context>
 <context>
