@@ -330,7 +330,7 @@ int referenceFrames(hid_t file, const char *path, const DxInfo &info, const Acce
 }
 
 // Frames of a reference stack its average reads: as many as kMaxDxReferenceReadBytes
-// of the file's samples hold, at least one.
+// of the file's samples hold, at least one, at most kMaxDxAveragedFrames.
 int framesAveraged(int frames, const DxInfo &info, hid_t file, const char *path, hid_t dapl)
 {
     if (frames <= 1)
@@ -339,7 +339,8 @@ int framesAveraged(int frames, const DxInfo &info, hid_t file, const char *path,
     const Id type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
     const qint64 element = type.valid() ? qint64(std::max<size_t>(H5Tget_size(type), 1)) : 8;
     const qint64 frameBytes = qint64(info.width) * info.height * element;
-    return int(std::clamp<qint64>(kMaxDxReferenceReadBytes / frameBytes, 1, frames));
+    return int(std::clamp<qint64>(kMaxDxReferenceReadBytes / frameBytes, 1,
+                                  std::min<qint64>(frames, kMaxDxAveragedFrames)));
 }
 
 void readTheta(hid_t file, const Access &access, DxInfo &info, QString *refusal)
@@ -805,16 +806,18 @@ QStringList dxListingNotes(const DxInfo &info, const QString &path)
     if (info.whiteUsed < info.whiteFrames)
         notes << QStringLiteral(
                      "The flats (/exchange/data_white) are averaged over their first %1 of %2 "
-                     "frames (at most %3 are read) : %4")
+                     "frames (at most %3 frames or %4 are read) : %5")
                      .arg(info.whiteUsed)
                      .arg(info.whiteFrames)
+                     .arg(kMaxDxAveragedFrames)
                      .arg(mibText(kMaxDxReferenceReadBytes), path);
     if (info.darkUsed < info.darkFrames)
         notes << QStringLiteral(
                      "The darks (/exchange/data_dark) are averaged over their first %1 of %2 "
-                     "frames (at most %3 are read) : %4")
+                     "frames (at most %3 frames or %4 are read) : %5")
                      .arg(info.darkUsed)
                      .arg(info.darkFrames)
+                     .arg(kMaxDxAveragedFrames)
                      .arg(mibText(kMaxDxReferenceReadBytes), path);
     if (info.whiteFrames == 0)
         notes << QStringLiteral(

@@ -21,10 +21,12 @@
 constexpr qint64 kMaxDxProjections = qint64(1) << 20;
 // Flats or darks one file may claim.
 constexpr qint64 kMaxDxReferenceFrames = 65536;
-// Samples an average of flats or darks reads at most: the first frames up
-// to it are averaged, so a claim of thousands of large frames costs a
-// second, not the window's afternoon.
+// Samples and frames an average of flats or darks reads at most: the first
+// frames within both are averaged, so a claim of thousands of frames, large
+// or small, costs a fraction of a second on the window's thread. A thousand
+// frames take the noise far below any detector's calibration.
 constexpr qint64 kMaxDxReferenceReadBytes = qint64(256) << 20;
+constexpr int kMaxDxAveragedFrames = 1024;
 
 // What the layout check found.
 struct DxInfo

@@ -345,6 +345,7 @@ private slots:
     void lyingSizeRefused();
     void outsideDataAndBombsRefused_data();
     void outsideDataAndBombsRefused();
+    void manyFlatsAveragedWithinBound_data();
     void manyFlatsAveragedWithinBound();
     void setMemoryBounded_data();
     void setMemoryBounded();
@@ -835,14 +836,27 @@ void TestFormats::outsideDataAndBombsRefused()
         QVERIFY(info.problem.contains("; data outside the file is not read : "));
 }
 
+void TestFormats::manyFlatsAveragedWithinBound_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("used");
+    // Flats never written: the average takes the first frames its bounds
+    // allow, in samples (256 MiB) and in frames (1024), whichever is fewer.
+    QTest::newRow("2049 of 512 x 512: the bytes bound") << 2049 << 512 << 512;
+    QTest::newRow("65536 of 16 x 16: the frames bound") << 65536 << 16 << 1024;
+}
+
 void TestFormats::manyFlatsAveragedWithinBound()
 {
-    // 2049 flats of 512 x 512 (1 GiB of samples, never written): the
-    // average takes the first 512, the 256 MiB it may read.
+    QFETCH(int, frames);
+    QFETCH(int, side);
+    QFETCH(int, used);
     const QString p = path(QStringLiteral("many-flats.h5"));
-    QVERIFY(writeClaim(p, "data", {2, 512, 512}));
+    const hsize_t s = hsize_t(side);
+    QVERIFY(writeClaim(p, "data", {2, s, s}));
     const hid_t file = H5Fopen(QFile::encodeName(p).constData(), H5F_ACC_RDWR, H5P_DEFAULT);
-    const hsize_t dims[3] = {2049, 512, 512}, chunk[3] = {1, 512, 512};
+    const hsize_t dims[3] = {hsize_t(frames), s, s}, chunk[3] = {1, s, s};
     const hid_t space = H5Screate_simple(3, dims, nullptr);
     const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
     H5Pset_chunk(dcpl, 3, chunk);
@@ -853,14 +867,21 @@ void TestFormats::manyFlatsAveragedWithinBound()
     H5Fclose(file);
     const DxInfo info = probeDataExchange(p);
     QVERIFY2(info.ok, qPrintable(info.problem));
-    QCOMPARE(info.whiteFrames, 2049);
-    QCOMPARE(info.whiteUsed, 512);
+    QCOMPARE(info.whiteFrames, frames);
+    QCOMPARE(info.whiteUsed, used);
     QCOMPARE(dxListingNotes(info, p)
-                 .filter("The flats (/exchange/data_white) are averaged over their first 512 of "
-                         "2049 frames (at most 256 MiB are read) : "
-                         + p)
+                 .filter(QStringLiteral("The flats (/exchange/data_white) are averaged over their "
+                                        "first %1 of %2 frames (at most 1024 frames or 256 MiB "
+                                        "are read) : %3")
+                             .arg(used)
+                             .arg(frames)
+                             .arg(p))
                  .size(),
              1);
+    std::vector<double> mean;
+    QString why;
+    QVERIFY2(readDxReferenceAverage(p, info, true, mean, &why), qPrintable(why));
+    QCOMPARE(mean.size(), size_t(side) * size_t(side));
 }
 
 void TestFormats::setMemoryBounded_data()
