@@ -128,10 +128,34 @@ bool pathExists(hid_t file, const char *path, hid_t lapl)
     return walkLinks(file, path, lapl, &target) == Link::Inside;
 }
 
+// Whether a type is one of the standard integers or IEEE floats, in either
+// byte order. A corrupt file can describe an integer of 200 bits in two
+// bytes, which libhdf5's conversion writes past its own buffers; only the
+// standard layouts are read.
+bool isStandardNumber(hid_t type)
+{
+    const hid_t known[] = {
+        H5T_STD_U8LE,  H5T_STD_U8BE,   H5T_STD_I8LE,   H5T_STD_I8BE,   H5T_STD_U16LE,
+        H5T_STD_U16BE, H5T_STD_I16LE,  H5T_STD_I16BE,  H5T_STD_U32LE,  H5T_STD_U32BE,
+        H5T_STD_I32LE, H5T_STD_I32BE,  H5T_STD_U64LE,  H5T_STD_U64BE,  H5T_STD_I64LE,
+        H5T_STD_I64BE, H5T_IEEE_F32LE, H5T_IEEE_F32BE, H5T_IEEE_F64LE, H5T_IEEE_F64BE,
+    };
+    for (const hid_t k : known)
+        if (H5Tequal(type, k) > 0)
+            return true;
+    return false;
+}
+
 PixelKind kindOfType(hid_t type, QString *name)
 {
     const H5T_class_t cls = H5Tget_class(type);
     const size_t size = H5Tget_size(type);
+    if ((cls == H5T_INTEGER || cls == H5T_FLOAT) && !isStandardNumber(type)) {
+        *name = QStringLiteral("numbers of a nonstandard layout (%1 bytes, %2 bits)")
+                    .arg(size)
+                    .arg(H5Tget_precision(type));
+        return PixelKind::None;
+    }
     if (cls == H5T_INTEGER) {
         const bool isSigned = H5Tget_sign(type) == H5T_SGN_2;
         *name = QStringLiteral("%1-bit %2 integers")
@@ -361,8 +385,7 @@ void readTheta(hid_t file, const Access &access, DxInfo &info, QString *refusal)
     for (int i = 0; i < s.rank && count <= hsize_t(info.projections); ++i)
         count *= s.dims[i];
     const Id type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
-    const bool numeric =
-        type.valid() && (H5Tget_class(type) == H5T_FLOAT || H5Tget_class(type) == H5T_INTEGER);
+    const bool numeric = type.valid() && isStandardNumber(type);
     if (!numeric || count != hsize_t(info.projections)) {
         info.thetaNote = QStringLiteral("/exchange/theta holds %1 numbers for %2 projections; it "
                                         "is not used, the angles are spread evenly")

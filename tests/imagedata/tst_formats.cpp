@@ -688,6 +688,9 @@ void TestFormats::wrongLayoutRefused_data()
     QTest::newRow("2-D data") << 1 << "/exchange/data has 2 dimension(s)";
     QTest::newRow("data is a group") << 2 << "/exchange/data is no dataset";
     QTest::newRow("64-bit integers") << 3 << "/exchange/data holds 64-bit signed integers";
+    // libhdf5 converts such layouts through code a corrupt one overruns.
+    QTest::newRow("12 of 16 bits")
+        << 4 << "/exchange/data holds numbers of a nonstandard layout (2 bytes, 12 bits)";
 }
 
 void TestFormats::wrongLayoutRefused()
@@ -710,8 +713,11 @@ void TestFormats::wrongLayoutRefused()
     } else {
         const hsize_t dims[3] = {2, 4, 4};
         const hid_t space = H5Screate_simple(3, dims, nullptr);
-        H5Dclose(
-            H5Dcreate2(g, "data", H5T_STD_I64LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+        const hid_t type = H5Tcopy(layout == 3 ? H5T_STD_I64LE : H5T_STD_U16LE);
+        if (layout == 4)
+            H5Tset_precision(type, 12);
+        H5Dclose(H5Dcreate2(g, "data", type, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+        H5Tclose(type);
         H5Sclose(space);
     }
     H5Gclose(g);
