@@ -15,3 +15,5 @@ enum class PlanKind {
 
 // Null when FFTW could not make the plan.
 fftw_plan cachedPlan(PlanKind kind, int length);
+// The same in single precision.
+fftwf_plan cachedPlanF(PlanKind kind, int length);

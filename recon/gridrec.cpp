@@ -33,9 +33,19 @@ double *asReal(std::complex<double> *p)
     return reinterpret_cast<double *>(p);
 }
 
+float *asReal(std::complex<float> *p)
+{
+    return reinterpret_cast<float *>(p);
+}
+
 fftw_complex *asFftw(std::complex<double> *p)
 {
     return reinterpret_cast<fftw_complex *>(p);
+}
+
+fftwf_complex *asFftw(std::complex<float> *p)
+{
+    return reinterpret_cast<fftwf_complex *>(p);
 }
 
 } // namespace
@@ -56,18 +66,23 @@ void GridRec::Free::operator()(void *p) const
     std::free(p);
 }
 
+GridRec::CellBuffer GridRec::allocateCells(size_t count)
+{
+    void *p = fftw_malloc(sizeof(Cell) * std::max<size_t>(1, count));
+    return CellBuffer(static_cast<Cell *>(p));
+}
+
 GridRec::GridBuffer GridRec::allocateGrid(size_t count)
 {
     constexpr size_t kHuge = size_t(2) << 20;
-    const size_t bytes =
-        (sizeof(std::complex<double>) * std::max<size_t>(1, count) + kHuge - 1) / kHuge * kHuge;
+    const size_t bytes = (sizeof(Cell) * std::max<size_t>(1, count) + kHuge - 1) / kHuge * kHuge;
     void *p = nullptr;
     if (posix_memalign(&p, kHuge, bytes) != 0)
         return GridBuffer();
 #ifdef MADV_HUGEPAGE
     madvise(p, bytes, MADV_HUGEPAGE);
 #endif
-    return GridBuffer(static_cast<std::complex<double> *>(p));
+    return GridBuffer(static_cast<Cell *>(p));
 }
 
 GridRec::GridRec(Kernel kernel) : m_kernel(kernel) {}
@@ -91,7 +106,7 @@ qint64 GridRec::bytesFor(int n, int rows) const
     const qint64 grid = (m / 2 + 1) * (m + 2 * pad);
     const qint64 spectra =
         qint64(std::max(rows, 0)) * (qint64(n) / 2 / gridspread::kShell + 1) * gridspread::kShell;
-    return (grid + spectra) * qint64(sizeof(std::complex<double>));
+    return (grid + spectra) * qint64(sizeof(Cell));
 }
 
 double GridRec::phi(double t) const
@@ -132,7 +147,7 @@ void GridRec::prepare(int n)
         for (int i = 0; i < gridspread::kTable + 2; ++i)
             for (int k = 0; k < w; ++k)
                 m_table[size_t(i) * size_t(w) + size_t(k)] =
-                    phi(double(i) / gridspread::kTable - 0.5 * w + k);
+                    float(phi(double(i) / gridspread::kTable - 0.5 * w + k));
         m_n = 0;
     }
     if (n == m_n)
@@ -184,8 +199,8 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
     const size_t shells = size_t(half / gridspread::kShell + 1);
     const size_t stride = size_t(rows) * gridspread::kShell;
     fftw_plan r2c = cachedPlan(PlanKind::R2c, n);
-    fftw_plan dft = cachedPlan(PlanKind::DftBackward, m);
-    fftw_plan c2r = cachedPlan(PlanKind::C2r, m);
+    fftwf_plan dft = cachedPlanF(PlanKind::DftBackward, m);
+    fftwf_plan c2r = cachedPlanF(PlanKind::C2r, m);
     if (!r2c || !dft || !c2r) {
         qDebug() << "No Fourier transform plans for gridding a slice of" << n;
         return false;
@@ -198,7 +213,7 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
     }
     if (m_spectraSize < shells * stride) {
         m_spectra.reset();
-        m_spectra = allocate(shells * stride);
+        m_spectra = allocateCells(shells * stride);
         m_spectraSize = m_spectra ? shells * stride : 0;
     }
     if (!m_grid || !m_spectra) {
@@ -264,9 +279,11 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
             spectrum[0] *= 0.5;
             spectrum[half] *= 0.5;
             const size_t at = size_t(rank[size_t(r)]) * gridspread::kShell;
-            for (int k0 = 0; k0 <= half; k0 += gridspread::kShell)
-                std::copy(spectrum + k0, spectrum + std::min(half + 1, k0 + gridspread::kShell),
-                          m_spectra.get() + size_t(k0 / gridspread::kShell) * stride + at);
+            for (int k0 = 0; k0 <= half; k0 += gridspread::kShell) {
+                Cell *to = m_spectra.get() + size_t(k0 / gridspread::kShell) * stride + at;
+                for (int k = k0; k < std::min(half + 1, k0 + gridspread::kShell); ++k)
+                    *to++ = Cell(float(spectrum[k].real()), float(spectrum[k].imag()));
+            }
         }
     });
     if (cancelled())
@@ -315,8 +332,8 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
         // A grid left whole by the slice before is zero already: each
         // cell is cleared right after its last reading.
         if (!clean) {
-            std::complex<double> *first = m_grid.get() + size_t(p0) * length;
-            std::fill(first, first + size_t(p1 - p0) * length, std::complex<double>());
+            Cell *first = m_grid.get() + size_t(p0) * length;
+            std::fill(first, first + size_t(p1 - p0) * length, Cell());
         }
         const gridspread::Band job{
             spreader, rows, order.data(), alpha.data(), beta.data(), flip.data(), m_spectra.get(),
@@ -329,8 +346,8 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
             return;
         // Each column: the overhang folded back, then the inverse transform
         // along it, keeping the n rows of the slice.
-        Buffer in = allocate(size_t(m));
-        Buffer out = allocate(size_t(m));
+        CellBuffer in = allocateCells(size_t(m));
+        CellBuffer out = allocateCells(size_t(m));
         if (!in || !out) {
             gatheredAll = false;
             return;
@@ -339,25 +356,25 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
         for (int p = p0; p < p1; ++p) {
             if (cancelled())
                 return;
-            std::complex<double> *col = m_grid.get() + size_t(p) * length;
+            Cell *col = m_grid.get() + size_t(p) * length;
             for (int j = 0; j < m_pad; ++j) {
                 col[size_t(j) + size_t(m)] += col[size_t(j)];
                 col[size_t(j) + size_t(m_pad)] += col[size_t(j) + size_t(m) + size_t(m_pad)];
             }
             // In place in the grid when its alignment is the plan's.
-            std::complex<double> *from = col + m_pad;
-            if (fftw_alignment_of(asReal(from)) != fftw_alignment_of(asReal(in.get()))) {
+            Cell *from = col + m_pad;
+            if (fftwf_alignment_of(asReal(from)) != fftwf_alignment_of(asReal(in.get()))) {
                 std::copy(from, from + m, in.get());
                 from = in.get();
             }
-            fftw_execute_dft(dft, asFftw(from), asFftw(out.get()));
+            fftwf_execute_dft(dft, asFftw(from), asFftw(out.get()));
             // Frequencies are stored from -m/2 on: row z comes out times (-1)^z.
             for (int zi = 0; zi < n; ++zi) {
                 const int z = zi - zl;
-                const double sign = (z & 1) ? -1.0 : 1.0;
-                col[zi] = out[size_t((z % m + m) % m)] * (sign * m_deapod[size_t(zi)]);
+                const float sign = (z & 1) ? -1.0f : 1.0f;
+                col[zi] = out[size_t((z % m + m) % m)] * (sign * float(m_deapod[size_t(zi)]));
             }
-            std::fill(col + n, col + length, std::complex<double>());
+            std::fill(col + n, col + length, Cell());
         }
     });
     if (cancelled())
@@ -374,21 +391,21 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
     parallelFor(workers, workers, [&](int worker) {
         // Rows 4 values apart keep FFTW's alignment.
         const size_t rowStride = (cols + 3) / 4 * 4;
-        Buffer gathered = allocate(size_t(kRowsAtOnce) * rowStride);
-        Buffer out = allocate(size_t(m / 2 + 1));
+        CellBuffer gathered = allocateCells(size_t(kRowsAtOnce) * rowStride);
+        CellBuffer out = allocateCells(size_t(m / 2 + 1));
         if (!gathered || !out) {
             gatheredAll = false;
             return;
         }
-        double *line = asReal(out.get());
+        float *line = asReal(out.get());
         for (int block = worker; block < rowBlocks; block += workers) {
             const int zFirst = block * kRowsAtOnce;
             const int zEnd = std::min(n, zFirst + kRowsAtOnce);
             for (size_t p = 0; p < cols; ++p) {
-                std::complex<double> *col = m_grid.get() + p * length;
+                Cell *col = m_grid.get() + p * length;
                 for (int z = zFirst; z < zEnd; ++z) {
                     gathered[size_t(z - zFirst) * rowStride + p] = col[z];
-                    col[z] = std::complex<double>();
+                    col[z] = Cell();
                 }
             }
             for (int z = zFirst; z < zEnd; ++z) {
@@ -411,11 +428,11 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
                 to = int(std::min<double>(to, std::ceil(std::min(x1, double(n)))));
                 if (from >= to)
                     continue;
-                fftw_execute_dft_c2r(c2r, asFftw(gathered.get() + size_t(z - zFirst) * rowStride),
-                                     line);
+                fftwf_execute_dft_c2r(c2r, asFftw(gathered.get() + size_t(z - zFirst) * rowStride),
+                                      line);
                 for (int x = from; x < to; ++x) {
                     const int xv = x - n / 2;
-                    res[x] = line[xv < 0 ? xv + m : xv] * m_deapod[size_t(x)];
+                    res[x] = double(line[xv < 0 ? xv + m : xv]) * m_deapod[size_t(x)];
                 }
             }
         }

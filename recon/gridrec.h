@@ -73,7 +73,7 @@ private:
     double m_beta = 0;
     // phi sampled kTable times per cell over [-width/2, width/2], read with
     // linear interpolation, in the layout of gridspread::Spreader::table.
-    std::vector<double> m_table;
+    std::vector<float> m_table;
     int m_n = 0;
     int m_m = 0;   // grid side
     int m_pad = 0; // cells beyond each end of a column, for spreading without wrap
@@ -87,6 +87,10 @@ private:
     };
     using Buffer = std::unique_ptr<std::complex<double>[], FftwFree>;
     static Buffer allocate(size_t count);
+    // The grid's cells and the rows' spectra on it: single precision.
+    using Cell = std::complex<float>;
+    using CellBuffer = std::unique_ptr<Cell[], FftwFree>;
+    static CellBuffer allocateCells(size_t count);
     // Columns p = 0 .. m/2 of the grid (the other half is their mirror),
     // each of columnLength() frequencies q = -m/2 - pad .. m/2 + pad - 1.
     size_t columnLength() const { return size_t(m_m) + 2 * size_t(m_pad); }
@@ -97,13 +101,13 @@ private:
     };
     // Asks for huge pages: the spreading strides across columns and would
     // otherwise miss the translation cache on nearly every point.
-    using GridBuffer = std::unique_ptr<std::complex<double>[], Free>;
+    using GridBuffer = std::unique_ptr<Cell[], Free>;
     static GridBuffer allocateGrid(size_t count);
     GridBuffer m_grid;
     // All zeros, as the last slice left it.
     bool m_gridClean = false;
     size_t m_gridSize = 0;
     // The rows' spectra, bins 0 .. n/2, laid out as gridspread::Band reads them.
-    Buffer m_spectra;
+    CellBuffer m_spectra;
     size_t m_spectraSize = 0;
 };

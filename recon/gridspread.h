@@ -7,7 +7,10 @@
 // The spreading step of GridRec: each row's spectrum onto the half grid.
 // One loop, compiled twice: for the baseline processor and with AVX2. Both
 // do the same multiplications and additions in the same order (no fused
-// multiply-add), so they give the same bits.
+// multiply-add), so they give the same bits. The grid holds single
+// precision: a cell sums a few thousand shares, far within float's digits
+// beside the kernel's own error, and half the bytes are half the time of a
+// loop that waits on memory.
 namespace gridspread {
 
 // Table samples per grid cell: linear interpolation between them is good to
@@ -20,16 +23,18 @@ constexpr int kShell = 32;
 
 // The half grid: columns p = 0 .. m/2, each `length` cells for the
 // frequencies q = -m/2 - pad .. m/2 + pad - 1, and the kernel's table.
+using Cell = std::complex<float>;
+
 struct Spreader
 {
-    std::complex<double> *grid;
+    Cell *grid;
     size_t length;
     int m;
     int pad;
     int width;
     // phi(i / kTable - width/2 + k) at [i * width + k], i = 0 .. kTable + 1:
     // the weights of all `width` cells for one offset side by side.
-    const double *table;
+    const float *table;
 };
 
 // The rows' points to spread into the columns [p0, p1): row r's bin k lies
@@ -45,7 +50,7 @@ struct Band
     const double *alpha;
     const double *beta;
     const char *flip;
-    const std::complex<double> *spectra;
+    const Cell *spectra;
     size_t stride; // rows * kShell
     int half;
     int apart; // bins along a row spread one after the other are this far apart

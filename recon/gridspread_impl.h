@@ -9,31 +9,32 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
-#include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace {
 using gridspread::Band;
+using gridspread::Cell;
 using gridspread::kTable;
 using gridspread::Spreader;
 
 using gridspread::kShell;
 
-double *asReal(std::complex<double> *p)
+float *asReal(Cell *p)
 {
-    return reinterpret_cast<double *>(p);
+    return reinterpret_cast<float *>(p);
 }
 
 // The weights of the `width` cells from floor(a - width/2) + 1 on.
-inline int weights(const Spreader &s, double a, double *w)
+inline int weights(const Spreader &s, double a, float *w)
 {
     const double h = 0.5 * s.width;
     const int first = int(std::floor(a - h)) + 1;
     const double f = (first - a + h) * kTable;
     const int i = int(f);
-    const double fr = f - i;
-    const double *t0 = s.table + size_t(i) * size_t(s.width);
-    const double *t1 = t0 + s.width;
+    const float fr = float(f - i);
+    const float *t0 = s.table + size_t(i) * size_t(s.width);
+    const float *t1 = t0 + s.width;
     for (int k = 0; k < s.width; ++k)
         w[k] = t0[k] + fr * (t1[k] - t0[k]);
     return first;
@@ -44,22 +45,22 @@ inline int weights(const Spreader &s, double a, double *w)
 // above m/2 are the mirrors of those below, so what lands there is kept as
 // the mirror's share of a stored column. Rows never wrap here: b lies within
 // [-m/2, m/2] and the padding takes the overhang.
-void spreadSlow(const Spreader &s, double a, double b, std::complex<double> c, int p0, int p1)
+void spreadSlow(const Spreader &s, double a, double b, Cell c, int p0, int p1)
 {
-    double wx[gridspread::kMaxWidth], wz[gridspread::kMaxWidth];
+    float wx[gridspread::kMaxWidth], wz[gridspread::kMaxWidth];
     const int m = s.m;
     for (int mirror = 0; mirror < 2; ++mirror) {
         const double sa = mirror ? -a : a;
         const double sb = mirror ? -b : b;
-        const std::complex<double> v = mirror ? std::conj(c) : c;
+        const Cell v = mirror ? std::conj(c) : c;
         const int px = weights(s, sa, wx);
         const int qz = weights(s, sb, wz);
         for (int k = 0; k < s.width; ++k) {
             const int p = ((px + k) % m + m) % m;
             if (p > m / 2 || p < p0 || p >= p1)
                 continue;
-            double *col = asReal(s.grid + size_t(p) * s.length + size_t(qz + m / 2 + s.pad));
-            const double cr = v.real() * wx[k], ci = v.imag() * wx[k];
+            float *col = asReal(s.grid + size_t(p) * s.length + size_t(qz + m / 2 + s.pad));
+            const float cr = v.real() * wx[k], ci = v.imag() * wx[k];
             for (int u = 0; u < s.width; ++u) {
                 col[2 * u] += cr * wz[u];
                 col[2 * u + 1] += ci * wz[u];
@@ -70,34 +71,24 @@ void spreadSlow(const Spreader &s, double a, double b, std::complex<double> c, i
 
 // col[u] += (cr, ci) * wz[u] for u < W: the slow path's arithmetic, a cell
 // (real and imaginary part) per lane pair.
-template <int W> inline void addCells(double *col, double cr, double ci, const double *wz)
+template <int W> inline void addCells(float *col, float cr, float ci, const float *wz)
 {
     int u = 0;
-#if defined(__AVX2__)
-    const __m256d c = _mm256_set_pd(ci, cr, ci, cr);
+#if defined(__SSE2__)
+    const __m128 c = _mm_set_ps(ci, cr, ci, cr);
     for (; u + 2 <= W; u += 2) {
-        // Two 8-byte loads: a wider one would wait for the stores to merge.
-        const __m256d w = _mm256_set_m128d(_mm_set1_pd(wz[u + 1]), _mm_set1_pd(wz[u]));
-        _mm256_storeu_pd(col + 2 * u,
-                         _mm256_add_pd(_mm256_loadu_pd(col + 2 * u), _mm256_mul_pd(c, w)));
+        const __m128 w = _mm_set_ps(wz[u + 1], wz[u + 1], wz[u], wz[u]);
+        _mm_storeu_ps(col + 2 * u, _mm_add_ps(_mm_loadu_ps(col + 2 * u), _mm_mul_ps(c, w)));
     }
 #endif
-#if defined(__SSE2__)
-    const __m128d c2 = _mm_set_pd(ci, cr);
-    for (; u < W; ++u)
-        _mm_storeu_pd(col + 2 * u,
-                      _mm_add_pd(_mm_loadu_pd(col + 2 * u), _mm_mul_pd(c2, _mm_set1_pd(wz[u]))));
-#else
     for (; u < W; ++u) {
         col[2 * u] += cr * wz[u];
         col[2 * u + 1] += ci * wz[u];
     }
-#endif
 }
 
 template <int W>
-inline void spreadFast(const Spreader &s, double a, double b, std::complex<double> c, int p0,
-                       int p1)
+inline void spreadFast(const Spreader &s, double a, double b, Cell c, int p0, int p1)
 {
     // Inside the half grid, away from both its edges: the mirror lands
     // wholly in the half not stored.
@@ -113,37 +104,38 @@ inline void spreadFast(const Spreader &s, double a, double b, std::complex<doubl
     }
 #if defined(__AVX2__)
     if constexpr (W == 4) {
-        // The weights as weights() makes them, kept in registers.
+        // The weights as weights() makes them, kept in registers; the four
+        // cells of a column in one vector.
         const auto lerp = [&s](double f) {
             const int i = int(f);
-            const __m256d t0 = _mm256_loadu_pd(s.table + size_t(i) * 4);
-            const __m256d t1 = _mm256_loadu_pd(s.table + size_t(i) * 4 + 4);
-            return _mm256_add_pd(t0, _mm256_mul_pd(_mm256_set1_pd(f - i), _mm256_sub_pd(t1, t0)));
+            const __m128 t0 = _mm_loadu_ps(s.table + size_t(i) * 4);
+            const __m128 t1 = _mm_loadu_ps(s.table + size_t(i) * 4 + 4);
+            return _mm_add_ps(t0, _mm_mul_ps(_mm_set1_ps(float(f - i)), _mm_sub_ps(t1, t0)));
         };
-        const __m256d wx = lerp((px - a + h) * kTable);
+        const __m128 wx = lerp((px - a + h) * kTable);
         const int qz = int(std::floor(b - h)) + 1;
-        const __m256d wz = lerp((qz - b + h) * kTable);
-        const __m256d wz01 = _mm256_permute4x64_pd(wz, 0x50);
-        const __m256d wz23 = _mm256_permute4x64_pd(wz, 0xFA);
-        const __m256d cc = _mm256_set_pd(c.imag(), c.real(), c.imag(), c.real());
-        double *col = asReal(s.grid + size_t(px) * s.length + size_t(qz + s.m / 2 + s.pad));
+        const __m128 wz4 = lerp((qz - b + h) * kTable);
+        // (w0, w0, w1, w1, w2, w2, w3, w3): each weight for both parts.
+        const __m256 wz = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(wz4),
+                                                   _mm256_set_epi32(3, 3, 2, 2, 1, 1, 0, 0));
+        const __m256 cc = _mm256_set_ps(c.imag(), c.real(), c.imag(), c.real(), c.imag(), c.real(),
+                                        c.imag(), c.real());
+        float *col = asReal(s.grid + size_t(px) * s.length + size_t(qz + s.m / 2 + s.pad));
         const size_t step = 2 * s.length;
-        const __m256d ck[4] = {_mm256_mul_pd(cc, _mm256_permute4x64_pd(wx, 0x00)),
-                               _mm256_mul_pd(cc, _mm256_permute4x64_pd(wx, 0x55)),
-                               _mm256_mul_pd(cc, _mm256_permute4x64_pd(wx, 0xAA)),
-                               _mm256_mul_pd(cc, _mm256_permute4x64_pd(wx, 0xFF))};
+        alignas(16) float wxs[4];
+        _mm_store_ps(wxs, wx);
         for (int k = 0; k < 4; ++k, col += step) {
-            _mm256_storeu_pd(col, _mm256_add_pd(_mm256_loadu_pd(col), _mm256_mul_pd(ck[k], wz01)));
-            _mm256_storeu_pd(col + 4,
-                             _mm256_add_pd(_mm256_loadu_pd(col + 4), _mm256_mul_pd(ck[k], wz23)));
+            // (c wx) wz, as the slow path rounds it.
+            const __m256 ck = _mm256_mul_ps(cc, _mm256_set1_ps(wxs[k]));
+            _mm256_storeu_ps(col, _mm256_add_ps(_mm256_loadu_ps(col), _mm256_mul_ps(ck, wz)));
         }
         return;
     }
 #endif
-    double wx[W], wz[W];
+    float wx[W], wz[W];
     weights(s, a, wx);
     const int qz = weights(s, b, wz);
-    double *base = asReal(s.grid + size_t(px) * s.length + size_t(qz + s.m / 2 + s.pad));
+    float *base = asReal(s.grid + size_t(px) * s.length + size_t(qz + s.m / 2 + s.pad));
     for (int k = 0; k < W; ++k)
         addCells<W>(base + 2 * s.length * size_t(k), c.real() * wx[k], c.imag() * wx[k], wz);
 }
@@ -174,12 +166,12 @@ template <int W> void spreadBandWith(const Band &j)
     for (int k0 = 0; k0 <= j.half; k0 += kShell) {
         if (j.cancel && j.cancel->load(std::memory_order_relaxed))
             return;
-        const std::complex<double> *shell = j.spectra + size_t(k0 / kShell) * j.stride;
+        const Cell *shell = j.spectra + size_t(k0 / kShell) * j.stride;
         for (int i = 0; i < j.rows; ++i) {
             const int r = j.order[i];
             const int from = std::max(k0, lo[size_t(r)]);
             const int to = std::min(k0 + kShell - 1, hi[size_t(r)]);
-            const std::complex<double> *s = shell + size_t(i) * kShell - k0;
+            const Cell *s = shell + size_t(i) * kShell - k0;
             const double al = j.alpha[r], be = j.beta[r];
             const bool fl = j.flip[r];
             // Phases counted from the shell's start, not from `from`: the
