@@ -48,6 +48,12 @@ void parallelFor(int count, int threads, const std::function<void(int)> &body)
             ++state->running;
         }
         pool->start([state, work] {
+            // Taking the lock the caller released after its writes orders
+            // them before this thread's reads where a race detector can see
+            // it (the pool's own hand-over is in uninstrumented Qt).
+            {
+                const std::lock_guard<std::mutex> seen(state->mutex);
+            }
             work();
             std::lock_guard<std::mutex> lock(state->mutex);
             if (--state->running == 0)
