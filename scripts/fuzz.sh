@@ -23,9 +23,12 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target "fuzz_$target"
 mkdir -p "$build/corpus/$target" "$build/crashes/$target"
-# libhdf5 leaks on the error paths of corrupt files; that is not ours to mend.
+# libhdf5 leaks on the error paths of corrupt files and crashes inside
+# itself on some (README, "Fuzzing the readers"); that is not ours to mend:
+# the hdf5 target runs in fork mode and goes on past them, keeping each
+# crashing input for a look.
 leaks=
-[ "$target" = hdf5 ] && leaks=-detect_leaks=0
+[ "$target" = hdf5 ] && leaks="-detect_leaks=0 -fork=2 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1"
 cd "$build/crashes/$target"
 # Qt's offscreen platform for the picture readers; small inputs, a bound on
 # memory and on the time of one input.
