@@ -48,6 +48,15 @@ void RecentFolders::remember(const QString &kind, const QString &folder)
 void RecentFolders::follow(QFileDialog *dialog, const QString &kind, const QString &fallback)
 {
     dialog->setDirectory(startFolder(kind, fallback));
-    QObject::connect(dialog, &QFileDialog::accepted, dialog,
-                     [dialog, kind] { remember(kind, dialog->directory().absolutePath()); });
+    // A path typed in full leaves the dialog's own folder where it was: the
+    // folder of what was chosen (or the folder chosen) counts.
+    QObject::connect(dialog, &QFileDialog::accepted, dialog, [dialog, kind] {
+        const QStringList chosen = dialog->selectedFiles();
+        QString folder = dialog->directory().absolutePath();
+        if (!chosen.isEmpty()) {
+            const QFileInfo first(chosen.first());
+            folder = first.isDir() ? first.absoluteFilePath() : first.absolutePath();
+        }
+        remember(kind, folder);
+    });
 }

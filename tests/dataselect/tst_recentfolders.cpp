@@ -8,7 +8,9 @@
 #include "tests/widgettest.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -124,14 +126,21 @@ void TestRecentFolders::dialogsOfTheNextSession()
         QFileDialog *d = dialogOf(window, *files, "Select");
         QVERIFY(d);
         QCOMPARE(d->directory().absolutePath(), dataRoot());
-        d->setDirectory(data);
-        static_cast<QDialog *>(d)->done(QDialog::Accepted);
+        // A path typed in full: the dialog's own folder stays the root.
+        const QString file = data + QStringLiteral("/sample-0001.img");
+        QFile(file).open(QIODevice::WriteOnly);
+        auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(file);
+        static_cast<QDialog *>(d)->accept();
+        QVERIFY(!d->isVisible());
         delete d;
         d = dialogOf(window, *save, "Select");
         QVERIFY(d);
         QCOMPARE(d->directory().absolutePath(), dataRoot());
         d->setDirectory(saved);
-        static_cast<QDialog *>(d)->done(QDialog::Accepted);
+        d->selectFile(QStringLiteral("slice"));
+        static_cast<QDialog *>(d)->accept();
     }
     // The next session: new widgets, the settings read afresh.
     QWidget window;
