@@ -1773,13 +1773,13 @@ X-ray CT reconstruction for the beamline.</source>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="115"/>
-        <source>The rotation axis lies along the image rows: slices are rows</source>
-        <translation>回転軸は画像の行方向: スライスは行です</translation>
+        <source>The rotation axis is horizontal on the detector: a slice is an image column</source>
+        <translation>回転軸は検出器上で水平: スライスは画像の列です</translation>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="124"/>
-        <source>The rotation axis lies along the image columns: slices are columns</source>
-        <translation>回転軸は画像の列方向: スライスは列です</translation>
+        <source>The rotation axis is vertical on the detector: a slice is an image row</source>
+        <translation>回転軸は検出器上で垂直: スライスは画像の行です</translation>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="224"/>
@@ -1788,8 +1788,8 @@ X-ray CT reconstruction for the beamline.</source>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="195"/>
-        <source>Slice to calculate (image row, or column for the axis V)</source>
-        <translation>計算するスライス（画像の行、軸 V では列）</translation>
+        <source>Slice to calculate (an image column, a row for the axis V)</source>
+        <translation>計算するスライス（画像の列、軸 V では行）</translation>
     </message>
     <message>
         <location filename="../forms/procctrl.ui" line="256"/>
