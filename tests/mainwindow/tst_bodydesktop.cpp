@@ -44,6 +44,8 @@ private slots:
     void firstStartPutsTheImagesBeside();
     void placesKeptForTheNextStart_data();
     void placesKeptForTheNextStart();
+    void keptApartWhenTheyComeBackLarger_data();
+    void keptApartWhenTheyComeBackLarger();
     void menusAndShortcuts_data();
     void menusAndShortcuts();
     void dragPansClickPicks();
@@ -214,6 +216,44 @@ void TestBodyDesktop::placesKeptForTheNextStart()
     const QWidget &images = child<PopDockBase>(body, "ImgsPopDocBase")->popBase;
     QCOMPARE(images.geometry() == storedImages, restored);
     QVERIFY(body.screen()->availableGeometry().intersects(images.geometry()));
+}
+
+void TestBodyDesktop::keptApartWhenTheyComeBackLarger_data()
+{
+    QTest::addColumn<QRect>("storedImages");
+    QTest::addColumn<bool>("apart");
+    // The main window was kept 300 wide, narrower than it can be now.
+    QTest::newRow("stored apart") << QRect(320, 40, 500, 400) << true;
+    QTest::newRow("stored over each other") << QRect(100, 40, 500, 400) << false;
+}
+
+// A place kept by a session in another language (or with other fonts) can
+// be too small for the window now: the windows grow into each other.
+void TestBodyDesktop::keptApartWhenTheyComeBackLarger()
+{
+    QFETCH(QRect, storedImages);
+    QFETCH(bool, apart);
+    const QString file =
+        m_dir.filePath(QStringLiteral("larger%1.ini").arg(QTest::currentDataTag()));
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue("main/geometry", QRect(2, 40, 300, 800));
+        s.setValue("images/geometry", storedImages);
+    }
+    Body body(nullptr, 1);
+    body.show();
+    body.placeWindows(file);
+    const QWidget &images = child<PopDockBase>(body, "ImgsPopDocBase")->popBase;
+    QVERIFY(body.width() > 320);
+    const auto frame = [](const QWidget &w) { return w.geometry().marginsAdded(frameMargins(&w)); };
+    if (apart) {
+        QTRY_VERIFY(!frame(body).intersects(frame(images)));
+        QVERIFY(body.screen()->availableGeometry().contains(frame(images)));
+    } else {
+        QTest::qWait(1200);
+        // Where the user put it, grown to its least size.
+        QCOMPARE(images.geometry().topLeft(), storedImages.topLeft());
+    }
 }
 
 void TestBodyDesktop::menusAndShortcuts_data()
