@@ -214,7 +214,8 @@ void Body::placeWindows(const QString &placesFile)
         // Windows kept apart may meet when they come back larger (a wider
         // language, other fonts): then they are put apart again. Windows the
         // user laid over each other stay so.
-        if (!mainPlace.marginsAdded(m).intersects(imagesPlace.marginsAdded(frameMargins(&images))))
+        // The stored frames are not known: the windows themselves count.
+        if (!mainPlace.intersects(imagesPlace))
             for (const int ms : {300, 1000})
                 QTimer::singleShot(ms, this, [this] { placeImagesBeside(true); });
         return;
