@@ -1081,6 +1081,11 @@ void Body::runStopped()
     const QString spent = numberText(m_startTime.msecsTo(m_endTime) / 1000.0);
     CalcSpentT->setText(spent);
     CalcCT->setStyleSheet(kIdle);
+    // A stopped run has no time left: the per cent it reached stays.
+    if (!m_timeLeft.isEmpty()) {
+        ProgPerCent->setText(QStringLiteral("%1 %").arg(m_percent, 0, 'f', 1));
+        m_timeLeft.clear();
+    }
     if (m_calc->runRefused()) {
         // Refused by the controller (nothing to calculate): a failed start,
         // told to a batch waiting on it before it hears of the end.
@@ -1118,6 +1123,7 @@ void Body::progressUpdated(double percent)
     ProgPerCent->setText(left.isEmpty() ? QStringLiteral("%1 %").arg(percent, 0, 'f', 1)
                                         : tr("%1 %, %2 left").arg(percent, 0, 'f', 1).arg(left));
     ProgPerCent->setCursorPosition(0);
+    m_percent = percent;
     m_timeLeft = left;
     // A sequential run's stage line tells it too.
     if (m_seqRunOn && m_seqRunCalc)

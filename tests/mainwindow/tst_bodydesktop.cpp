@@ -9,6 +9,7 @@
 #include "display/popdockbase.h"
 #include "display/rawdisp.h"
 #include "mainwindow/windowplaces.h"
+#include "recon/calccontroller.h"
 #include "recon/ctcalc.h"
 #include "recon/procctrl.h"
 #include "tests/generatedset.h"
@@ -16,10 +17,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -50,6 +53,7 @@ private slots:
     void menusAndShortcuts();
     void dragPansClickPicks();
     void undoSliceAndCor();
+    void stoppedRunHasNoTimeLeft();
     void ctrlQEnds();
     void typedValues_data();
     void typedValues();
@@ -354,6 +358,35 @@ void TestBodyDesktop::undoSliceAndCor()
     action(body, "actionUndo")->trigger();
     QCOMPARE(proc->sliceNo(), slice);
     QCOMPARE(proc->cor(), cor);
+}
+
+// The first slice's progress holds the window for a second, so that the
+// next ones tell a time left; "Stop" then leaves the per cent reached.
+void TestBodyDesktop::stoppedRunHasNoTimeLeft()
+{
+    const QStringList files = generatedProjections(m_dir.filePath("stop"), 64, 48, 24);
+    Body body(nullptr, 1);
+    body.show();
+    load(body, files);
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    child<QRadioButton>(body, "SelectCt2")->setChecked(true);
+    child<QCheckBox>(*proc, "AutoExecCtCalc")->setChecked(true);
+    auto *percent = child<QLineEdit>(body, "ProgPerCent");
+    bool held = false;
+    bool stopAsked = false;
+    connect(body.calcController(), &CalcController::progressUpdated, this, [&] {
+        if (!held) {
+            held = true;
+            QTest::qSleep(1100);
+        } else if (!stopAsked && percent->text().endsWith(QLatin1String(" left"))) {
+            stopAsked = true;
+            action(body, "actionStop")->trigger();
+        }
+    });
+    action(body, "actionCalc")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(stopAsked && !body.calcController()->isCalculating(), 20000);
+    QVERIFY2(percent->text().endsWith(QLatin1String(" %")), qPrintable(percent->text()));
+    QVERIFY(!percent->text().startsWith(QLatin1String("100")));
 }
 
 void TestBodyDesktop::ctrlQEnds()
