@@ -154,3 +154,14 @@ bool sameWordNoCase(const QString &a, const QString &b)
 {
     return a.toUpper() == b.toUpper();
 }
+
+QString timeLeftText(qint64 spentMs, double percent)
+{
+    if (!(percent > 0.5 && percent < 100) || spentMs < 1000)
+        return QString();
+    const qint64 s = qint64(double(spentMs) * (100 - percent) / percent / 1000 + 0.5);
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}

@@ -66,3 +66,8 @@ QStringList itemsAfterPrefix(const QString &text, const QString &prefix);
 QString padRight(const QString &text, int width);
 
 bool sameWordNoCase(const QString &a, const QString &b);
+
+// "h:mm:ss" still to go when `percent` of a run took `spentMs`, at the pace
+// so far; empty before there is a pace to tell it by (under a second or
+// half a per cent) and at the end.
+QString timeLeftText(qint64 spentMs, double percent);

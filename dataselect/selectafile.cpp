@@ -2,6 +2,7 @@
 
 #include "common/dataroot.h"
 #include "dataselect/filedialogs.h"
+#include "dataselect/recentfolders.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -32,6 +33,7 @@ QFileDialog *SelectAFile::dialog()
     if (m_dialog)
         return m_dialog;
     m_dialog = newFileDialog(this, dataRoot());
+    RecentFolders::follow(m_dialog, RecentFolders::kindOf(this));
     // The dialog tells one chosen file both ways: one way is listened to.
     connect(m_dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         if (!m_multiple)

@@ -3,6 +3,7 @@
 #include "common/dataroot.h"
 #include "dataselect/energyrules.h"
 #include "dataselect/filedialogs.h"
+#include "dataselect/recentfolders.h"
 
 #include <QDebug>
 #include <QDir>
@@ -36,6 +37,7 @@ QFileDialog *SelectDataDir::metaFileDialog()
     if (m_metaDialog)
         return m_metaDialog;
     m_metaDialog = newFileDialog(this, dataRoot());
+    RecentFolders::follow(m_metaDialog, QStringLiteral("RX4MetaFile"));
     m_metaDialog->setFileMode(QFileDialog::ExistingFile);
     m_metaDialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_metaDialog->setNameFilter(tr("Meta File (* *.*)"));

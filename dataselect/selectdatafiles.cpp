@@ -3,6 +3,7 @@
 #include "common/dataroot.h"
 #include "dataselect/ctfileset.h"
 #include "dataselect/filedialogs.h"
+#include "dataselect/recentfolders.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -33,7 +34,11 @@ QFileDialog *SelectDataFiles::dialog()
 {
     if (m_dialog)
         return m_dialog;
-    m_dialog = newFileDialog(this, m_dialogDir.isEmpty() ? dataRoot() : m_dialogDir);
+    m_dialog = newFileDialog(this, dataRoot());
+    // A folder the data-set panel chose wins over the one last used.
+    RecentFolders::follow(m_dialog, RecentFolders::kindOf(this));
+    if (!m_dialogDir.isEmpty())
+        m_dialog->setDirectory(m_dialogDir);
     m_dialog->setFileMode(QFileDialog::ExistingFiles);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_dialog->setNameFilters({tr("Itex File (*.img *.his)"), tr("Tiff File (*.tif *.tiff)"),

@@ -2,6 +2,7 @@
 
 #include "common/dataroot.h"
 #include "dataselect/filedialogs.h"
+#include "dataselect/recentfolders.h"
 
 #include <QFileDialog>
 
@@ -15,7 +16,10 @@ QFileDialog *SelectDir::dialog()
 {
     if (m_dialog)
         return m_dialog;
-    m_dialog = newFileDialog(this, dirName().isEmpty() ? dataRoot() : dirName());
+    m_dialog = newFileDialog(this, dataRoot());
+    RecentFolders::follow(m_dialog, RecentFolders::kindOf(this));
+    if (!dirName().isEmpty())
+        m_dialog->setDirectory(dirName());
     m_dialog->setFileMode(QFileDialog::Directory);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_dialog->setNameFilter(QStringLiteral("(*)"));

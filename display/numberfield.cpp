@@ -41,7 +41,7 @@ NumberField::NumberField(QLineEdit *edit, Kind kind, double min, double max, con
 {
     setObjectName(QStringLiteral("NumberField"));
     edit->setValidator(new RangeValidator(this));
-    m_ownTip = edit->toolTip().isEmpty();
+    m_formTip = edit->toolTip();
     showRange();
     double v = 0;
     if (refusal(edit->text(), &v).isEmpty())
@@ -67,10 +67,14 @@ void NumberField::setRange(double min, double max)
 
 void NumberField::showRange()
 {
-    // One line: what the field holds and what it takes; a tip of the form
-    // stays.
-    if (m_ownTip)
+    // One line: what the field holds and what it takes; the form's own tip
+    // says what and the range follows it, but for a field only shown.
+    if (m_formTip.isEmpty())
         m_edit->setToolTip(tr("%1: %2").arg(m_what, rangeText()));
+    else if (m_edit->isReadOnly())
+        m_edit->setToolTip(m_formTip);
+    else
+        m_edit->setToolTip(tr("%1 (%2)").arg(m_formTip, rangeText()));
 }
 
 QString NumberField::rangeText() const

@@ -61,6 +61,6 @@ private:
     double m_value = 0;
     bool m_refused = false;
     QString m_style;
-    QString m_toldText;    // the refused text last told
-    bool m_ownTip = false; // the tool tip is the range's
+    QString m_toldText; // the refused text last told
+    QString m_formTip;  // the tool tip the form gave the field
 };

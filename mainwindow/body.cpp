@@ -56,19 +56,6 @@ QString numberText(double v)
     return QString::number(v, 'g', 6);
 }
 
-// "h:mm:ss" still to go when `percent` took `spentMs`; empty before
-// there is a pace to tell it by.
-QString timeLeftText(qint64 spentMs, double percent)
-{
-    if (!(percent > 0.5 && percent < 100) || spentMs < 1000)
-        return QString();
-    const qint64 s = qint64(spentMs * (100 - percent) / percent / 1000 + 0.5);
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600)
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
 // Frames in an ITEX file, 0 when it is no ITEX file or its header is unreadable.
 int itexFrames(const QString &path)
 {
@@ -1094,6 +1081,11 @@ void Body::runStopped()
     const QString spent = numberText(m_startTime.msecsTo(m_endTime) / 1000.0);
     CalcSpentT->setText(spent);
     CalcCT->setStyleSheet(kIdle);
+    // A stopped run has no time left: the per cent it reached stays.
+    if (!m_timeLeft.isEmpty()) {
+        ProgPerCent->setText(QStringLiteral("%1 %").arg(m_percent, 0, 'f', 1));
+        m_timeLeft.clear();
+    }
     if (m_calc->runRefused()) {
         // Refused by the controller (nothing to calculate): a failed start,
         // told to a batch waiting on it before it hears of the end.
@@ -1131,7 +1123,12 @@ void Body::progressUpdated(double percent)
     ProgPerCent->setText(left.isEmpty() ? QStringLiteral("%1 %").arg(percent, 0, 'f', 1)
                                         : tr("%1 %, %2 left").arg(percent, 0, 'f', 1).arg(left));
     ProgPerCent->setCursorPosition(0);
+    m_percent = percent;
     m_timeLeft = left;
+    // A sequential run's stage line tells it too.
+    if (m_seqRunOn && m_seqRunCalc)
+        ProgressMsg->setText(left.isEmpty() ? m_stageText
+                                            : tr("%1, %2 left").arg(m_stageText, left));
 }
 
 void Body::execSingleCtCalc()

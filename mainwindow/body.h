@@ -387,6 +387,8 @@ private:
     bool m_stopAsked = false;
     // The time left of the running range, "h:mm:ss"; empty until known.
     QString m_timeLeft;
+    double m_percent = 0; // the last per cent of the running range
+    QString m_stageText;  // the sequential run's stage, before the time left
     // A region change is being set on every panel.
     bool m_relayingRegion = false;
     std::shared_ptr<SessionReport> m_report;

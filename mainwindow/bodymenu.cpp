@@ -211,6 +211,13 @@ void Body::placeWindows(const QString &placesFile)
     const QRect imagesPlace = m_places->value(QStringLiteral("images/geometry")).toRect();
     if (isOnScreens(imagesPlace.marginsAdded(frameMargins(&images)), screens)) {
         images.setGeometry(imagesPlace);
+        // Windows kept apart may meet when they come back larger (a wider
+        // language, other fonts): then they are put apart again. Windows the
+        // user laid over each other stay so.
+        // The stored frames are not known: the windows themselves count.
+        if (!mainPlace.intersects(imagesPlace))
+            for (const int ms : {300, 1000})
+                QTimer::singleShot(ms, this, [this] { placeImagesBeside(true); });
         return;
     }
     placeImagesBeside(false);

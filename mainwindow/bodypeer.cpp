@@ -147,6 +147,7 @@ void Body::startSeqRunByCommand(const QStringList &args)
 
 void Body::noticedStage(QString msg, qlonglong dEt)
 {
+    m_stageText = msg;
     ProgressMsg->setText(msg);
     DeltaET->setText(QString::number((dEt / 100) / 10.0));
     TotalET->setText(QString::number(m_xafsBatch->lastStageMs() / 1000));

@@ -6,6 +6,7 @@
 #include "automation/setuptext.h"
 #include "common/atomicfile.h"
 #include "dataselect/filedialogs.h"
+#include "dataselect/recentfolders.h"
 #include "dataselect/selectaimgfile.h"
 #include "dataselect/selectdatadir.h"
 #include "dataselect/selectdatafiles.h"
@@ -123,6 +124,7 @@ QFileDialog *Body::setupDialog()
     // before the window deletes its children.
     m_setupDialog = std::make_unique<QFileDialog>(this);
     m_setupDialog->setNameFilters({QStringLiteral("*.cfg"), QStringLiteral("*.*")});
+    RecentFolders::follow(m_setupDialog.get(), QStringLiteral("Setup"));
     connect(m_setupDialog.get(), &QFileDialog::fileSelected, this, &Body::saveLoadFileSelected);
     return m_setupDialog.get();
 }

@@ -40,6 +40,7 @@ MessageWindow::MessageWindow(MessageLog *log, QWidget *parent) : QWidget(parent)
     m_level->setObjectName(QStringLiteral("Level"));
     m_level->addItem(tr("Warnings and errors"), int(QtWarningMsg));
     m_level->addItem(tr("All messages"), int(QtDebugMsg));
+    m_level->setToolTip(tr("The least severe messages listed"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
     auto *bottom = new QHBoxLayout;

@@ -646,6 +646,186 @@ X-ray CT reconstruction for the beamline.</source>
         <source>Nothing to undo: the slice and the CoR are as they were</source>
         <translation>元に戻す操作はありません: スライスと回転中心は変わっていません</translation>
     </message>
+    <message>
+        <location filename="../forms/body.ui" line="291"/>
+        <source>Saves every calculated slice as a data file in the data folder</source>
+        <translation>計算した各スライスをデータフォルダーにデータファイルとして保存します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="279"/>
+        <source>Saves every calculated slice as a picture in the image folder</source>
+        <translation>計算した各スライスを画像フォルダーに画像として保存します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="499"/>
+        <source>Starts the calculation with the chosen engine (F5), or stops it (Esc)</source>
+        <translation>選んだエンジンで計算を開始（F5）、または停止（Esc）します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="535"/>
+        <source>Time the calculation ended</source>
+        <translation>計算の終了時刻</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="552"/>
+        <source>Seconds the calculation took</source>
+        <translation>計算にかかった秒数</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="518"/>
+        <source>Time the calculation started</source>
+        <translation>計算の開始時刻</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="482"/>
+        <source>Slice value at the top of the fixed colour scale</source>
+        <translation>固定カラースケールの上端のスライス値</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="466"/>
+        <source>Slice value at the bottom of the fixed colour scale</source>
+        <translation>固定カラースケールの下端のスライス値</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="119"/>
+        <source>Starts or stops 2DA on every slice from From to To by Step of the processing panel</source>
+        <translation>処理パネルの From から To まで Step ごとの全スライスの 2DA を開始・停止します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="382"/>
+        <source>Values below it are saved in data files as 0 (before the offset)</source>
+        <translation>これより小さい値はデータファイルに 0 として保存します（オフセットの前）</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="350"/>
+        <source>Added to every value of a saved data file</source>
+        <translation>保存するデータファイルの全ての値に加える値</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="366"/>
+        <source>Values above it are saved in data files as 0 (before the offset)</source>
+        <translation>これより大きい値はデータファイルに 0 として保存します（オフセットの前）</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="217"/>
+        <source>Seconds the last stage of the sequential run took</source>
+        <translation>連続実行の直前の段階にかかった秒数</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="103"/>
+        <source>Asks 2dSpekla to run 2DA on the current slice</source>
+        <translation>現在のスライスの 2DA 解析を 2dSpekla に依頼します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="453"/>
+        <source>Keeps the colour scale of the result views at Min to Max</source>
+        <translation>結果表示のカラースケールを Min〜Max に固定します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="95"/>
+        <source>Connects to 2dSpekla, or shows the state of the link</source>
+        <translation>2dSpekla に接続、またはリンクの状態を表示します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="607"/>
+        <source>Loads the settings of a setup file (.cfg)</source>
+        <translation>設定ファイル（.cfg）の設定を読み込みます</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="564"/>
+        <source>Progress of the calculation in per cent, with the time left</source>
+        <translation>計算の進み具合（％）と残り時間</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="237"/>
+        <source>Stage of the sequential run, with the time left while it calculates</source>
+        <translation>連続実行の段階。計算中は残り時間も示します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="599"/>
+        <source>Saves the settings to a setup file (.cfg)</source>
+        <translation>設定を設定ファイル（.cfg）に保存します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="421"/>
+        <source>CT1: one slice in the window's own engine, shown in "CT Reconstructed Image"</source>
+        <translation>CT1: ウィンドウ内のエンジンで 1 スライスを計算し「CT 再構成画像」に表示します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="430"/>
+        <source>CT2: the parallel engines, one slice or the range From to To</source>
+        <translation>CT2: 並列エンジンで 1 スライス、または From〜To の範囲を計算します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="86"/>
+        <source>A click on the raw image also asks 2dSpekla to load the files of that slice</source>
+        <translation>生画像をクリックすると、そのスライスのファイルの読込を 2dSpekla にも依頼します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="162"/>
+        <source>Starts or stops the sequential run: loads and calculates the data sets From to To in turn</source>
+        <translation>連続実行を開始・停止します: From から To までのデータセットを順に読み込み計算します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="176"/>
+        <source>First data set of the sequential run, counted from 1 (1 to 9999)</source>
+        <translation>連続実行の最初のデータセット。1 から数えます（1〜9999）</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="190"/>
+        <source>Last data set of the sequential run, counted from 1 (1 to 9999)</source>
+        <translation>連続実行の最後のデータセット。1 から数えます（1〜9999）</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="72"/>
+        <source>Shows the I0 panels of the raw image and of the I0 image</source>
+        <translation>生画像と I0 画像の I0 パネルを表示します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="64"/>
+        <source>Shows the controls of a CT-XAFS series: data directory, I0 file set and sequential run</source>
+        <translation>CT-XAFS 系列の操作（データディレクトリ、I0 ファイルセット、連続実行）を表示します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="438"/>
+        <source>The engines also make pictures of their slices for display</source>
+        <translation>エンジンは表示用にスライスの画像も作ります</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="645"/>
+        <source>Opens the window of all messages of this session</source>
+        <translation>このセッションの全メッセージのウィンドウを開きます</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="635"/>
+        <source>The last warning or link state; all messages are in the message window</source>
+        <translation>最新の警告またはリンク状態。全メッセージはメッセージウィンドウにあります</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="322"/>
+        <source>Saves into one sub-folder per data set (energy)</source>
+        <translation>データセット（エネルギー）ごとのサブフォルダーに保存します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="330"/>
+        <source>Saves into one sub-folder per slice</source>
+        <translation>スライスごとのサブフォルダーに保存します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="207"/>
+        <source>Seconds since the sequential run started</source>
+        <translation>連続実行の開始からの秒数</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="111"/>
+        <source>2dSpekla also runs 2DA on the files of a slice it has loaded</source>
+        <translation>2dSpekla は読み込んだスライスのファイルに 2DA も実行します</translation>
+    </message>
+    <message>
+        <location filename="../forms/body.ui" line="199"/>
+        <source>Keeps From and To when a new list of data sets comes; otherwise they span the whole list</source>
+        <translation>新しいデータセット一覧でも From と To を保ちます。オフでは一覧全体になります</translation>
+    </message>
 </context>
 <context>
     <name>CBarUI</name>
@@ -678,6 +858,21 @@ X-ray CT reconstruction for the beamline.</source>
         <location filename="../forms/cbarui.ui" line="14"/>
         <source>Frame</source>
         <translation>フレーム</translation>
+    </message>
+    <message>
+        <location filename="../forms/cbarui.ui" line="47"/>
+        <source>Keeps the colour scale when a new image comes</source>
+        <translation>新しい画像でもカラースケールを保ちます</translation>
+    </message>
+    <message>
+        <location filename="../forms/cbarui.ui" line="96"/>
+        <source>Image value at the top of the colour scale</source>
+        <translation>カラースケールの上端の画像値</translation>
+    </message>
+    <message>
+        <location filename="../forms/cbarui.ui" line="67"/>
+        <source>Image value at the bottom of the colour scale</source>
+        <translation>カラースケールの下端の画像値</translation>
     </message>
 </context>
 <context>
@@ -825,6 +1020,81 @@ X-ray CT reconstruction for the beamline.</source>
         <source>Spent [sec]</source>
         <translation>所要 [秒]</translation>
     </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="153"/>
+        <source>Shows the slice at the end only; off, after each row as it grows</source>
+        <translation>完成したスライスだけを表示します。オフでは行ごとに途中経過を表示します</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="94"/>
+        <source>Left edge of the calculation region, in pixels</source>
+        <translation>計算領域の左端（ピクセル）</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="117"/>
+        <source>Right edge of the calculation region, in pixels</source>
+        <translation>計算領域の右端（ピクセル）</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="104"/>
+        <source>Top edge of the calculation region, in pixels</source>
+        <translation>計算領域の上端（ピクセル）</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="127"/>
+        <source>Bottom edge of the calculation region, in pixels</source>
+        <translation>計算領域の下端（ピクセル）</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="38"/>
+        <source>Left edge of the shown part of the slice, in pixels</source>
+        <translation>スライスの表示部分の左端（ピクセル）</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="63"/>
+        <source>Right edge of the shown part of the slice, in pixels</source>
+        <translation>スライスの表示部分の右端（ピクセル）</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="49"/>
+        <source>Top edge of the shown part of the slice, in pixels</source>
+        <translation>スライスの表示部分の上端（ピクセル）</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="74"/>
+        <source>Bottom edge of the shown part of the slice, in pixels</source>
+        <translation>スライスの表示部分の下端（ピクセル）</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="190"/>
+        <source>Time the calculation ended</source>
+        <translation>計算の終了時刻</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="85"/>
+        <source>Makes the shown part the calculation region</source>
+        <translation>表示部分を計算領域にします</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="162"/>
+        <source>Slice shown here</source>
+        <translation>ここに表示しているスライス</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="204"/>
+        <source>Seconds the calculation took</source>
+        <translation>計算にかかった秒数</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="147"/>
+        <source>Calculates the current slice, or stops the calculation</source>
+        <translation>現在のスライスを計算、または計算を停止します</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctcalc.ui" line="176"/>
+        <source>Time the calculation started</source>
+        <translation>計算の開始時刻</translation>
+    </message>
 </context>
 <context>
     <name>CtCalcPanel</name>
@@ -850,6 +1120,11 @@ X-ray CT reconstruction for the beamline.</source>
         <location filename="../forms/ctdisp.ui" line="33"/>
         <source>Slice No.</source>
         <translation>スライス番号</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctdisp.ui" line="40"/>
+        <source>Slice of the image shown</source>
+        <translation>表示している画像のスライス</translation>
     </message>
 </context>
 <context>
@@ -901,6 +1176,21 @@ X-ray CT reconstruction for the beamline.</source>
         <source>Any (* *.*)</source>
         <translation>全てのファイル (* *.*)</translation>
     </message>
+    <message>
+        <location filename="../forms/ctview.ui" line="2"/>
+        <source>Adds a panel for one more set of slices</source>
+        <translation>スライスセットのパネルをもう 1 つ追加します</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctview.ui" line="2"/>
+        <source>Moving the cross-section of one set moves those of all sets</source>
+        <translation>1 つのセットの断面を動かすと全セットの断面が動きます</translation>
+    </message>
+    <message>
+        <location filename="../forms/ctview.ui" line="2"/>
+        <source>Saves the view as a picture</source>
+        <translation>表示を画像として保存します</translation>
+    </message>
 </context>
 <context>
     <name>DispAWLayout</name>
@@ -937,6 +1227,21 @@ X-ray CT reconstruction for the beamline.</source>
         <location filename="../forms/i0ofimage.ui" line="42"/>
         <source>####_####</source>
         <translation>####_####</translation>
+    </message>
+    <message>
+        <location filename="../forms/i0ofimage.ui" line="30"/>
+        <source>Takes I0 from the XAFS file at the energy of the data set</source>
+        <translation>データセットのエネルギーでの I0 を XAFS ファイルから取ります</translation>
+    </message>
+    <message>
+        <location filename="../forms/i0ofimage.ui" line="49"/>
+        <source>Where the energy stands in the file names; # marks a digit</source>
+        <translation>ファイル名の中のエネルギーの位置。# は数字 1 桁</translation>
+    </message>
+    <message>
+        <location filename="../forms/i0ofimage.ui" line="20"/>
+        <source>I0 of the images, in counts (used when not calculated from the XAFS file)</source>
+        <translation>画像の I0（カウント）。XAFS ファイルから計算しないときに使います</translation>
     </message>
 </context>
 <context>
@@ -988,6 +1293,26 @@ X-ray CT reconstruction for the beamline.</source>
         <location filename="../forms/imgdispwpv.ui" line="85"/>
         <source>Y</source>
         <translation>Y</translation>
+    </message>
+    <message>
+        <location filename="../forms/imgdispwpv.ui" line="69"/>
+        <source>x of the pointer on the image, in pixels</source>
+        <translation>画像上のポインターの x（ピクセル）</translation>
+    </message>
+    <message>
+        <location filename="../forms/imgdispwpv.ui" line="95"/>
+        <source>y of the pointer on the image, in pixels</source>
+        <translation>画像上のポインターの y（ピクセル）</translation>
+    </message>
+    <message>
+        <location filename="../forms/imgdispwpv.ui" line="140"/>
+        <source>Fits the whole image into the view (also a right click)</source>
+        <translation>画像全体を表示に合わせます（右クリックでも）</translation>
+    </message>
+    <message>
+        <location filename="../forms/imgdispwpv.ui" line="121"/>
+        <source>Image value under the pointer</source>
+        <translation>ポインター位置の画像値</translation>
     </message>
 </context>
 <context>
@@ -1048,6 +1373,11 @@ X-ray CT reconstruction for the beamline.</source>
             <numerusform>、うち古い %n 件は保持していません</numerusform>
         </translation>
     </message>
+    <message>
+        <location filename="../mainwindow/messagewindow.cpp"/>
+        <source>The least severe messages listed</source>
+        <translation>一覧に載せる最も軽いメッセージの段階</translation>
+    </message>
 </context>
 <context>
     <name>NumberField</name>
@@ -1087,6 +1417,11 @@ X-ray CT reconstruction for the beamline.</source>
         <source>%1: %2; it stays %3</source>
         <translation>%1: %2。値は %3 のままです</translation>
     </message>
+    <message>
+        <location filename="../display/numberfield.cpp"/>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
 </context>
 <context>
     <name>PopDockBase</name>
@@ -1099,6 +1434,11 @@ X-ray CT reconstruction for the beamline.</source>
         <location filename="../forms/popdockbase.ui" line="14"/>
         <source>Frame</source>
         <translation>フレーム</translation>
+    </message>
+    <message>
+        <location filename="../forms/popdockbase.ui" line="75"/>
+        <source>Moves the panel into a window of its own, or back</source>
+        <translation>パネルを独立したウィンドウに出す、または戻します</translation>
     </message>
 </context>
 <context>
@@ -1366,6 +1706,111 @@ X-ray CT reconstruction for the beamline.</source>
         <source>Ring strength</source>
         <translation>リング除去の強さ</translation>
     </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="282"/>
+        <source>Angle of the first image, in degrees</source>
+        <translation>最初の画像の角度（度）</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="211"/>
+        <source>Calculates the slices From to To by Step instead of one (with CT2)</source>
+        <translation>1 枚ではなく From から To まで Step ごとのスライスを計算します（CT2）</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="173"/>
+        <source>Forgets both recorded slices and CoRs</source>
+        <translation>記録した 2 組のスライスと CoR を消します</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="94"/>
+        <source>Centre of rotation on the detector, in pixels</source>
+        <translation>検出器上の回転中心（ピクセル）</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="339"/>
+        <source>Images in the data set</source>
+        <translation>データセットの画像の数</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="318"/>
+        <source>Angle all images of the data set cover, in degrees</source>
+        <translation>データセットの全画像がカバーする角度（度）</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="374"/>
+        <source>First image of the part, counted from 0</source>
+        <translation>使う部分の最初の画像。0 から数えます</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="390"/>
+        <source>Images of the part</source>
+        <translation>使う部分の画像の数</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="48"/>
+        <source>Window of the ramp filter: smoother windows give less noise and less detail</source>
+        <translation>ランプフィルターの窓関数。滑らかな窓ほどノイズも細部も減ります</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="147"/>
+        <source>Records the current slice and CoR (two pairs give the CoR of every slice)</source>
+        <translation>現在のスライスと CoR を記録します（2 組で全スライスの CoR が決まります）</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="155"/>
+        <source>First recorded slice and CoR</source>
+        <translation>1 組目に記録したスライスと CoR</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="164"/>
+        <source>Second recorded slice and CoR</source>
+        <translation>2 組目に記録したスライスと CoR</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="59"/>
+        <source>Method that removes ring artefacts from the sinogram</source>
+        <translation>サイノグラムからリングアーチファクトを除く方法</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="115"/>
+        <source>The rotation axis is horizontal on the detector: a slice is an image column</source>
+        <translation>回転軸は検出器上で水平: スライスは画像の列です</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="124"/>
+        <source>The rotation axis is vertical on the detector: a slice is an image row</source>
+        <translation>回転軸は検出器上で垂直: スライスは画像の行です</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="224"/>
+        <source>First slice of the range</source>
+        <translation>範囲の最初のスライス</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="195"/>
+        <source>Slice to calculate (an image column, a row for the axis V)</source>
+        <translation>計算するスライス（画像の列、軸 V では行）</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="256"/>
+        <source>Slices between two calculated slices of the range</source>
+        <translation>範囲内で計算するスライスの間隔</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="240"/>
+        <source>Last slice of the range</source>
+        <translation>範囲の最後のスライス</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="28"/>
+        <source>Engines that calculate in parallel (1 to the number of processor threads)</source>
+        <translation>並列に計算するエンジンの数（1〜プロセッサーのスレッド数）</translation>
+    </message>
+    <message>
+        <location filename="../forms/procctrl.ui" line="354"/>
+        <source>Calculates from a part of the images only</source>
+        <translation>画像の一部だけから計算します</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1400,6 +1845,26 @@ X-ray CT reconstruction for the beamline.</source>
         <location filename="../forms/seekctrl.ui" line="61"/>
         <source>...</source>
         <translation>...</translation>
+    </message>
+    <message>
+        <location filename="../forms/seekctrl.ui" line="38"/>
+        <source>Steps back</source>
+        <translation>前へ戻ります</translation>
+    </message>
+    <message>
+        <location filename="../forms/seekctrl.ui" line="67"/>
+        <source>Steps forward</source>
+        <translation>次へ進みます</translation>
+    </message>
+    <message>
+        <location filename="../forms/seekctrl.ui" line="80"/>
+        <source>Image shown, counted from 0</source>
+        <translation>表示する画像。0 から数えます</translation>
+    </message>
+    <message>
+        <location filename="../forms/seekctrl.ui" line="51"/>
+        <source>Image shown</source>
+        <translation>表示する画像</translation>
     </message>
 </context>
 <context>
@@ -1462,6 +1927,31 @@ X-ray CT reconstruction for the beamline.</source>
             <numerusform>%1 (%n ファイル)</numerusform>
         </translation>
     </message>
+    <message>
+        <location filename="../forms/selectafile.ui" line="40"/>
+        <source>Tag added to the names of the saved files</source>
+        <translation>保存するファイル名に加えるタグ</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectafile.ui" line="48"/>
+        <source>Forgets the file or folder chosen</source>
+        <translation>選んだファイルまたはフォルダーを消します</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectafile.ui" line="24"/>
+        <source>File or folder chosen; green when it can be used, red when not</source>
+        <translation>選んだファイルまたはフォルダー。使えるときは緑、使えないときは赤</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectafile.ui" line="32"/>
+        <source>Name the saved files begin with</source>
+        <translation>保存するファイル名の先頭の名前</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectafile.ui" line="15"/>
+        <source>Chooses the file, or the folder the files are saved in</source>
+        <translation>ファイル、または保存先のフォルダーを選びます</translation>
+    </message>
 </context>
 <context>
     <name>SelectAImgFile</name>
@@ -1496,6 +1986,16 @@ X-ray CT reconstruction for the beamline.</source>
         <translation>
             <numerusform>%1 (%n ファイル)</numerusform>
         </translation>
+    </message>
+    <message>
+        <location filename="../forms/selectaimgfile.ui" line="20"/>
+        <source>Exposure time of the image, in seconds</source>
+        <translation>画像の露光時間（秒）</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectaimgfile.ui" line="35"/>
+        <source>Shows the image in its tab</source>
+        <translation>画像をタブに表示します</translation>
     </message>
 </context>
 <context>
@@ -1554,6 +2054,51 @@ X-ray CT reconstruction for the beamline.</source>
         <location filename="../dataselect/selectdatadir.cpp" line="42"/>
         <source>Meta File (* *.*)</source>
         <translation>メタファイル (* *.*)</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="64"/>
+        <source>Goes to the next data set of the list</source>
+        <translation>一覧の次のデータセットへ進みます</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="86"/>
+        <source>File names of the data, as a wildcard (as *.img)</source>
+        <translation>データのファイル名のワイルドカード（*.img など）</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="110"/>
+        <source>RX4 meta file chosen</source>
+        <translation>選んだ RX4 メタファイル</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="102"/>
+        <source>Chooses the RX4 meta file</source>
+        <translation>RX4 メタファイルを選びます</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="72"/>
+        <source>Loads the current data set</source>
+        <translation>現在のデータセットを読み込みます</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="55"/>
+        <source>Data sets found; the current one is loaded by Set</source>
+        <translation>見つかったデータセット。Set で現在のものを読み込みます</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="22"/>
+        <source>Data sets are the sub-folders of the data folder, one per energy</source>
+        <translation>データセットはデータフォルダーのサブフォルダー（エネルギーごと）です</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="30"/>
+        <source>Data sets are the files sharing the name before the last "-"</source>
+        <translation>データセットは最後の「-」より前の名前が同じファイルです</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatadir.ui" line="39"/>
+        <source>Data sets are the entries of an RX4 meta file</source>
+        <translation>データセットは RX4 メタファイルの項目です</translation>
     </message>
 </context>
 <context>
@@ -1643,6 +2188,51 @@ X-ray CT reconstruction for the beamline.</source>
         <source>HDF5 File (*.h5 *.hdf5)</source>
         <translation>HDF5 ファイル (*.h5 *.hdf5)</translation>
     </message>
+    <message>
+        <location filename="../forms/selectdatafiles.ui" line="39"/>
+        <source>The files chosen are added to those loaded</source>
+        <translation>選んだファイルを読込済みのファイルに加えます</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatafiles.ui" line="72"/>
+        <source>Forgets the files chosen</source>
+        <translation>選んだファイルを消します</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatafiles.ui" line="85"/>
+        <source>Exposure time of the images, in seconds</source>
+        <translation>画像の露光時間（秒）</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatafiles.ui" line="56"/>
+        <source>Extension of the data files (for information only)</source>
+        <translation>データファイルの拡張子（表示のみ）</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatafiles.ui" line="47"/>
+        <source>Keeps slice, CoR, range and regions when new files are loaded</source>
+        <translation>新しいファイルを読み込んでもスライス、CoR、範囲、領域を保ちます</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatafiles.ui" line="30"/>
+        <source>The files chosen replace those loaded</source>
+        <translation>選んだファイルで読込済みのファイルを置き換えます</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatafiles.ui" line="113"/>
+        <source>How many times the first file is read</source>
+        <translation>最初のファイルを読む回数</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatafiles.ui" line="22"/>
+        <source>Chooses the files to load</source>
+        <translation>読み込むファイルを選びます</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdatafiles.ui" line="134"/>
+        <source>Files chosen; the current one is shown</source>
+        <translation>選んだファイル。現在のものを表示します</translation>
+    </message>
 </context>
 <context>
     <name>SelectDir</name>
@@ -1655,6 +2245,16 @@ X-ray CT reconstruction for the beamline.</source>
         <location filename="../forms/selectdir.ui" line="14"/>
         <source>Sel. Dir</source>
         <translation>ディレクトリ選択</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdir.ui" line="15"/>
+        <source>Chooses the data folder</source>
+        <translation>データフォルダーを選びます</translation>
+    </message>
+    <message>
+        <location filename="../forms/selectdir.ui" line="23"/>
+        <source>Data folder chosen</source>
+        <translation>選んだデータフォルダー</translation>
     </message>
 </context>
 <context>
@@ -1739,6 +2339,46 @@ X-ray CT reconstruction for the beamline.</source>
         <location filename="../recon/sinogram.cpp" line="59"/>
         <source>Guess parameter</source>
         <translation>推定パラメータ</translation>
+    </message>
+    <message>
+        <location filename="../forms/sinogram.ui" line="41"/>
+        <source>Stacks the straight and the mirrored rows alternately</source>
+        <translation>正像の行と反転した行を交互に積みます</translation>
+    </message>
+    <message>
+        <location filename="../forms/sinogram.ui" line="31"/>
+        <source>Centre of rotation on the detector, in pixels</source>
+        <translation>検出器上の回転中心（ピクセル）</translation>
+    </message>
+    <message>
+        <location filename="../forms/sinogram.ui" line="64"/>
+        <source>Guesses the CoR from the sinogram</source>
+        <translation>サイノグラムから CoR を推定します</translation>
+    </message>
+    <message>
+        <location filename="../forms/sinogram.ui" line="70"/>
+        <source>Part of the detector length the guess compares (0.35 is a third)</source>
+        <translation>推定が比べる検出器長の割合（0.35 で約 3 分の 1）</translation>
+    </message>
+    <message>
+        <location filename="../forms/sinogram.ui" line="50"/>
+        <source>Vertical scroll of the picture, in rows</source>
+        <translation>画像の縦スクロール（行）</translation>
+    </message>
+    <message>
+        <location filename="../forms/sinogram.ui" line="58"/>
+        <source>A drag on the sinogram scrolls it up and down</source>
+        <translation>サイノグラムのドラッグで上下にスクロールします</translation>
+    </message>
+    <message>
+        <location filename="../forms/sinogram.ui" line="84"/>
+        <source>k: trial slices on each side of the CoR</source>
+        <translation>k: CoR の両側の試行スライスの数</translation>
+    </message>
+    <message>
+        <location filename="../forms/sinogram.ui" line="93"/>
+        <source>s: CoR step between the trial slices, in pixels</source>
+        <translation>s: 試行スライス間の CoR の刻み（ピクセル）</translation>
     </message>
 </context>
 <context>
@@ -1908,6 +2548,91 @@ X-ray CT reconstruction for the beamline.</source>
         <location filename="../view3d/slicesctrl.cpp" line="221"/>
         <source>Select Section Color</source>
         <translation>断面の色を選択</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Position of the cross-section through the volume (-100 to 100)</source>
+        <translation>立体を通る断面の位置（-100〜100）</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Keeps the direction of the cross-section when the view turns</source>
+        <translation>表示を回しても断面の向きを保ちます</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Upper threshold in per cent of the value range</source>
+        <translation>値の範囲に対する上のしきい値（％）</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Values above it are not drawn</source>
+        <translation>これより大きい値は描きません</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Lower threshold in per cent of the value range</source>
+        <translation>値の範囲に対する下のしきい値（％）</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Values below it are not drawn</source>
+        <translation>これより小さい値は描きません</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Slice files loaded</source>
+        <translation>読み込んだスライスファイル</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Greatest value of the slices loaded</source>
+        <translation>読み込んだスライスの最大値</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Least value of the slices loaded</source>
+        <translation>読み込んだスライスの最小値</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Chooses the colour of the cross-section</source>
+        <translation>断面の色を選びます</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Chooses the colour of the volume</source>
+        <translation>立体の色を選びます</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Chooses the slice files of this set (float TIFF or data files)</source>
+        <translation>このセットのスライスファイル（浮動小数点 TIFF またはデータファイル）を選びます</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Hides the controls of this set of slices</source>
+        <translation>このスライスセットの操作を隠します</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Shows the controls of this set of slices</source>
+        <translation>このスライスセットの操作を表示します</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Draws the cross-section of this set</source>
+        <translation>このセットの断面を描きます</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Draws the frame around this set</source>
+        <translation>このセットの枠を描きます</translation>
+    </message>
+    <message>
+        <location filename="../forms/slicesctrl.ui" line="2"/>
+        <source>Draws the volume of this set</source>
+        <translation>このセットの立体を描きます</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "common/configstore.h"
 #include "common/parallelfor.h"
 #include "dataselect/filedialogs.h"
+#include "dataselect/recentfolders.h"
 #include "view3d/slicesctrl.h"
 
 #include <QCloseEvent>
@@ -308,6 +309,7 @@ void CtView::showSaveImageD()
 {
     if (!m_saveDialog) {
         m_saveDialog = newFileDialog(this, saveDir);
+        RecentFolders::follow(m_saveDialog, QStringLiteral("ViewPictures"), saveDir);
         m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
         m_saveDialog->setFileMode(QFileDialog::AnyFile);
         m_saveDialog->setNameFilter(tr("Any (* *.*)"));

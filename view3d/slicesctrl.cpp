@@ -2,6 +2,7 @@
 
 #include "common/configstore.h"
 #include "dataselect/filedialogs.h"
+#include "dataselect/recentfolders.h"
 #include "display/chcoord.h"
 #include "display/mousec.h"
 #include "display/numberfield.h"
@@ -192,6 +193,7 @@ void SlicesCtrl::selectFiles()
 {
     if (!m_fileDialog) {
         m_fileDialog = newFileDialog(this, dataDir);
+        RecentFolders::follow(m_fileDialog, QStringLiteral("SliceSets"), dataDir);
         m_fileDialog->setFileMode(QFileDialog::ExistingFiles);
         m_fileDialog->setAcceptMode(QFileDialog::AcceptOpen);
         m_fileDialog->setNameFilters({tr("Slice Files (*.dat *.tif *.tiff *.png)"),

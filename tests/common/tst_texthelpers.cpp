@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cmath>
+
 class TestTextHelpers : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ private slots:
     void padRight_data();
     void padRight();
     void wordsAndPrefixes();
+    void timeLeft_data();
+    void timeLeft();
 };
 
 void TestTextHelpers::splitFirstItem_data()
@@ -362,6 +366,31 @@ void TestTextHelpers::wordsAndPrefixes()
     QVERIFY(!sameWordNoCase("calc", "calc_exec"));
     QVERIFY(startsWithText("Comment=abc", "Comment="));
     QVERIFY(!startsWithText("comment=abc", "Comment="));
+}
+
+void TestTextHelpers::timeLeft_data()
+{
+    QTest::addColumn<qint64>("spentMs");
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<QString>("left");
+    // Left = spent x (100 - p) / p, rounded to the second.
+    QTest::newRow("a quarter in 10 s") << qint64(10000) << 25.0 << "0:00:30";
+    QTest::newRow("half in 61 s") << qint64(61000) << 50.0 << "0:01:01";
+    QTest::newRow("1 % in 40 s") << qint64(40000) << 1.0 << "1:06:00";
+    QTest::newRow("rounded up") << qint64(1500) << 50.0 << "0:00:02";
+    QTest::newRow("99.9 % in 1 h") << qint64(3600000) << 99.9 << "0:00:04";
+    QTest::newRow("under a second") << qint64(999) << 50.0 << "";
+    QTest::newRow("half a per cent") << qint64(5000) << 0.5 << "";
+    QTest::newRow("done") << qint64(5000) << 100.0 << "";
+    QTest::newRow("no number") << qint64(5000) << std::nan("") << "";
+}
+
+void TestTextHelpers::timeLeft()
+{
+    QFETCH(qint64, spentMs);
+    QFETCH(double, percent);
+    QFETCH(QString, left);
+    QCOMPARE(timeLeftText(spentMs, percent), left);
 }
 
 QTEST_GUILESS_MAIN(TestTextHelpers)

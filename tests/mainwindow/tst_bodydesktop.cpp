@@ -9,6 +9,7 @@
 #include "display/popdockbase.h"
 #include "display/rawdisp.h"
 #include "mainwindow/windowplaces.h"
+#include "recon/calccontroller.h"
 #include "recon/ctcalc.h"
 #include "recon/procctrl.h"
 #include "tests/generatedset.h"
@@ -16,10 +17,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -44,10 +47,13 @@ private slots:
     void firstStartPutsTheImagesBeside();
     void placesKeptForTheNextStart_data();
     void placesKeptForTheNextStart();
+    void keptApartWhenTheyComeBackLarger_data();
+    void keptApartWhenTheyComeBackLarger();
     void menusAndShortcuts_data();
     void menusAndShortcuts();
     void dragPansClickPicks();
     void undoSliceAndCor();
+    void stoppedRunHasNoTimeLeft();
     void ctrlQEnds();
     void typedValues_data();
     void typedValues();
@@ -216,6 +222,44 @@ void TestBodyDesktop::placesKeptForTheNextStart()
     QVERIFY(body.screen()->availableGeometry().intersects(images.geometry()));
 }
 
+void TestBodyDesktop::keptApartWhenTheyComeBackLarger_data()
+{
+    QTest::addColumn<QRect>("storedImages");
+    QTest::addColumn<bool>("apart");
+    // The main window was kept 300 wide, narrower than it can be now.
+    QTest::newRow("stored apart") << QRect(320, 40, 500, 400) << true;
+    QTest::newRow("stored over each other") << QRect(100, 40, 500, 400) << false;
+}
+
+// A place kept by a session in another language (or with other fonts) can
+// be too small for the window now: the windows grow into each other.
+void TestBodyDesktop::keptApartWhenTheyComeBackLarger()
+{
+    QFETCH(QRect, storedImages);
+    QFETCH(bool, apart);
+    const QString file =
+        m_dir.filePath(QStringLiteral("larger%1.ini").arg(QTest::currentDataTag()));
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue("main/geometry", QRect(2, 40, 300, 800));
+        s.setValue("images/geometry", storedImages);
+    }
+    Body body(nullptr, 1);
+    body.show();
+    body.placeWindows(file);
+    const QWidget &images = child<PopDockBase>(body, "ImgsPopDocBase")->popBase;
+    QVERIFY(body.width() > 320);
+    const auto frame = [](const QWidget &w) { return w.geometry().marginsAdded(frameMargins(&w)); };
+    if (apart) {
+        QTRY_VERIFY(!frame(body).intersects(frame(images)));
+        QVERIFY(body.screen()->availableGeometry().contains(frame(images)));
+    } else {
+        QTest::qWait(1200);
+        // Where the user put it, grown to its least size.
+        QCOMPARE(images.geometry().topLeft(), storedImages.topLeft());
+    }
+}
+
 void TestBodyDesktop::menusAndShortcuts_data()
 {
     QTest::addColumn<QString>("menu");
@@ -314,6 +358,35 @@ void TestBodyDesktop::undoSliceAndCor()
     action(body, "actionUndo")->trigger();
     QCOMPARE(proc->sliceNo(), slice);
     QCOMPARE(proc->cor(), cor);
+}
+
+// The first slice's progress holds the window for a second, so that the
+// next ones tell a time left; "Stop" then leaves the per cent reached.
+void TestBodyDesktop::stoppedRunHasNoTimeLeft()
+{
+    const QStringList files = generatedProjections(m_dir.filePath("stop"), 64, 48, 24);
+    Body body(nullptr, 1);
+    body.show();
+    load(body, files);
+    auto *proc = child<ProcCtrl>(body, "procCtrl");
+    child<QRadioButton>(body, "SelectCt2")->setChecked(true);
+    child<QCheckBox>(*proc, "AutoExecCtCalc")->setChecked(true);
+    auto *percent = child<QLineEdit>(body, "ProgPerCent");
+    bool held = false;
+    bool stopAsked = false;
+    connect(body.calcController(), &CalcController::progressUpdated, this, [&] {
+        if (!held) {
+            held = true;
+            QTest::qSleep(1100);
+        } else if (!stopAsked && percent->text().endsWith(QLatin1String(" left"))) {
+            stopAsked = true;
+            action(body, "actionStop")->trigger();
+        }
+    });
+    action(body, "actionCalc")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(stopAsked && !body.calcController()->isCalculating(), 20000);
+    QVERIFY2(percent->text().endsWith(QLatin1String(" %")), qPrintable(percent->text()));
+    QVERIFY(!percent->text().startsWith(QLatin1String("100")));
 }
 
 void TestBodyDesktop::ctrlQEnds()

@@ -13,12 +13,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include "tests/floodingviewer.h"
 #include "tests/kevseries.h"
@@ -74,6 +77,7 @@ private slots:
     void sequentialRunWithViewer();
     void keVSeriesWhileViewerFloods();
     void pressedAgainCompletesTheSet();
+    void stageLineTellsTheTimeLeft();
     void calcStopsTheRunAtOnce();
     void refusedStartLoadsNothingMore();
     void viewerNotReachable();
@@ -292,6 +296,45 @@ void TestBodySeries::pressedAgainCompletesTheSet()
     QCOMPARE(child<SelectDataDir>(body, "SelDDir")->currentIndex(), 0);
     QCOMPARE(child<QPushButton>(body, "SeqCalc")->styleSheet(),
              QString("background-color: rgb(213, 245, 255);"));
+}
+
+// While a set is calculated the stage line tells the time left as the per
+// cent does. The first slice's progress holds the window for a second, so
+// that the pace is known when the next slices report.
+void TestBodySeries::stageLineTellsTheTimeLeft()
+{
+    Body body(nullptr, 2);
+    loadSeries(body, m_dir.filePath("left-out"));
+    child<QSpinBox>(body, "SeqCalcTo")->setValue(1);
+    auto *line = child<QLineEdit>(body, "ProgressMsg");
+    auto *percent = child<QLineEdit>(body, "ProgPerCent");
+    QStringList lines;
+    QStringList percents;
+    connect(line, &QLineEdit::textChanged, this, [&lines](const QString &t) { lines << t; });
+    bool held = false;
+    connect(body.calcController(), &CalcController::progressUpdated, this,
+            [&held, &percents, percent] {
+                percents << percent->text();
+                if (!held)
+                    QTest::qSleep(1100);
+                held = true;
+            });
+    child<QPushButton>(body, "SeqCalc")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(line->text(), QString("Finished"), 60000);
+    static const QRegularExpression told(QStringLiteral("^Calculating, \\d+:\\d\\d:\\d\\d left$"));
+    const QStringList withTime = lines.filter(told);
+    QVERIFY2(!withTime.isEmpty(), qPrintable(lines.join(" | ")));
+    // The same time as beside the per cent.
+    const QString last = withTime.last().section(QLatin1Char(' '), 1, 1);
+    QVERIFY2(std::any_of(
+                 percents.cbegin(), percents.cend(),
+                 [&last](const QString &p) { return p.endsWith(last + QStringLiteral(" left")); }),
+             qPrintable(percents.join(" | ")));
+    // At the end the stage alone, then the stages as before.
+    QStringList after = lines.mid(lines.lastIndexOf(withTime.last()) + 1);
+    after.removeAll(QStringLiteral("Calculating"));
+    QVERIFY(!after.isEmpty());
+    QCOMPARE(after.first(), QString("Finished Calc."));
 }
 
 // "Calc" during a sequential run ends it at once; the window is left with
