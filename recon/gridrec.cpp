@@ -420,8 +420,18 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
                 int from = int(l), to = int(l) + 1;
                 if (!inCircle(from))
                     continue;
+                // The circle's chord, then the test itself at its ends: the
+                // same pixels as a walk out from the middle, without a root
+                // for every one of them.
+                const double chord = std::sqrt(std::max(0.0, l * l - dz2));
+                from = std::clamp(int(std::ceil(l - chord)), 0, from);
+                to = std::clamp(int(std::floor(l + chord)) + 1, to, n);
+                while (from < int(l) && !inCircle(from))
+                    ++from;
                 while (from > 0 && inCircle(from - 1))
                     --from;
+                while (to > int(l) + 1 && !inCircle(to - 1))
+                    --to;
                 while (to < n && inCircle(to))
                     ++to;
                 from = int(std::max<double>(from, std::max(xs, 0.0)));
