@@ -348,7 +348,7 @@ private slots:
         c.ringRemoval = {RingMethod::Sorting, 5};
         const double cor = axisPosition(o);
         SinogramBlocks blocks;
-        blocks.plan(&set, cor, PartialDataSet{}, {1, 2, 3});
+        blocks.plan(&set, cor, PartialDataSet{}, {1, 2, 3}, c.ringRemoval);
         for (int slice : {2, 3}) {
             HSgm hb, hs;
             SliceKernel fb, fs;
