@@ -205,6 +205,25 @@ double parabolaCentre(const double *m, int half, std::vector<double> &work)
     return medianOf(work);
 }
 
+// The smallest of the medians of v's four quarters when all have one sign,
+// else 0; v holds at least 8 values.
+double quarterOffset(const std::vector<double> &v, std::vector<double> &work)
+{
+    double best = 0;
+    for (int q = 0; q < 4; ++q) {
+        work.assign(v.begin() + std::ptrdiff_t(v.size() * size_t(q) / 4),
+                    v.begin() + std::ptrdiff_t(v.size() * size_t(q + 1) / 4));
+        const double m = medianOf(work);
+        if (q == 0)
+            best = m;
+        else if (!(m * best > 0))
+            return 0;
+        else if (std::abs(m) < std::abs(best))
+            best = m;
+    }
+    return best;
+}
+
 StripeEstimate estimateStripes(const double *sgm, int width, int rows, int half, int threads,
                                const std::atomic<bool> *cancel)
 {
@@ -261,26 +280,38 @@ StripeEstimate estimateStripes(const double *sgm, int width, int rows, int half,
                 err[size_t(j)] = INFINITY;
                 if (dev.size() < 8)
                     continue;
-                double best = 0;
-                for (int q = 0; q < 4; ++q) {
-                    work.assign(dev.begin() + std::ptrdiff_t(dev.size() * size_t(q) / 4),
-                                dev.begin() + std::ptrdiff_t(dev.size() * size_t(q + 1) / 4));
-                    const double v = medianOf(work);
-                    if (q == 0)
-                        best = v;
-                    else if (!(v * best > 0)) {
-                        best = 0;
-                        break;
-                    } else if (std::abs(v) < std::abs(best))
-                        best = v;
-                }
-                o[size_t(j)] = best;
+                // The median over all of them, before dev is reused.
                 const double mid = medianOf(work = dev);
-                whole[size_t(j)] = mid;
-                for (double &v : dev)
+                double best = quarterOffset(dev, work);
+                for (double &v : work = dev)
                     v = std::abs(v - mid);
                 // MAD to sigma (1.4826), sigma to the median's error (1.2533).
-                err[size_t(j)] = 1.2533 * 1.4826 * medianOf(dev) / std::sqrt(double(dev.size()));
+                err[size_t(j)] = 1.2533 * 1.4826 * medianOf(work) / std::sqrt(double(dev.size()));
+                // The same test along the projections unsorted: a stripe
+                // deviates alike there; the turning point of an edge's trace,
+                // which shifts a column's sorted values as a whole, deviates
+                // only at the few angles about it.
+                if (best != 0) {
+                    dev.clear();
+                    for (size_t r = 0; r < n; ++r) {
+                        const double *row = sgm + r * w;
+                        bool ok = std::isfinite(row[j]);
+                        for (int k = kFirstPair; k <= half && ok; ++k) {
+                            const int jl = mirrored(j - k, width), jr = mirrored(j + k, width);
+                            m[size_t(k)] =
+                                (row[jl] - e.offset[size_t(jl)] + row[jr] - e.offset[size_t(jr)])
+                                / 2;
+                            ok = std::isfinite(m[size_t(k)]);
+                        }
+                        if (ok)
+                            dev.push_back(row[j] - e.offset[size_t(j)]
+                                          - parabolaCentre(m.data(), half, work));
+                    }
+                    if (dev.size() < 8 || !(quarterOffset(dev, work) * best > 0))
+                        best = 0;
+                }
+                o[size_t(j)] = best;
+                whole[size_t(j)] = mid;
             }
         });
         if (cancelled(cancel))
@@ -295,7 +326,10 @@ StripeEstimate estimateStripes(const double *sgm, int width, int rows, int half,
                 continue;
             bool peak = true;
             for (int k = -suppress; k <= suppress && peak; ++k)
-                if (k != 0 && j + k >= 0 && j + k < width && significance(j + k) > sj)
+                if (k != 0 && j + k >= 0 && j + k < width
+                    && (significance(j + k) > sj
+                        || (significance(j + k) == sj
+                            && std::abs(o[size_t(j + k)]) > std::abs(o[size_t(j)]))))
                     peak = false;
             if (peak)
                 taken.push_back(j);
@@ -506,22 +540,37 @@ namespace {
 // A gain error is the same offset at every angle: each marked column loses
 // the median over its rows of what the filter took from it, nothing more.
 void subtractColumnChange(double *sgm, const std::vector<double> &filtered, int width, int rows,
-                          const std::vector<char> &mask)
+                          const StripeEstimate &found, double response)
 {
+    const std::vector<char> &mask = found.found;
     const size_t w = size_t(width);
-    std::vector<double> change;
+    // The median change of every column: what the filter takes from the
+    // columns about a stripe is what it takes from the sample there.
+    std::vector<double> median(w, 0.0), change;
     change.reserve(size_t(rows));
     for (size_t j = 0; j < w; ++j) {
-        if (!mask[j])
-            continue;
         change.clear();
         for (int r = 0; r < rows; ++r)
             if (const double d = sgm[size_t(r) * w + j] - filtered[size_t(r) * w + j];
                 std::isfinite(d))
                 change.push_back(d);
-        if (change.empty())
+        if (!change.empty())
+            median[j] = medianOf(change);
+    }
+    const int half = std::min(kStripeWindow / 2, width - 1);
+    for (size_t j = 0; j < w; ++j) {
+        if (!mask[j])
             continue;
-        const double offset = medianOf(change);
+        change.clear();
+        for (int k = 2; k <= half; ++k)
+            change.push_back((median[size_t(mirrored(int(j) - k, width))]
+                              + median[size_t(mirrored(int(j) + k, width))])
+                             / 2);
+        double offset = (median[j] - (change.empty() ? 0.0 : medianOf(change))) / response;
+        // Never beyond twice the offset the search found, nor of the other
+        // sign: there the filter takes the sample's own structure.
+        const double p = found.offset[j];
+        offset = p > 0 ? std::clamp(offset, 0.0, 2 * p) : std::clamp(offset, 2 * p, 0.0);
         for (int r = 0; r < rows; ++r)
             sgm[size_t(r) * w + j] -= offset;
     }
@@ -539,30 +588,37 @@ void removeRings(double *sgm, int width, int rows, const RingRemoval &rr, int th
     case RingMethod::Sorting: {
         if (!sgm || width < 3 || rows < 1)
             return;
-        const std::vector<char> mask =
-            stripeColumns(sgm, width, rows, kStripeWindow, threads, cancel);
-        if (std::find(mask.begin(), mask.end(), 1) == mask.end() || cancelled(cancel))
+        const StripeEstimate e =
+            estimateStripes(sgm, width, rows, kStripeWindow / 2, threads, cancel);
+        const std::vector<char> mask = e.found;
+        if (std::find_if(mask.begin(), mask.end(), [](char m) { return m != 0; }) == mask.end()
+            || cancelled(cancel))
             return;
         std::vector<double> filtered(sgm, sgm + size_t(width) * size_t(rows));
         sortingFilter(filtered.data(), width, rows, int(std::clamp(std::round(s), 3.0, 100001.0)),
                       &mask, threads, cancel);
         if (!cancelled(cancel))
-            subtractColumnChange(sgm, filtered, width, rows, mask);
+            subtractColumnChange(sgm, filtered, width, rows, e, 1.0);
         return;
     }
     case RingMethod::WaveletFft: {
         if (!sgm || width < 2 || rows < 2)
             return;
-        const std::vector<char> mask =
-            stripeColumns(sgm, width, rows, kStripeWindow, threads, cancel);
-        if (std::find(mask.begin(), mask.end(), 1) == mask.end() || cancelled(cancel))
+        const StripeEstimate e =
+            estimateStripes(sgm, width, rows, kStripeWindow / 2, threads, cancel);
+        if (std::find_if(e.found.begin(), e.found.end(), [](char m) { return m != 0; })
+                == e.found.end()
+            || cancelled(cancel))
+            return;
+        const int levels = waveletLevels(width, rows);
+        if (levels < 1)
             return;
         std::vector<double> filtered(sgm, sgm + size_t(width) * size_t(rows));
-        removeStripesWaveletFft(filtered.data(), width, rows, s, waveletLevels(width, rows),
-                                threads, cancel);
+        removeStripesWaveletFft(filtered.data(), width, rows, s, levels, threads, cancel);
         if (cancelled(cancel))
             return;
-        subtractColumnChange(sgm, filtered, width, rows, mask);
+        // L levels take 1 - 2^-L of a one-pixel stripe from its column.
+        subtractColumnChange(sgm, filtered, width, rows, e, 1.0 - std::ldexp(1.0, -levels));
         return;
     }
     case RingMethod::Profile:
