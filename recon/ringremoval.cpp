@@ -567,10 +567,11 @@ void subtractColumnChange(double *sgm, const std::vector<double> &filtered, int 
                               + median[size_t(mirrored(int(j) + k, width))])
                              / 2);
         double offset = (median[j] - (change.empty() ? 0.0 : medianOf(change))) / response;
-        // Never beyond twice the offset the search found, nor of the other
-        // sign: there the filter takes the sample's own structure.
+        // Within half the offset the search found either way: where the
+        // filter also takes the sample's own structure, or misses part of
+        // the stripe, it stays near what the stripe can be.
         const double p = found.offset[j];
-        offset = p > 0 ? std::clamp(offset, 0.0, 2 * p) : std::clamp(offset, 2 * p, 0.0);
+        offset = p > 0 ? std::clamp(offset, p / 2, 1.5 * p) : std::clamp(offset, 1.5 * p, p / 2);
         for (int r = 0; r < rows; ++r)
             sgm[size_t(r) * w + j] -= offset;
     }
