@@ -169,17 +169,17 @@ double medianOf(std::vector<double> &v)
 // alike, so it shifts the sorted column as a whole, while structure changes
 // which values a column holds but, where the sample is smooth, not much
 // from one column to the next. At each rank the sorted column is compared
-// with a parabola through the pairs of sorted columns 2 .. half pixels to
-// either side (a median fit, which a stripe among them does not pull; the
-// nearest pair is left out so that a stripe two pixels wide, as a sub-pixel
-// shift makes of a one-pixel one, does not hide itself). A column's offset
-// is the smallest of the medians of that deviation over the four quarters
-// of the ranks when all agree in sign, else none; its error that of the
-// median over all ranks, from their spread. Columns whose offset exceeds
-// kStripeThreshold times its error and every other column's within
-// half - 2 pixels are taken, their offsets removed, and the search made
-// again about them, until nothing is found; so a strong stripe does not
-// make its neighbours look striped.
+// with a parabola through the pairs of sorted columns 1 .. half pixels to
+// either side (a median fit, which a stripe among them does not pull). A
+// column counts when the medians of that deviation over the four quarters
+// of the ranks agree in sign, and so do those of the same deviation along
+// the projections unsorted; the smallest of the sorted quarters, over its
+// error (that of the median over all ranks, from their spread), is its
+// significance. Columns above kStripeThreshold and above every other
+// column within half - 2 pixels are taken, the median deviation over all
+// ranks is their offset, removed before the search is made again about
+// them, until nothing is found; so a strong stripe does not make its
+// neighbours look striped.
 struct StripeEstimate
 {
     std::vector<double> offset; // to subtract from each column

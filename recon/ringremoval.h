@@ -57,21 +57,22 @@ void removeStripesSorting(double *sgm, int width, int rows, int window, int thre
 // projections; then the sinogram is put together again.
 void removeStripesWaveletFft(double *sgm, int width, int rows, double sigma, int levels,
                              int threads = 1, const std::atomic<bool> *cancel = nullptr);
-// Levels WaveletFft uses from removeRings: two. A sub-pixel shift of the
-// sinogram makes a bad pixel's stripe two pixels wide, which the finest
-// level, pairing those two, leaves whole in its approximation; deeper
-// levels take what the slice holds in rings about the axis at their scale
-// (a sample centred on the axis is constant along the projections too).
+// Levels WaveletFft uses from removeRings: two, which take 3/4 of a
+// one-pixel stripe from its column (L levels leave 2^-L in the
+// approximation) and all of one two pixels wide on an even pair, which the
+// finest level alone leaves whole; deeper levels take what the slice holds
+// in rings about the axis at their scale (a sample centred on the axis is
+// constant along the projections too).
 constexpr int kWaveletLevels = 2;
 int waveletLevels(int width, int rows);
 
 // Profile: each column's offset estimated robustly across the projections
 // (see estimateStripes in the source: the column sorted along them against
-// a median parabola through the sorted columns 2 .. window / 2 pixels to
-// either side, the smallest median of four quarters of the ranks), and
-// subtracted from the columns where it exceeds kStripeThreshold times its
-// error; the search repeats about the columns taken until none is found.
-// Nothing else changes.
+// a median parabola through the sorted columns 1 .. window / 2 pixels to
+// either side, four quarters of the ranks and the unsorted projections
+// agreeing in sign, the offset above kStripeThreshold times its error),
+// and subtracted from the columns found; the search repeats about the
+// columns taken until none is found. Nothing else changes.
 void removeStripesProfile(double *sgm, int width, int rows, int window, int threads = 1,
                           const std::atomic<bool> *cancel = nullptr);
 
@@ -85,8 +86,11 @@ std::vector<char> stripeColumns(const double *sgm, int width, int rows, int wind
 
 // The chosen filter in place on the sinogram at strength r.strength (the
 // method's default when not positive); None touches nothing. Sorting and
-// WaveletFft change only the columns stripeColumns finds, each by the
-// median over its rows of the change the filter makes there: a gain error
-// is the same offset at every angle.
+// WaveletFft change only the columns stripeColumns finds, each by one
+// offset (a gain error is the same at every angle): the median over its
+// rows of the change the filter makes there, less the like median of the
+// columns 2 .. kStripeWindow / 2 to either side (the sample's own share),
+// for WaveletFft divided by its response to a one-pixel stripe, and held
+// within half of Profile's offset either way.
 void removeRings(double *sgm, int width, int rows, const RingRemoval &r, int threads = 1,
                  const std::atomic<bool> *cancel = nullptr);

@@ -127,13 +127,12 @@ private slots:
     }
 
     // Each filter with the part of a stripe it may leave in its column. The
-    // wavelet filter is linear and takes all of a stripe out of the details
-    // it damps: L Haar levels leave exactly 2^-L of a one-pixel stripe in
-    // the approximation, spread over 2^L columns; by default it changes
-    // only the columns found to hold a stripe, so the spread part stays
-    // too. The sorting filter leaves what the median of the neighbouring
-    // sorted columns does not match, the profile filter what structure at
-    // some angles hides of a stripe (it takes the smallest of the quarters).
+    // wavelet filter on its own is linear and takes all of a stripe out of
+    // the details it damps: L Haar levels leave exactly 2^-L of a one-pixel
+    // stripe in the approximation, spread over 2^L columns. By default the
+    // methods change only the columns found to hold a stripe, each by one
+    // offset; sorting and wavelet-fft leave what their estimate, held near
+    // the search's, misses, profile what the sample hides of a stripe.
     void filters_data()
     {
         QTest::addColumn<int>("filter");
