@@ -320,16 +320,16 @@ private slots:
 
     // Reconstructions with and without the filter, against the true slice
     // of a generated set whose projections carry gain errors the I0 image
-    // does not, and of the same set without them: the rings fall, the
-    // error falls, and a clean slice keeps its error within 0.3 % of the
-    // largest attenuation.
+    // does not, and of the same set without them: the rings fall at least
+    // three times, the error falls, and a clean slice keeps its error
+    // within 0.3 % of the largest attenuation.
     void reconstructsWithoutRings_data()
     {
         QTest::addColumn<RingMethod>("method");
         QTest::addColumn<double>("ringsLeft");
-        QTest::newRow("sorting") << RingMethod::Sorting << 0.6;
-        QTest::newRow("wavelet-fft") << RingMethod::WaveletFft << 0.9;
-        QTest::newRow("profile") << RingMethod::Profile << 0.6;
+        QTest::newRow("sorting") << RingMethod::Sorting << 1 / 3.0;
+        QTest::newRow("wavelet-fft") << RingMethod::WaveletFft << 1 / 3.0;
+        QTest::newRow("profile") << RingMethod::Profile << 1 / 3.0;
     }
     void reconstructsWithoutRings()
     {
