@@ -4,10 +4,13 @@
 // same data without them ("clean"); phantoms: the generator's, a
 // Shepp-Logan, and a smaller Shepp-Logan off the axis with noise; then the
 // time each method adds to one sinogram.
-// Usage: bench_rings [-s sizes e.g. 128,512; "" for the time only] [-g gain error] [--no-noise]
-//                    [-W sinogram width] [-R sinogram rows]
-// Every set has Poisson noise (I0 20000) in its projections and its I0
-// image; with --no-noise only the off-axis one.
+// Usage: bench_rings [-s sizes e.g. 128,512; "" for the time only] [-g gain error]
+//                    [-i I0 counts, 0 or --no-noise: no noise] [--seed n] [-b bad columns]
+//                    [-P projections] [-k phantoms: g,s,o] [-W sinogram width]
+//                    [-R sinogram rows]
+// Poisson noise (I0 20000 by default) in the projections and the I0 image;
+// 360 projections and 6 bad columns up to 128 pixels, else 720 and 8; the
+// seed places the bad columns and draws the noise.
 #include "../tests/ringfigure.h"
 #include "benchdata.h"
 #include "common/parallelfor.h"
@@ -86,7 +89,7 @@ struct Data
 };
 
 std::unique_ptr<Data> generate(Kind kind, int width, int projections, int bad, double gain,
-                               bool noise)
+                               double i0, quint64 seed)
 {
     auto d = std::make_unique<Data>();
     d->o.outDir = d->dir.path();
@@ -96,8 +99,9 @@ std::unique_ptr<Data> generate(Kind kind, int width, int projections, int bad, d
     d->o.pixelType = 4;
     d->o.badColumns = bad;
     d->o.gainError = gain;
-    d->o.noise = noise || kind == Kind::OffAxis;
-    d->o.i0 = 20000;
+    d->o.noise = i0 > 0;
+    d->o.i0 = i0 > 0 ? i0 : 20000;
+    d->o.seed = seed;
     d->o.truthSlices = {4};
     if (kind == Kind::SheppLogan)
         d->o.parts = sheppLogan(width, 0.9, 0, 0);
@@ -120,18 +124,19 @@ std::unique_ptr<Data> generate(Kind kind, int width, int projections, int bad, d
     return d;
 }
 
-HSgm sinogram(const Data &d)
+// The sinogram of the truth's slice with the ring removal m, as the engines
+// make it.
+HSgm sinogram(const Data &d, RingMethod m)
 {
     HSgm h;
-    if (!generateSinogram(h, d.set->set, true, axisPosition(d.o), 4, PartialDataSet{}))
+    const RingRemoval r{m, 0};
+    if (!generateSinogram(h, d.set->set, true, axisPosition(d.o), 4, PartialDataSet{}, nullptr, &r))
         return {};
     return h;
 }
 
-// The slice of the sinogram h, with the ring removal r.
-std::vector<double> slice(const Data &d, HSgm h, RingMethod m)
+std::vector<double> slice(const Data &d, const HSgm &h)
 {
-    removeRings(h.sgm.data(), h.width, h.height, {m, 0}, 2);
     CalcConds c;
     c.rotAxIsV = true;
     c.dataSetImages = d.o.projections;
@@ -153,9 +158,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QList<int> sizes{128, 512};
-    int sw = 2048, sr = 1800;
-    double gain = 0.03;
-    bool noise = true;
+    int sw = 2048, sr = 1800, badOverride = -1, projOverride = 0;
+    double gain = 0.03, i0 = 20000;
+    quint64 seed = 1;
+    QList<Kind> kinds{Kind::Generator, Kind::SheppLogan, Kind::OffAxis};
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const auto next = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
@@ -165,43 +171,78 @@ int main(int argc, char **argv)
                 sizes << s.toInt();
         } else if (args[i] == "-g")
             gain = next().toDouble();
-        else if (args[i] == "-W")
+        else if (args[i] == "-i")
+            i0 = next().toDouble();
+        else if (args[i] == "--no-noise")
+            i0 = 0;
+        else if (args[i] == "--seed")
+            seed = next().toULongLong();
+        else if (args[i] == "-b")
+            badOverride = next().toInt();
+        else if (args[i] == "-P")
+            projOverride = next().toInt();
+        else if (args[i] == "-k") {
+            kinds.clear();
+            for (const QString &k : next().split(',', Qt::SkipEmptyParts))
+                kinds << (k == "g" ? Kind::Generator : k == "s" ? Kind::SheppLogan : Kind::OffAxis);
+        } else if (args[i] == "-W")
             sw = next().toInt();
         else if (args[i] == "-R")
             sr = next().toInt();
-        else if (args[i] == "--no-noise")
-            noise = false;
     }
 
-    std::printf("Each method at its default; 180 deg; 128 px: 360 projections, 6 bad columns; "
-                "512 px: 720 projections, 8 bad columns; gain error %.3g in the projections, "
-                "not in I0; %s; ring figure and RMSE in %% of the truth's maximum\n",
-                gain, noise ? "Poisson noise (I0 20000)" : "no noise but off axis (noise)");
-    std::printf("%-12s %5s %-12s %8s %8s %8s %8s\n", "phantom", "px", "method", "bad ring",
-                "bad RMSE", "cl. ring", "cl. RMSE");
+    std::printf("Each method at its default; 180 deg; gain error %.3g in the projections, not in "
+                "I0; %s; seed %llu; figures in %% of the truth's maximum; ring: detrended radial "
+                "profile, radial: RMS of the radial mean error; cut: none's figure / the "
+                "method's; dRMSE: the method's RMSE less none's\n",
+                gain,
+                i0 > 0 ? qPrintable(QStringLiteral("Poisson noise (I0 %1)").arg(i0)) : "no noise",
+                static_cast<unsigned long long>(seed));
+    std::printf("%-11s %4s %4s %3s %-11s | %6s %6s %6s | %6s %6s %6s | %5s %5s %6s %6s\n",
+                "phantom", "px", "proj", "bad", "method", "ring", "radial", "RMSE", "ring",
+                "radial", "RMSE", "cut", "cut r", "dRMSE", "dRMSE");
+    std::printf("%-11s %4s %4s %3s %-11s | %20s | %20s | %5s %5s %6s %6s\n", "", "", "", "", "",
+                "bad", "clean", "", "", "bad", "clean");
+    int failed = 0;
     for (const int width : sizes) {
-        const int projections = width <= 128 ? 360 : 720;
-        const int bad = width <= 128 ? 6 : 8;
-        for (const Kind kind : {Kind::Generator, Kind::SheppLogan, Kind::OffAxis}) {
-            const auto faulty = generate(kind, width, projections, bad, gain, noise);
-            const auto clean = generate(kind, width, projections, 0, gain, noise);
+        const int projections = projOverride > 0 ? projOverride : width <= 128 ? 360 : 720;
+        const int bad = badOverride >= 0 ? badOverride : width <= 128 ? 6 : 8;
+        for (const Kind kind : kinds) {
+            const auto faulty = generate(kind, width, projections, bad, gain, i0, seed);
+            const auto clean = generate(kind, width, projections, 0, gain, i0, seed);
             if (!faulty || !clean)
                 return 1;
-            const HSgm hf = sinogram(*faulty), hc = sinogram(*clean);
+            const double scale = 100 / faulty->truthMax;
+            double noneFig[6] = {};
             for (const RingMethod m : kRingMethods) {
-                const std::vector<double> s = slice(*faulty, hf, m);
-                const std::vector<double> c = slice(*clean, hc, m);
-                const double scale = 100 / faulty->truthMax;
-                std::printf("%-12s %5d %-12s %8.3f %8.3f %8.3f %8.3f\n", kindName(kind), width,
-                            qPrintable(ringMethodName(m)),
-                            scale * ringFigure(s, faulty->n, faulty->truth),
-                            scale * truthRmse(s, faulty->n, faulty->truth),
-                            scale * ringFigure(c, clean->n, clean->truth),
-                            scale * truthRmse(c, clean->n, clean->truth));
+                const std::vector<double> s = slice(*faulty, sinogram(*faulty, m));
+                const std::vector<double> c = slice(*clean, sinogram(*clean, m));
+                const double f[6] = {scale * ringFigure(s, faulty->n, faulty->truth),
+                                     scale * radialErrorRms(s, faulty->n, faulty->truth),
+                                     scale * truthRmse(s, faulty->n, faulty->truth),
+                                     scale * ringFigure(c, clean->n, clean->truth),
+                                     scale * radialErrorRms(c, clean->n, clean->truth),
+                                     scale * truthRmse(c, clean->n, clean->truth)};
+                if (m == RingMethod::None)
+                    std::copy(f, f + 6, noneFig);
+                const double cut = noneFig[0] / f[0], cutR = noneFig[1] / f[1];
+                const double dBad = f[2] - noneFig[2], dClean = f[5] - noneFig[5];
+                const bool ok =
+                    m == RingMethod::None || (cut >= 3 && cutR >= 3 && dBad < 0 && dClean <= 0.3);
+                failed += !ok;
+                std::printf("%-11s %4d %4d %3d %-11s | %6.3f %6.3f %6.3f | %6.3f %6.3f %6.3f | "
+                            "%5.2f %5.2f %6.3f %6.3f %s\n",
+                            kindName(kind), width, projections, bad, qPrintable(ringMethodName(m)),
+                            f[0], f[1], f[2], f[3], f[4], f[5], cut, cutR, dBad, dClean,
+                            ok ? "" : "<");
                 std::fflush(stdout);
             }
         }
     }
+    if (!sizes.isEmpty())
+        std::printf("%d method rows miss a 3x cut of either figure, a lower RMSE on the bad set "
+                    "or 0.3 %% on the clean one (marked <)\n",
+                    failed);
 
     if (sw <= 0 || sr <= 0)
         return 0;

@@ -298,7 +298,7 @@ void CalcController::planBlocks(int step)
     for (; s >= lo && s <= hi; s += step)
         slices.push_back(int(s));
     if (slices.size() >= 2)
-        m_blocks.plan(m_set, c.cor, partialOf(c), std::move(slices));
+        m_blocks.plan(m_set, c.cor, partialOf(c), std::move(slices), c.ringRemoval);
 }
 
 void CalcController::execPreview(const std::vector<double> &cors)

@@ -75,7 +75,13 @@ void CtCalc::startCt()
     }
 
     m_hSgm = h;
-    removeRings(m_hSgm.sgm.data(), m_hSgm.width, m_hSgm.height, conds->ringRemoval);
+    // Stripes come out of the detector lines, before the shift to the CoR.
+    if (conds->ringRemoval.method != RingMethod::None
+        && !sinogram->genSinogram(&m_hSgm, &conds->ringRemoval)) {
+        showEndTime();
+        emit calcFinished();
+        return;
+    }
     showSliceNo(m_hSgm.slice);
     m_rows = m_hSgm.height;
     const int n = m_hSgm.width / 2 * 2;

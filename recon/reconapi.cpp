@@ -2,6 +2,7 @@
 
 #include "common/parallelfor.h"
 #include "recon/ctfbp.h"
+#include "recon/ringremoval.h"
 #include "recon/sinogramgen.h"
 #include "recon/slicekernel.h"
 
@@ -70,11 +71,20 @@ SliceResult reconstructSinogram(const double *sgm, int rows, int width,
 
     SliceResult result;
     try {
+        const int t = threads > 0 ? threads : hardwareThreads();
+        // Stripes are removed on the detector's own pixels, as the engines
+        // do, before the cut shifts them to the CoR.
+        std::vector<double> lines;
+        const double *source = sgm;
+        if (params.ringRemoval.method != RingMethod::None) {
+            lines.assign(sgm, sgm + size_t(width) * size_t(rows));
+            removeRings(lines.data(), width, rows, params.ringRemoval, t, cancel);
+            source = lines.data();
+        }
         // The engines' own cut: each row at the sinogram's sample positions.
         std::vector<double> cut(size_t(g.width) * size_t(rows));
         for (int r = 0; r < rows; ++r)
-            resampleLine(sgm + size_t(r) * size_t(width), g, cut.data() + size_t(r) * g.width);
-        const int t = threads > 0 ? threads : hardwareThreads();
+            resampleLine(source + size_t(r) * size_t(width), g, cut.data() + size_t(r) * g.width);
         SliceKernel kernel;
         CalcRegion region = geometry.region;
         const bool done =

@@ -5,6 +5,9 @@
 // the reconstruction engines run after they have made a slice's sinogram
 // (reconstructRows), so for the same sinogram it gives the same values, bit
 // for bit, as an engine's result: what its data file holds with offset 0.
+// A ring removal is applied to the whole rows before they are cut about
+// the CoR, as the engines apply it to the detector lines; the engines carry
+// its change through the intensities, so then the two agree to rounding.
 //
 //     ReconGeometry g;
 //     g.cor = 127;

@@ -123,9 +123,11 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
     // the run's threads.
     const bool fromBlock =
         req.blocks && !req.rotAxIsV
-        && req.blocks->take(req.slice, req.cor, hSgm, std::max(threads, conds.threads), cancel);
+        && req.blocks->take(req.slice, req.cor, hSgm, std::max(threads, conds.threads), cancel,
+                            conds.ringRemoval);
     if (!fromBlock
-        && !generateSinogram(hSgm, set, req.rotAxIsV, req.cor, req.slice, partialOf(conds), cancel))
+        && !generateSinogram(hSgm, set, req.rotAxIsV, req.cor, req.slice, partialOf(conds), cancel,
+                             &conds.ringRemoval))
         return false;
     // Fewer than two samples have no ramp filter: treated as no sinogram.
     if (qint64(hSgm.width) * hSgm.height <= 0 || hSgm.width / 2 * 2 < 2)
@@ -149,9 +151,6 @@ bool reconstructRows(double *sgm, int w, int rows, const RowAngles &a, const Rec
     // Fewer than two samples have no ramp filter: treated as no sinogram.
     const int n = w / 2 * 2;
     if (n < 2)
-        return false;
-    removeRings(sgm, w, rows, params.ringRemoval, threads, cancel);
-    if (cancelled())
         return false;
     if (!kernel.prepare(n, rows, projections, params.filterWindow, params.algorithm))
         return false;

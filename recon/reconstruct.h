@@ -50,8 +50,8 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
 
 struct RowAngles;
 // The steps after the sinogram, the same for the engines and the plain core
-// API: the sinogram sgm (rows x w, row-major) has its stripes removed in
-// place as `params` asks (ring removal); its rows, cut to n = w / 2 * 2
+// API (ring removal comes before, on the detector lines: generateSinogram):
+// the rows of the sinogram sgm (rows x w, row-major), cut to n = w / 2 * 2
 // samples, are ramp-filtered with the window of `params`, divided by the
 // transform length x `projections` (the rows when not positive), and made
 // into the n x n slice by the method of `params`, into `region` (set to the

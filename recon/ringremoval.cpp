@@ -164,120 +164,187 @@ double medianOf(std::vector<double> &v)
     return (upper + *std::max_element(v.begin(), v.begin() + mid, lessNanLast)) / 2;
 }
 
-// Median over the values of a - slope * k and b + slope * k, k = 1 ..
-// half, and the value itself: the window's median after the line through
-// it is taken away.
-double detrendedMedian(const double *row, int width, int j, int half, std::vector<double> &work)
+// A column's stripe offsets, estimated on the sinogram with each column
+// sorted along the projections: a stripe shifts every value of its column
+// alike, so it shifts the sorted column as a whole, while structure changes
+// which values a column holds but, where the sample is smooth, not much
+// from one column to the next. At each rank the sorted column is compared
+// with a parabola through the pairs of sorted columns 1 .. half pixels to
+// either side (a median fit, which a stripe among them does not pull). A
+// column counts when the medians of that deviation over the four quarters
+// of the ranks agree in sign, and so do those of the same deviation along
+// the projections unsorted; the smallest of the sorted quarters, over its
+// error (that of the median over all ranks, from their spread), is its
+// significance. Columns above kStripeThreshold and above every other
+// column within half - 2 pixels are taken, the median deviation over all
+// ranks is their offset, removed before the search is made again about
+// them, until nothing is found; so a strong stripe does not make its
+// neighbours look striped.
+struct StripeEstimate
 {
-    work.resize(size_t(half));
-    for (int k = 1; k <= half; ++k)
-        work[size_t(k - 1)] = (row[mirrored(j + k, width)] - row[mirrored(j - k, width)]) / (2 * k);
-    const double slope = medianOf(work);
-    work.resize(size_t(2 * half + 1));
-    for (int k = -half; k <= half; ++k)
-        work[size_t(k + half)] = row[mirrored(j + k, width)] - k * slope;
+    std::vector<double> offset; // to subtract from each column
+    std::vector<char> found;    // columns that hold a stripe: how often one was taken
+};
+
+// Each column is taken at most twice: a pair of columns within each
+// other's neighbourhood could otherwise trade ever larger offsets.
+constexpr char kMaxTakes = 2;
+
+constexpr int kFirstPair = 1;
+// The fit's value at the centre from the pair means m[k], k = kFirstPair .. half.
+double parabolaCentre(const double *m, int half, std::vector<double> &work)
+{
+    work.clear();
+    for (int a = kFirstPair; a <= half; ++a)
+        for (int b = a + 1; b <= half; ++b)
+            work.push_back((m[b] - m[a]) / double(b * b - a * a));
+    const double c = work.empty() ? 0.0 : medianOf(work);
+    work.clear();
+    for (int k = kFirstPair; k <= half; ++k)
+        work.push_back(m[k] - c * k * k);
     return medianOf(work);
 }
 
-// Each column's offset: the deviation of a pixel from the median of the
-// `window` pixels about it along the detector (after their slope), its
-// median over the rows of each quarter of the projections, less the same
-// of the neighbouring columns, and of the four the smallest when all have
-// one sign, else 0. A stripe deviates alike at every angle; an edge only
-// at the angles where it passes, the turning point of a feature's trace at
-// one angle, and the inside of a convex body deviates at every angle but
-// alike in neighbouring columns. The error is that of the median over all
-// rows, from their spread (infinite with fewer than 8 finite rows).
-struct ColumnOffsets
+// The smallest of the medians of v's four quarters when all have one sign,
+// else 0; v holds at least 8 values.
+double quarterOffset(const std::vector<double> &v, std::vector<double> &work)
 {
-    std::vector<double> offset, error;
-};
-
-ColumnOffsets columnOffsets(const double *sgm, int width, int rows, int window, int threads,
-                            const std::atomic<bool> *cancel)
-{
-    window = std::max(3, window | 1);
-    const int half = std::min(window / 2, width - 1);
-    const size_t w = size_t(width), n = size_t(rows);
-    ColumnOffsets c;
-    c.offset.assign(w, 0.0);
-    c.error.assign(w, INFINITY);
-    std::vector<double> dev(w * n);
-    constexpr int kBlock = 32;
-    parallelFor((rows + kBlock - 1) / kBlock, threads, [&](int block) {
-        std::vector<double> work;
-        const int end = std::min(rows, (block + 1) * kBlock);
-        for (int r = block * kBlock; r < end; ++r) {
-            if (cancelled(cancel))
-                return;
-            const double *row = sgm + size_t(r) * w;
-            for (int j = 0; j < width; ++j)
-                dev[size_t(r) * w + size_t(j)] =
-                    row[j] - detrendedMedian(row, width, j, half, work);
-        }
-    });
-    if (cancelled(cancel) || rows < 8)
-        return c;
-
-    constexpr int kParts = 4;
-    std::vector<std::vector<double>> partMedian(kParts, std::vector<double>(w, 0.0));
-    parallelFor((width + kBlock - 1) / kBlock, threads, [&](int block) {
-        std::vector<double> column;
-        column.reserve(n);
-        const int end = std::min(width, (block + 1) * kBlock);
-        for (int j = block * kBlock; j < end; ++j) {
-            for (int p = 0; p < kParts; ++p) {
-                column.clear();
-                for (size_t r = n * size_t(p) / kParts; r < n * size_t(p + 1) / kParts; ++r)
-                    if (const double v = dev[r * w + size_t(j)]; std::isfinite(v))
-                        column.push_back(v);
-                partMedian[size_t(p)][size_t(j)] = column.empty() ? 0.0 : medianOf(column);
-            }
-            column.clear();
-            for (size_t r = 0; r < n; ++r)
-                if (const double v = dev[r * w + size_t(j)]; std::isfinite(v))
-                    column.push_back(v);
-            if (column.size() < 8)
-                continue;
-            const double median = medianOf(column);
-            for (double &v : column)
-                v = std::abs(v - median);
-            // MAD to sigma (1.4826), sigma to the median's error (1.2533).
-            c.error[size_t(j)] =
-                1.2533 * 1.4826 * medianOf(column) / std::sqrt(double(column.size()));
-        }
-    });
-    std::vector<double> pairs(static_cast<size_t>(half));
-    for (std::vector<double> &m : partMedian) {
-        const std::vector<double> raw = m;
-        for (int j = 0; j < width; ++j) {
-            for (int k = 1; k <= half; ++k)
-                pairs[size_t(k - 1)] =
-                    (raw[size_t(mirrored(j - k, width))] + raw[size_t(mirrored(j + k, width))]) / 2;
-            m[size_t(j)] = raw[size_t(j)] - medianOf(pairs);
-        }
+    double best = 0;
+    for (int q = 0; q < 4; ++q) {
+        work.assign(v.begin() + std::ptrdiff_t(v.size() * size_t(q) / 4),
+                    v.begin() + std::ptrdiff_t(v.size() * size_t(q + 1) / 4));
+        const double m = medianOf(work);
+        if (q == 0)
+            best = m;
+        else if (!(m * best > 0))
+            return 0;
+        else if (std::abs(m) < std::abs(best))
+            best = m;
     }
-    for (size_t j = 0; j < w; ++j) {
-        if (!std::isfinite(c.error[j]))
-            continue;
-        double o = partMedian[0][j];
-        for (int p = 0; p < kParts; ++p) {
-            const double v = partMedian[size_t(p)][j];
-            if (!(v * o > 0)) {
-                o = 0;
-                break;
-            }
-            if (std::abs(v) < std::abs(o))
-                o = v;
-        }
-        c.offset[j] = o;
-    }
-    return c;
+    return best;
 }
 
-bool isStripe(const ColumnOffsets &c, size_t j, double threshold)
+StripeEstimate estimateStripes(const double *sgm, int width, int rows, int half, int threads,
+                               const std::atomic<bool> *cancel)
 {
-    return c.offset[j] != 0 && std::abs(c.offset[j]) > threshold * c.error[j];
+    StripeEstimate e;
+    const size_t w = size_t(std::max(0, width)), n = size_t(std::max(0, rows));
+    e.offset.assign(w, 0.0);
+    e.found.assign(w, 0);
+    half = std::clamp(half, 3, 64);
+    if (!sgm || width < 3 || rows < 8)
+        return e;
+    // Sorted columns, stored by column; NaN last, and a rank where any of
+    // the columns compared holds NaN is left out.
+    std::vector<double> sorted(w * n);
+    constexpr int kBlock = 32;
+    const int blocks = (width + kBlock - 1) / kBlock;
+    parallelFor(blocks, threads, [&](int block) {
+        const int end = std::min(width, (block + 1) * kBlock);
+        for (int j = block * kBlock; j < end; ++j) {
+            double *col = sorted.data() + size_t(j) * n;
+            for (size_t r = 0; r < n; ++r)
+                col[r] = sgm[r * w + size_t(j)];
+            std::sort(col, col + n, lessNanLast);
+        }
+    });
+    if (cancelled(cancel))
+        return e;
+
+    std::vector<double> o(w, 0.0), whole(w, 0.0), err(w, INFINITY);
+    std::vector<char> dirty(w, 1);
+    const int suppress = std::max(1, half - 2);
+    for (int pass = 0; pass < 64; ++pass) {
+        parallelFor(blocks, threads, [&](int block) {
+            std::vector<double> dev, work, m(size_t(half) + 1);
+            const int end = std::min(width, (block + 1) * kBlock);
+            for (int j = block * kBlock; j < end; ++j) {
+                if (!dirty[size_t(j)] || cancelled(cancel))
+                    continue;
+                dev.clear();
+                const double *cj = sorted.data() + size_t(j) * n;
+                for (size_t r = 0; r < n; ++r) {
+                    bool ok = std::isfinite(cj[r]);
+                    for (int k = kFirstPair; k <= half && ok; ++k) {
+                        const int jl = mirrored(j - k, width), jr = mirrored(j + k, width);
+                        const double l = sorted[size_t(jl) * n + r] - e.offset[size_t(jl)];
+                        const double h = sorted[size_t(jr) * n + r] - e.offset[size_t(jr)];
+                        m[size_t(k)] = (l + h) / 2;
+                        ok = std::isfinite(m[size_t(k)]);
+                    }
+                    if (ok)
+                        dev.push_back(cj[r] - e.offset[size_t(j)]
+                                      - parabolaCentre(m.data(), half, work));
+                }
+                o[size_t(j)] = 0;
+                err[size_t(j)] = INFINITY;
+                if (dev.size() < 8)
+                    continue;
+                // The median over all of them, before dev is reused.
+                const double mid = medianOf(work = dev);
+                double best = quarterOffset(dev, work);
+                for (double &v : work = dev)
+                    v = std::abs(v - mid);
+                // MAD to sigma (1.4826), sigma to the median's error (1.2533).
+                err[size_t(j)] = 1.2533 * 1.4826 * medianOf(work) / std::sqrt(double(dev.size()));
+                // The same test along the projections unsorted: a stripe
+                // deviates alike there; the turning point of an edge's trace,
+                // which shifts a column's sorted values as a whole, deviates
+                // only at the few angles about it.
+                if (best != 0) {
+                    dev.clear();
+                    for (size_t r = 0; r < n; ++r) {
+                        const double *row = sgm + r * w;
+                        bool ok = std::isfinite(row[j]);
+                        for (int k = kFirstPair; k <= half && ok; ++k) {
+                            const int jl = mirrored(j - k, width), jr = mirrored(j + k, width);
+                            m[size_t(k)] =
+                                (row[jl] - e.offset[size_t(jl)] + row[jr] - e.offset[size_t(jr)])
+                                / 2;
+                            ok = std::isfinite(m[size_t(k)]);
+                        }
+                        if (ok)
+                            dev.push_back(row[j] - e.offset[size_t(j)]
+                                          - parabolaCentre(m.data(), half, work));
+                    }
+                    if (dev.size() < 8 || !(quarterOffset(dev, work) * best > 0))
+                        best = 0;
+                }
+                o[size_t(j)] = best;
+                whole[size_t(j)] = mid;
+            }
+        });
+        if (cancelled(cancel))
+            return e;
+        const auto significance = [&](int j) {
+            return o[size_t(j)] != 0 ? std::abs(o[size_t(j)]) / err[size_t(j)] : 0.0;
+        };
+        std::vector<int> taken;
+        for (int j = 0; j < width; ++j) {
+            const double sj = significance(j);
+            if (!(sj > kStripeThreshold) || e.found[size_t(j)] >= kMaxTakes)
+                continue;
+            bool peak = true;
+            for (int k = -suppress; k <= suppress && peak; ++k)
+                if (k != 0 && j + k >= 0 && j + k < width
+                    && (significance(j + k) > sj
+                        || (significance(j + k) == sj
+                            && std::abs(o[size_t(j + k)]) > std::abs(o[size_t(j)]))))
+                    peak = false;
+            if (peak)
+                taken.push_back(j);
+        }
+        if (taken.empty())
+            break;
+        std::fill(dirty.begin(), dirty.end(), 0);
+        for (const int j : taken) {
+            e.offset[size_t(j)] += whole[size_t(j)];
+            ++e.found[size_t(j)];
+            for (int k = -half; k <= half; ++k)
+                dirty[size_t(mirrored(j + k, width))] = 1;
+        }
+    }
+    return e;
 }
 } // namespace
 
@@ -321,7 +388,7 @@ double defaultRingStrength(RingMethod m)
     case RingMethod::WaveletFft:
         return 2;
     case RingMethod::Profile:
-        return 7;
+        return kStripeWindow;
     }
     return 0;
 }
@@ -448,12 +515,9 @@ void removeStripesWaveletFft(double *sgm, int width, int rows, double sigma, int
 std::vector<char> stripeColumns(const double *sgm, int width, int rows, int window, int threads,
                                 const std::atomic<bool> *cancel)
 {
-    std::vector<char> mask(size_t(std::max(0, width)), 0);
-    if (!sgm || width < 3 || rows < 1)
-        return mask;
-    const ColumnOffsets c = columnOffsets(sgm, width, rows, window, threads, cancel);
-    for (size_t j = 0; j < mask.size(); ++j)
-        mask[j] = isStripe(c, j, kStripeThreshold);
+    std::vector<char> mask = estimateStripes(sgm, width, rows, window / 2, threads, cancel).found;
+    for (char &m : mask)
+        m = m != 0;
     return mask;
 }
 
@@ -462,21 +526,57 @@ void removeStripesProfile(double *sgm, int width, int rows, int window, int thre
 {
     if (!sgm || width < 3 || rows < 1)
         return;
-    // A second pass on what the first left: beside a stripe the first
-    // misjudges a column's slope, which the second, the stripe gone, sees.
-    for (int pass = 0; pass < 2; ++pass) {
-        const ColumnOffsets c = columnOffsets(sgm, width, rows, window, threads, cancel);
-        if (cancelled(cancel))
-            return;
-        const size_t w = size_t(width);
-        for (size_t j = 0; j < w; ++j) {
-            if (!isStripe(c, j, 0))
-                continue;
+    const StripeEstimate e = estimateStripes(sgm, width, rows, window / 2, threads, cancel);
+    if (cancelled(cancel))
+        return;
+    const size_t w = size_t(width);
+    for (size_t j = 0; j < w; ++j)
+        if (e.found[j])
             for (int r = 0; r < rows; ++r)
-                sgm[size_t(r) * w + j] -= c.offset[j];
-        }
+                sgm[size_t(r) * w + j] -= e.offset[j];
+}
+
+namespace {
+// A gain error is the same offset at every angle: each marked column loses
+// the median over its rows of what the filter took from it, nothing more.
+void subtractColumnChange(double *sgm, const std::vector<double> &filtered, int width, int rows,
+                          const StripeEstimate &found, double response)
+{
+    const std::vector<char> &mask = found.found;
+    const size_t w = size_t(width);
+    // The median change of every column: what the filter takes from the
+    // columns about a stripe is what it takes from the sample there.
+    std::vector<double> median(w, 0.0), change;
+    change.reserve(size_t(rows));
+    for (size_t j = 0; j < w; ++j) {
+        change.clear();
+        for (int r = 0; r < rows; ++r)
+            if (const double d = sgm[size_t(r) * w + j] - filtered[size_t(r) * w + j];
+                std::isfinite(d))
+                change.push_back(d);
+        if (!change.empty())
+            median[j] = medianOf(change);
+    }
+    const int half = std::min(kStripeWindow / 2, width - 1);
+    for (size_t j = 0; j < w; ++j) {
+        if (!mask[j])
+            continue;
+        change.clear();
+        for (int k = 2; k <= half; ++k)
+            change.push_back((median[size_t(mirrored(int(j) - k, width))]
+                              + median[size_t(mirrored(int(j) + k, width))])
+                             / 2);
+        double offset = (median[j] - (change.empty() ? 0.0 : medianOf(change))) / response;
+        // Within half the offset the search found either way: where the
+        // filter also takes the sample's own structure, or misses part of
+        // the stripe, it stays near what the stripe can be.
+        const double p = found.offset[j];
+        offset = p > 0 ? std::clamp(offset, p / 2, 1.5 * p) : std::clamp(offset, 1.5 * p, p / 2);
+        for (int r = 0; r < rows; ++r)
+            sgm[size_t(r) * w + j] -= offset;
     }
 }
+} // namespace
 
 void removeRings(double *sgm, int width, int rows, const RingRemoval &rr, int threads,
                  const std::atomic<bool> *cancel)
@@ -487,29 +587,39 @@ void removeRings(double *sgm, int width, int rows, const RingRemoval &rr, int th
     case RingMethod::None:
         return;
     case RingMethod::Sorting: {
-        const std::vector<char> mask =
-            stripeColumns(sgm, width, rows, kStripeWindow, threads, cancel);
-        sortingFilter(sgm, width, rows, int(std::clamp(std::round(s), 3.0, 100001.0)), &mask,
-                      threads, cancel);
+        if (!sgm || width < 3 || rows < 1)
+            return;
+        const StripeEstimate e =
+            estimateStripes(sgm, width, rows, kStripeWindow / 2, threads, cancel);
+        const std::vector<char> mask = e.found;
+        if (std::find_if(mask.begin(), mask.end(), [](char m) { return m != 0; }) == mask.end()
+            || cancelled(cancel))
+            return;
+        std::vector<double> filtered(sgm, sgm + size_t(width) * size_t(rows));
+        sortingFilter(filtered.data(), width, rows, int(std::clamp(std::round(s), 3.0, 100001.0)),
+                      &mask, threads, cancel);
+        if (!cancelled(cancel))
+            subtractColumnChange(sgm, filtered, width, rows, e, 1.0);
         return;
     }
     case RingMethod::WaveletFft: {
         if (!sgm || width < 2 || rows < 2)
             return;
-        const std::vector<char> mask =
-            stripeColumns(sgm, width, rows, kStripeWindow, threads, cancel);
-        if (std::find(mask.begin(), mask.end(), 1) == mask.end() || cancelled(cancel))
+        const StripeEstimate e =
+            estimateStripes(sgm, width, rows, kStripeWindow / 2, threads, cancel);
+        if (std::find_if(e.found.begin(), e.found.end(), [](char m) { return m != 0; })
+                == e.found.end()
+            || cancelled(cancel))
             return;
-        const size_t w = size_t(width);
-        std::vector<double> filtered(sgm, sgm + w * size_t(rows));
-        removeStripesWaveletFft(filtered.data(), width, rows, s, waveletLevels(width, rows),
-                                threads, cancel);
+        const int levels = waveletLevels(width, rows);
+        if (levels < 1)
+            return;
+        std::vector<double> filtered(sgm, sgm + size_t(width) * size_t(rows));
+        removeStripesWaveletFft(filtered.data(), width, rows, s, levels, threads, cancel);
         if (cancelled(cancel))
             return;
-        for (size_t j = 0; j < w; ++j)
-            if (mask[j])
-                for (int r = 0; r < rows; ++r)
-                    sgm[size_t(r) * w + j] = filtered[size_t(r) * w + j];
+        // L levels take 1 - 2^-L of a one-pixel stripe from its column.
+        subtractColumnChange(sgm, filtered, width, rows, e, 1.0 - std::ldexp(1.0, -levels));
         return;
     }
     case RingMethod::Profile:

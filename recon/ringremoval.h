@@ -29,8 +29,9 @@ RingMethod ringMethodFromName(const QString &name, bool *ok);
 
 // Strength when none is given: the median window of Sorting (11 pixels),
 // the damping width of WaveletFft (sigma 2 frequency bins) and the
-// neighbourhood of Profile (7 pixels, a stripe up to 3 pixels wide on any
-// detector); 0 for None.
+// neighbourhood of Profile (kStripeWindow pixels: counted in pixels, not as
+// a share of the line, since a bad pixel's stripe is one or two pixels wide
+// on any detector); 0 for None.
 double defaultRingStrength(RingMethod m);
 
 struct RingRemoval
@@ -56,37 +57,40 @@ void removeStripesSorting(double *sgm, int width, int rows, int window, int thre
 // projections; then the sinogram is put together again.
 void removeStripesWaveletFft(double *sgm, int width, int rows, double sigma, int levels,
                              int threads = 1, const std::atomic<bool> *cancel = nullptr);
-// Levels WaveletFft uses from removeRings: the finest only. Every level
-// also takes away what the slice holds in rings about the axis at its scale
-// (a sample centred on the axis is constant along the projections too), and
-// on the generator's centred phantom a second level costs more than it
-// removes; one level removes the one- and two-pixel stripes of bad pixels.
-constexpr int kWaveletLevels = 1;
+// Levels WaveletFft uses from removeRings: two, which take 3/4 of a
+// one-pixel stripe from its column (L levels leave 2^-L in the
+// approximation) and all of one two pixels wide on an even pair, which the
+// finest level alone leaves whole; deeper levels take what the slice holds
+// in rings about the axis at their scale (a sample centred on the axis is
+// constant along the projections too).
+constexpr int kWaveletLevels = 2;
 int waveletLevels(int width, int rows);
 
-// Profile: each column's offset is the deviation of its pixels from the
-// median of the `window` pixels about them along the detector (after their
-// local slope), its median over the projections taken in each quarter of
-// them, less that of the neighbouring columns, and of the four quarters the
-// smallest when all agree in sign (else none). A stripe deviates alike at
-// every angle; structure at the angles where an edge or the turning point
-// of a trace passes, or alike in neighbouring columns. The offsets are
-// subtracted from their columns, nothing else changes; then once more on
-// the result.
+// Profile: each column's offset estimated robustly across the projections
+// (see estimateStripes in the source: the column sorted along them against
+// a median parabola through the sorted columns 1 .. window / 2 pixels to
+// either side, four quarters of the ranks and the unsorted projections
+// agreeing in sign, the offset above kStripeThreshold times its error),
+// and subtracted from the columns found; the search repeats about the
+// columns taken until none is found. Nothing else changes.
 void removeStripesProfile(double *sgm, int width, int rows, int window, int threads = 1,
                           const std::atomic<bool> *cancel = nullptr);
 
-// The columns whose Profile offset (over kStripeWindow pixels) exceeds
-// kStripeThreshold times its standard error from the spread over the
-// projections: the only columns removeRings lets Sorting and WaveletFft
-// change, so that a sinogram without stripes stays as it is.
-constexpr int kStripeWindow = 7;
+// The columns Profile changes with a window of `window` pixels: the only
+// columns removeRings lets Sorting and WaveletFft change, so that a
+// sinogram without stripes stays nearly as it is.
+constexpr int kStripeWindow = 13;
 constexpr double kStripeThreshold = 8;
 std::vector<char> stripeColumns(const double *sgm, int width, int rows, int window, int threads = 1,
                                 const std::atomic<bool> *cancel = nullptr);
 
 // The chosen filter in place on the sinogram at strength r.strength (the
-// method's default when not positive); Sorting and WaveletFft only in the
-// columns stripeColumns finds; None touches nothing.
+// method's default when not positive); None touches nothing. Sorting and
+// WaveletFft change only the columns stripeColumns finds, each by one
+// offset (a gain error is the same at every angle): the median over its
+// rows of the change the filter makes there, less the like median of the
+// columns 2 .. kStripeWindow / 2 to either side (the sample's own share),
+// for WaveletFft divided by its response to a one-pixel stripe, and held
+// within half of Profile's offset either way.
 void removeRings(double *sgm, int width, int rows, const RingRemoval &r, int threads = 1,
                  const std::atomic<bool> *cancel = nullptr);

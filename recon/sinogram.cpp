@@ -103,10 +103,12 @@ int Sinogram::imagesPerHalfTurn() const
     return ::imagesPerHalfTurn(m_procCtrl->dataSetRangeDeg(), m_imgDatas->count());
 }
 
-bool Sinogram::genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice)
+bool Sinogram::genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice,
+                            const RingRemoval *ring)
 {
     return hSgm && m_imgDatas
-           && generateSinogram(*hSgm, *m_imgDatas, rotAxIsV, cor, slice, partialDataSet());
+           && generateSinogram(*hSgm, *m_imgDatas, rotAxIsV, cor, slice, partialDataSet(), nullptr,
+                               ring);
 }
 
 bool Sinogram::genSinogram()
@@ -114,6 +116,13 @@ bool Sinogram::genSinogram()
     if (!m_procCtrl)
         return false;
     return genSinogram0(&m_hSgm, m_procCtrl->rotAxIsV(), m_procCtrl->cor(), m_procCtrl->sliceNo());
+}
+
+bool Sinogram::genSinogram(HSgm *hSgm, const RingRemoval *ring)
+{
+    return m_procCtrl
+           && genSinogram0(hSgm, m_procCtrl->rotAxIsV(), m_procCtrl->cor(), m_procCtrl->sliceNo(),
+                           ring);
 }
 
 void Sinogram::genImage()

@@ -60,8 +60,11 @@ public slots:
     // Generates into a caller-owned record with the processing panel's
     // partial data set. Both return false when no sinogram was made, the
     // record then keeps what it held.
-    bool genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice);
+    bool genSinogram0(HSgm *hSgm, bool rotAxIsV, double cor, int slice,
+                      const RingRemoval *ring = nullptr);
     bool genSinogram();
+    // The sinogram genSinogram makes, into hSgm, with the ring removal.
+    bool genSinogram(HSgm *hSgm, const RingRemoval *ring);
     void genImage();
     void genImage2();
     void genSgmImage();

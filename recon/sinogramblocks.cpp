@@ -8,7 +8,7 @@
 #include <utility>
 
 void SinogramBlocks::plan(const ImgDatas *set, double cor, const PartialDataSet &partial,
-                          std::vector<int> slices)
+                          std::vector<int> slices, const RingRemoval &ring)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_generation;
@@ -31,6 +31,7 @@ void SinogramBlocks::plan(const ImgDatas *set, double cor, const PartialDataSet 
     m_perBlock = int(std::clamp(fit, 1.0, double(slices.size())));
     m_cor = cor;
     m_partial = partial;
+    m_ring = ring;
     m_slices = std::move(slices);
     for (size_t i = 0; i < m_slices.size(); ++i)
         m_place.emplace(m_slices[i], i);
@@ -61,11 +62,12 @@ int SinogramBlocks::blocksBuilt() const
 }
 
 bool SinogramBlocks::take(int slice, double cor, HSgm &h, int threads,
-                          const std::atomic<bool> *cancel)
+                          const std::atomic<bool> *cancel, const RingRemoval &ring)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        if (m_perBlock <= 0 || !m_set || cor != m_cor)
+        if (m_perBlock <= 0 || !m_set || cor != m_cor || ring.method != m_ring.method
+            || !(ring.strength == m_ring.strength))
             return false;
         const auto place = m_place.find(slice);
         if (place == m_place.end())
@@ -89,13 +91,15 @@ bool SinogramBlocks::take(int slice, double cor, HSgm &h, int threads,
         const quint64 generation = m_generation;
         const ImgDatas *set = m_set;
         const PartialDataSet partial = m_partial;
+        const RingRemoval planned = m_ring;
         const size_t first = size_t(block) * size_t(m_perBlock);
         const size_t last = std::min(m_slices.size(), first + size_t(m_perBlock));
         const std::vector<int> slices(m_slices.begin() + std::ptrdiff_t(first),
                                       m_slices.begin() + std::ptrdiff_t(last));
         lock.unlock();
         std::vector<HSgm> made;
-        const bool ok = generateSinogramBlock(made, *set, cor, slices, partial, threads, cancel);
+        const bool ok =
+            generateSinogramBlock(made, *set, cor, slices, partial, threads, cancel, &planned);
         lock.lock();
         m_building = false;
         if (generation == m_generation) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recon/hsgm.h"
+#include "recon/ringremoval.h"
 #include "recon/sinogramgen.h"
 
 #include <QtGlobal>
@@ -38,10 +39,10 @@ public:
     qint64 budget() const { return m_budget; }
 
     // Owner, at the start of a range: `slices` in the order they are handed
-    // out, all with the CoR `cor`. A CoR that gives no rows plans nothing.
-    // The set must stay unchanged until clear.
+    // out, all with the CoR `cor` and the ring removal `ring`. A CoR that
+    // gives no rows plans nothing. The set must stay unchanged until clear.
     void plan(const ImgDatas *set, double cor, const PartialDataSet &partial,
-              std::vector<int> slices);
+              std::vector<int> slices, const RingRemoval &ring = {});
     // Owner: forgets the plan and frees the sinograms not taken.
     void clear();
 
@@ -53,10 +54,11 @@ public:
 
     // Engine threads: moves the sinogram of `slice` into h, building its
     // block first when needed with up to `threads` threads. False, h
-    // unchanged, when the slice is not planned with this CoR, was already
-    // taken, lies outside the images, or its block was cancelled: the caller
-    // then makes the sinogram itself.
-    bool take(int slice, double cor, HSgm &h, int threads, const std::atomic<bool> *cancel);
+    // unchanged, when the slice is not planned with this CoR and ring
+    // removal, was already taken, lies outside the images, or its block was
+    // cancelled: the caller then makes the sinogram itself.
+    bool take(int slice, double cor, HSgm &h, int threads, const std::atomic<bool> *cancel,
+              const RingRemoval &ring = {});
 
 private:
     qint64 m_budget = kDefaultBudget;
@@ -67,6 +69,7 @@ private:
     const ImgDatas *m_set = nullptr;
     double m_cor = 0;
     PartialDataSet m_partial;
+    RingRemoval m_ring;
     std::vector<int> m_slices;
     std::map<int, size_t> m_place; // slice -> index in m_slices
     int m_perBlock = 0;

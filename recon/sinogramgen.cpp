@@ -139,7 +139,8 @@ SinogramShape sinogramShape(const ImgDatas &set, bool rotAxIsV, double cor,
 } // namespace
 
 bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, int slice,
-                      const PartialDataSet &partial, const std::atomic<bool> *cancel)
+                      const PartialDataSet &partial, const std::atomic<bool> *cancel,
+                      const RingRemoval *ring)
 {
     const SinogramShape shape = sinogramShape(set, rotAxIsV, cor, partial);
     if (!shape.valid)
@@ -152,6 +153,14 @@ bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, i
         qWarning() << "Slice outside the images, no sinogram:" << slice;
         return false;
     }
+
+    // The lines with their stripes removed, when asked: raw values as read.
+    std::vector<double> corrected;
+    const bool filtered = ring && ring->method != RingMethod::None;
+    if (filtered
+        && !ringCorrectedLines(set, rotAxIsV, slice, rows.start, rows.count, *ring, corrected,
+                               cancel))
+        return false;
 
     h.slice = slice;
     h.resize(g.width, rows.count);
@@ -171,10 +180,14 @@ bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, i
         // A column of a file costs a page per pixel: look often.
         if (cancel && cancel->load(std::memory_order_relaxed))
             return false;
-        const ImgData *img = set.image(int((qint64(rows.start) + r) % images));
-        readLine(*img, rotAxIsV, slice, line.data());
         double *raw = h.raw.data() + size_t(r) * size_t(g.width);
-        resampleLine(line.data(), g, raw);
+        if (filtered) {
+            resampleLine(corrected.data() + size_t(r) * size_t(n), g, raw);
+        } else {
+            const ImgData *img = set.image(int((qint64(rows.start) + r) % images));
+            readLine(*img, rotAxIsV, slice, line.data());
+            resampleLine(line.data(), g, raw);
+        }
         absorbanceRow(i0.data(), bg.data(), raw, g.width,
                       h.sgm.data() + size_t(r) * size_t(g.width));
     }
@@ -183,11 +196,22 @@ bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, i
 
 bool generateSinogramBlock(std::vector<HSgm> &out, const ImgDatas &set, double cor,
                            const std::vector<int> &slices, const PartialDataSet &partial,
-                           int threads, const std::atomic<bool> *cancel)
+                           int threads, const std::atomic<bool> *cancel, const RingRemoval *ring)
 {
     const SinogramShape shape = sinogramShape(set, false, cor, partial);
     if (!shape.valid)
         return false;
+    if (ring && ring->method != RingMethod::None) {
+        out.clear();
+        out.resize(slices.size());
+        for (size_t i = 0; i < slices.size(); ++i) {
+            if (slices[i] < 0 || slices[i] >= set.width)
+                continue;
+            if (!generateSinogram(out[i], set, false, cor, slices[i], partial, cancel, ring))
+                return false;
+        }
+        return true;
+    }
     const int n = shape.n, images = shape.images;
     const SinogramGeometry &g = shape.g;
     const SinogramRows &rows = shape.rows;
@@ -378,7 +402,8 @@ qint64 wrapOffsetY(double y, int halfTurn)
 }
 
 bool ringCorrectedLines(const ImgDatas &set, bool rotAxIsV, int slice, int first, int count,
-                        const RingRemoval &r, std::vector<double> &out)
+                        const RingRemoval &r, std::vector<double> &out,
+                        const std::atomic<bool> *cancel)
 {
     const int n = lineLength(set, rotAxIsV);
     const int images = set.count();
@@ -392,26 +417,25 @@ bool ringCorrectedLines(const ImgDatas &set, bool rotAxIsV, int slice, int first
         readLine(*img, rotAxIsV, slice, i0.data());
     if (const ImgData *img = set.bgImage(); img && img->ready)
         readLine(*img, rotAxIsV, slice, bg.data());
-    // out holds t = I - BG (1 where not positive), sgm the absorbance.
+    // out holds the raw values, sgm the absorbance.
     out.assign(w * size_t(count), 0.0);
     std::vector<double> sgm(out.size());
     for (int row = 0; row < count; ++row) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return false;
         const int q = int((qint64(first) + row) % images + images) % images;
-        double *t = out.data() + size_t(row) * w;
-        readLine(*set.image(q), rotAxIsV, slice, t);
-        for (size_t k = 0; k < w; ++k) {
-            double a = i0[k] - bg[k];
-            t[k] -= bg[k];
-            if (a <= 0)
-                a = 1.0;
-            if (t[k] <= 0)
-                t[k] = 1.0;
-            sgm[size_t(row) * w + k] = std::log(a / t[k]);
-        }
+        double *raw = out.data() + size_t(row) * w;
+        readLine(*set.image(q), rotAxIsV, slice, raw);
+        absorbanceRow(i0.data(), bg.data(), raw, n, sgm.data() + size_t(row) * w);
     }
     std::vector<double> filtered = sgm;
-    removeRings(filtered.data(), n, count, r, std::max(1, hardwareThreads()));
+    removeRings(filtered.data(), n, count, r, std::max(1, hardwareThreads()), cancel);
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return false;
+    // I - BG scaled by exp(sgm - filtered): a value the filter kept stays
+    // as read.
     for (size_t i = 0; i < out.size(); ++i)
-        out[i] = bg[i % w] + out[i] * std::exp(sgm[i] - filtered[i]);
+        if (const double d = sgm[i] - filtered[i]; d != 0)
+            out[i] += std::max(1.0, out[i] - bg[i % w]) * std::expm1(d);
     return true;
 }

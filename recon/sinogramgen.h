@@ -62,8 +62,13 @@ void readLine(const ImgData &img, bool rotAxIsV, int slice, double *out);
 // and returns false when the CoR gives no rows. Safe to call from several
 // threads at once on different records while the image set stays unchanged.
 // A set `cancel` flag ends the work between two rows, returning false.
+// With a ring removal other than none the detector lines are first corrected
+// by it whole (ringCorrectedLines): a miscalibrated pixel's stripe is one
+// detector pixel wide there, where the shift to the CoR would spread it over
+// two samples.
 bool generateSinogram(HSgm &hSgm, const ImgDatas &set, bool rotAxIsV, double cor, int slice,
-                      const PartialDataSet &partial, const std::atomic<bool> *cancel = nullptr);
+                      const PartialDataSet &partial, const std::atomic<bool> *cancel = nullptr,
+                      const RingRemoval *ring = nullptr);
 
 // The sinograms of several slices of a horizontal rotation axis (image
 // columns), each equal to generateSinogram's, in one pass over the
@@ -75,9 +80,12 @@ bool generateSinogram(HSgm &hSgm, const ImgDatas &set, bool rotAxIsV, double cor
 // `threads` threads fill disjoint rows. Returns false, out undefined, when
 // the CoR gives no rows, a sinogram would be too large or `cancel` is set.
 // Safe beside other readers while the set stays unchanged.
+// With a ring removal other than none each slice is made on its own by
+// generateSinogram, whose filter needs the whole sinogram of its lines.
 bool generateSinogramBlock(std::vector<HSgm> &out, const ImgDatas &set, double cor,
                            const std::vector<int> &slices, const PartialDataSet &partial,
-                           int threads, const std::atomic<bool> *cancel = nullptr);
+                           int threads, const std::atomic<bool> *cancel = nullptr,
+                           const RingRemoval *ring = nullptr);
 
 // The image the guess compares with image `start`: half a turn later, the
 // last image when that is one past the end; -1 when undefined.
@@ -106,4 +114,5 @@ double guessCorPosition(const std::vector<double> &p1, const std::vector<double>
 // then turned back with the same references. out: count x lineLength
 // values, row-major. False when there is nothing to read.
 bool ringCorrectedLines(const ImgDatas &set, bool rotAxIsV, int slice, int first, int count,
-                        const RingRemoval &r, std::vector<double> &out);
+                        const RingRemoval &r, std::vector<double> &out,
+                        const std::atomic<bool> *cancel = nullptr);

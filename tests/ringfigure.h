@@ -91,3 +91,38 @@ inline double truthRmse(const std::vector<double> &result, int n, const QList<do
         }
     return c > 0 ? std::sqrt(err / double(c)) : -1;
 }
+
+// The plain figure: the mean of result / 2 - truth over rings of one pixel
+// about the axis, its root mean square over the radii; over the pixels
+// truthRmse counts (an edge's blur, the same with or without rings, would
+// otherwise set a floor). Smooth radial errors count here too.
+inline double radialErrorRms(const std::vector<double> &result, int n, const QList<double> &truth)
+{
+    if (n < 8 || result.size() != size_t(n) * n || truth.size() != qsizetype(n) * n)
+        return -1;
+    const double l = n / 2.0;
+    const int bins = int(l);
+    std::vector<double> sum(size_t(bins), 0.0);
+    std::vector<int> count(size_t(bins), 0);
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const double r = std::hypot(x - l, z - l);
+            if (r >= l - 2)
+                continue;
+            if (x == 0 || z == 0 || x == n - 1 || z == n - 1 || !uniformAround(truth, n, x, z))
+                continue;
+            const int b = int(r);
+            sum[size_t(b)] += result[size_t(z) * n + x] / 2 - truth[qsizetype(z) * n + x];
+            ++count[size_t(b)];
+        }
+    double s2 = 0;
+    int used = 0;
+    for (int b = 0; b < bins; ++b) {
+        if (count[size_t(b)] == 0)
+            continue;
+        const double m = sum[size_t(b)] / count[size_t(b)];
+        s2 += m * m;
+        ++used;
+    }
+    return used > 0 ? std::sqrt(s2 / used) : -1;
+}

@@ -312,7 +312,7 @@ void TestWindowCommands::ringKeyword_data()
         << "CT_RING_REMOVAL Wavelet-FFT 3.5" << int(RingMethod::WaveletFft) << 3.5 << "";
     QTest::newRow("none") << "ct_ring_removal NONE 4" << int(RingMethod::None) << 0.0 << "";
     QTest::newRow("profile, default")
-        << "ct_ring_removal profile" << int(RingMethod::Profile) << 7.0 << "";
+        << "ct_ring_removal profile" << int(RingMethod::Profile) << 13.0 << "";
     QTest::newRow("no number") << "ct_ring_removal sorting abc" << int(RingMethod::Sorting) << 11.0
                                << "";
     const QString refused = "ct_ring_removal: unknown method \"%1\" (one of none, sorting, "

@@ -281,14 +281,15 @@ def test_remove_rings_takes_out_stripes():
 
 
 def test_ring_removal_in_reconstruct_is_the_programs_filter(dataset, program_slices):
-    # The filter on the rows the program reconstructs (those about the CoR).
+    # The filter on the whole detector lines, as the program applies it
+    # before the cut about the CoR; the program carries the filter's change
+    # through the intensities, so the two agree to rounding.
     s, theta = program_sinogram(dataset)
-    half = int(min(COR, WIDTH - 1 - COR))
-    rows = s[:, int(COR) - (half - 1):int(COR) + half]
-    filtered = np.hstack([qorm2.remove_rings(rows, "sorting"), s[:, int(COR) + half:]])
-    padded = np.hstack([s[:, :int(COR) - (half - 1)], filtered])
-    r = qorm2.reconstruct(padded, COR, angles=theta)
-    assert same_as_saved(r, program_slices["sorting"]["tif"])
+    saved = tifffile.imread(program_slices["sorting"]["tif"])
+    for r in (qorm2.reconstruct(qorm2.remove_rings(s, "sorting"), COR, angles=theta),
+              qorm2.reconstruct(s, COR, angles=theta, ring_removal="sorting")):
+        n = r.shape[0]
+        assert np.allclose(saved[:n, :n], r, rtol=0, atol=1e-5 * np.abs(r).max())
 
 
 # Bad input -------------------------------------------------------------------

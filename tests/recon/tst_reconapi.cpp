@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -71,7 +72,9 @@ void TestReconApi::sameAsEngines_data()
 }
 
 // At a whole-pixel CoR the engines' sinogram is the absorbance of the lines
-// at the same pixels: the values are the same to the bit.
+// at the same pixels: the values are the same to the bit. With a ring
+// removal the engines carry the filter's change through the intensities
+// (exp, then log): the same to rounding.
 void TestReconApi::sameAsEngines()
 {
     QFETCH(int, range);
@@ -110,10 +113,19 @@ void TestReconApi::sameAsEngines()
     QCOMPARE(r.n, kernel.n());
     const std::vector<double> &engine = kernel.method().result();
     QCOMPARE(r.values.size(), engine.size());
-    QVERIFY(std::memcmp(r.values.data(), engine.data(), engine.size() * sizeof(double)) == 0);
-    const ValueRange v = kernel.method().range();
-    QCOMPARE(r.min, v.min);
-    QCOMPARE(r.max, v.max);
+    if (params.ringRemoval.method == RingMethod::None) {
+        QVERIFY(std::memcmp(r.values.data(), engine.data(), engine.size() * sizeof(double)) == 0);
+        const ValueRange v = kernel.method().range();
+        QCOMPARE(r.min, v.min);
+        QCOMPARE(r.max, v.max);
+    } else {
+        double most = 0, largest = 0;
+        for (size_t i = 0; i < engine.size(); ++i) {
+            most = std::max(most, std::abs(r.values[i] - engine[i]));
+            largest = std::max(largest, std::abs(engine[i]));
+        }
+        QVERIFY2(most <= 1e-12 * largest, qPrintable(QString::number(most / largest)));
+    }
     // And it is a slice of the phantom (the unpadded ramp leaves an offset).
     QVERIFY(p.error(r.values, r.n, cor).rmseWithoutOffset < 0.2);
 }

@@ -62,6 +62,32 @@ std::vector<double> columnMeans(const std::vector<double> &a, const std::vector<
     return m;
 }
 
+// Absorbance of the three discs of discSinogram scaled to a line of `width`
+// pixels over `rows` projections of half a turn.
+std::vector<double> scaledDiscSinogram(int width, int rows)
+{
+    struct Disc
+    {
+        double x, z, r, mu;
+    };
+    const double k = width / 255.0;
+    const Disc discs[] = {{20 * k, 15 * k, 80 * k, 0.004 / k},
+                          {45 * k, -10 * k, 30 * k, 0.012 / k},
+                          {-40 * k, 30 * k, 15 * k, 0.02 / k}};
+    std::vector<double> s(size_t(width) * rows, 0.0);
+    const double c = (width - 1) / 2.0;
+    for (int r = 0; r < rows; ++r) {
+        const double th = r * kPi / rows;
+        for (int j = 0; j < width; ++j)
+            for (const Disc &d : discs) {
+                const double off = j - c - (d.x * std::cos(th) - d.z * std::sin(th));
+                if (std::abs(off) < d.r)
+                    s[size_t(r) * width + j] += 2 * d.mu * std::sqrt(d.r * d.r - off * off);
+            }
+    }
+    return s;
+}
+
 double rms(const std::vector<double> &a)
 {
     double s = 0;
@@ -101,13 +127,12 @@ private slots:
     }
 
     // Each filter with the part of a stripe it may leave in its column. The
-    // wavelet filter is linear and takes all of a stripe out of the details
-    // it damps: L Haar levels leave exactly 2^-L of a one-pixel stripe in
-    // the approximation, spread over 2^L columns; by default it changes
-    // only the columns found to hold a stripe, so the spread part stays
-    // too. The sorting filter leaves what the median of the neighbouring
-    // sorted columns does not match, the profile filter what structure at
-    // some angles hides of a stripe (it takes the smallest of the quarters).
+    // wavelet filter on its own is linear and takes all of a stripe out of
+    // the details it damps: L Haar levels leave exactly 2^-L of a one-pixel
+    // stripe in the approximation, spread over 2^L columns. By default the
+    // methods change only the columns found to hold a stripe, each by one
+    // offset; sorting and wavelet-fft leave what their estimate, held near
+    // the search's, misses, profile what the sample hides of a stripe.
     void filters_data()
     {
         QTest::addColumn<int>("filter");
@@ -200,6 +225,65 @@ private slots:
                  qPrintable(QString::number(rms(diff) / rms(clean))));
     }
 
+    // Each method at its default on a sinogram of known one-pixel stripes,
+    // a gain of 1 +- 3 % (absorbance -+0.03) on columns near the axis, far
+    // out and between, on lines of 128 and 512 pixels: profile takes at
+    // least 4 / 5 of each stripe; sorting and wavelet-fft, whose offsets
+    // are held within half of the search's, at least half; no other column
+    // moves by a tenth of one, and the same sinogram without stripes keeps
+    // every value within a tenth of a stripe.
+    void recoversOffsets_data()
+    {
+        QTest::addColumn<RingMethod>("method");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("leftOfStripe");
+        for (const RingMethod m :
+             {RingMethod::Sorting, RingMethod::WaveletFft, RingMethod::Profile})
+            for (const auto &[w, r] : {std::pair{128, 360}, {512, 720}})
+                QTest::addRow("%s, %d px", qPrintable(ringMethodName(m)), w)
+                    << m << w << r << (m == RingMethod::Profile ? 0.2 : 0.55);
+    }
+    void recoversOffsets()
+    {
+        QFETCH(RingMethod, method);
+        QFETCH(int, width);
+        QFETCH(int, rows);
+        QFETCH(double, leftOfStripe);
+        const std::vector<double> clean = scaledDiscSinogram(width, rows);
+        const double fractions[] = {0.18, 0.31, 0.47, 0.52, 0.66, 0.83};
+        std::vector<double> offset(size_t(width), 0.0);
+        for (size_t i = 0; i < std::size(fractions); ++i)
+            offset[size_t(fractions[i] * width)] = (i % 2 ? 1 : -1) * std::log(1.03);
+        std::vector<double> striped = clean;
+        for (int r = 0; r < rows; ++r)
+            for (int j = 0; j < width; ++j)
+                striped[size_t(r) * width + j] += offset[size_t(j)];
+
+        removeRings(striped.data(), width, rows, {method, 0}, 2);
+        std::vector<double> cleanFiltered = clean;
+        removeRings(cleanFiltered.data(), width, rows, {method, 0}, 2);
+        const double stripe = std::log(1.03);
+        for (int j = 0; j < width; ++j) {
+            double left = 0, changed = 0;
+            for (int r = 0; r < rows; ++r) {
+                const size_t k = size_t(r) * width + j;
+                left += (striped[k] - clean[k]) / rows;
+                changed = std::max(changed, std::abs(cleanFiltered[k] - clean[k]));
+            }
+            const double allowed = offset[size_t(j)] != 0 ? leftOfStripe : 0.1;
+            QVERIFY2(std::abs(left) <= allowed * stripe,
+                     qPrintable(QStringLiteral("column %1 of %2: %3 of a stripe left")
+                                    .arg(j)
+                                    .arg(offset[size_t(j)])
+                                    .arg(left / stripe)));
+            QVERIFY2(changed <= 0.1 * stripe,
+                     qPrintable(QStringLiteral("clean column %1 changed by %2 of a stripe")
+                                    .arg(j)
+                                    .arg(changed / stripe)));
+        }
+    }
+
     void noneTouchesNothing()
     {
         std::vector<double> s = discSinogram();
@@ -236,16 +320,16 @@ private slots:
 
     // Reconstructions with and without the filter, against the true slice
     // of a generated set whose projections carry gain errors the I0 image
-    // does not, and of the same set without them: the rings fall, the
-    // error falls, and a clean slice keeps its error within 0.3 % of the
-    // largest attenuation.
+    // does not, and of the same set without them: the rings fall at least
+    // three times, the error falls, and a clean slice keeps its error
+    // within 0.3 % of the largest attenuation.
     void reconstructsWithoutRings_data()
     {
         QTest::addColumn<RingMethod>("method");
         QTest::addColumn<double>("ringsLeft");
-        QTest::newRow("sorting") << RingMethod::Sorting << 0.6;
-        QTest::newRow("wavelet-fft") << RingMethod::WaveletFft << 0.9;
-        QTest::newRow("profile") << RingMethod::Profile << 0.6;
+        QTest::newRow("sorting") << RingMethod::Sorting << 1 / 3.0;
+        QTest::newRow("wavelet-fft") << RingMethod::WaveletFft << 1 / 3.0;
+        QTest::newRow("profile") << RingMethod::Profile << 1 / 3.0;
     }
     void reconstructsWithoutRings()
     {
@@ -348,7 +432,7 @@ private slots:
         c.ringRemoval = {RingMethod::Sorting, 5};
         const double cor = axisPosition(o);
         SinogramBlocks blocks;
-        blocks.plan(&set, cor, PartialDataSet{}, {1, 2, 3});
+        blocks.plan(&set, cor, PartialDataSet{}, {1, 2, 3}, c.ringRemoval);
         for (int slice : {2, 3}) {
             HSgm hb, hs;
             SliceKernel fb, fs;
