@@ -12,13 +12,19 @@
 #include <vector>
 
 namespace {
-// NaN sorts last, so a sort and a median never meet an unordered pair.
-inline bool lessNanLast(double a, double b)
+// NaN sorts last, so a sort and a median never meet an unordered pair. An
+// object rather than a function, so that the algorithms inline it: the
+// stripe search takes millions of small medians.
+struct LessNanLast
 {
-    if (std::isnan(a))
-        return false;
-    return std::isnan(b) || a < b;
-}
+    bool operator()(double a, double b) const
+    {
+        if (std::isnan(a))
+            return false;
+        return std::isnan(b) || a < b;
+    }
+};
+constexpr LessNanLast lessNanLast;
 
 // Mirrors an index into 0 .. n-1 (n >= 1, |i| < 2n).
 inline int mirrored(int i, int n)
@@ -192,17 +198,36 @@ constexpr char kMaxTakes = 2;
 
 constexpr int kFirstPair = 1;
 // The fit's value at the centre from the pair means m[k], k = kFirstPair .. half.
+// The median of count finite values (reordered), as medianOf gives it; a
+// few dozen values sort faster by insertion than a selection finds one.
+double smallMedian(double *v, size_t count)
+{
+    if (count > 32) {
+        std::vector<double> all(v, v + count);
+        return medianOf(all);
+    }
+    for (size_t i = 1; i < count; ++i) {
+        const double x = v[i];
+        size_t j = i;
+        for (; j > 0 && x < v[j - 1]; --j)
+            v[j] = v[j - 1];
+        v[j] = x;
+    }
+    const size_t mid = count / 2;
+    return count % 2 ? v[mid] : (v[mid] + v[mid - 1]) / 2;
+}
+
 double parabolaCentre(const double *m, int half, std::vector<double> &work)
 {
     work.clear();
     for (int a = kFirstPair; a <= half; ++a)
         for (int b = a + 1; b <= half; ++b)
             work.push_back((m[b] - m[a]) / double(b * b - a * a));
-    const double c = work.empty() ? 0.0 : medianOf(work);
+    const double c = work.empty() ? 0.0 : smallMedian(work.data(), work.size());
     work.clear();
     for (int k = kFirstPair; k <= half; ++k)
         work.push_back(m[k] - c * k * k);
-    return medianOf(work);
+    return smallMedian(work.data(), work.size());
 }
 
 // The smallest of the medians of v's four quarters when all have one sign,
