@@ -441,12 +441,14 @@ void Body::batchExec()
 
 void Body::setShowAdditionalInfo(bool f)
 {
+    keepImagesApart();
     AdditionalInfo->setVisible(f);
     ShowAdditionalAdditionalInfo->setVisible(f);
 }
 
 void Body::setShowAdditionalAdditionalInfo(bool f)
 {
+    keepImagesApart();
     AdditionalAdditionalInfo->setVisible(f);
 }
 

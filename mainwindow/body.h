@@ -285,6 +285,9 @@ private:
     // The images' window beside the main window; with `onlyIfOverlapping`
     // only when their frames overlap.
     void placeImagesBeside(bool onlyIfOverlapping);
+    // Before a change that may widen this window: if the image window
+    // stands apart from it, it is put beside it again afterwards.
+    void keepImagesApart();
     void keepPlaces();
 
     std::unique_ptr<QFileDialog> m_setupDialog;

@@ -241,16 +241,33 @@ void Body::placeImagesBeside(bool onlyIfOverlapping)
     if (!s)
         return;
     const QRect avail = s->availableGeometry();
-    QRect r = placeBeside(mainFrame, imagesFrame.size(), avail);
+    // Narrowed no further than its panels let it: a narrower place would
+    // be widened again past the screen's edge.
+    const int least = std::max(400, images.minimumWidth() + im.left() + im.right());
+    QRect r = placeBeside(mainFrame, imagesFrame.size(), avail, least);
     if (r.isNull() && mainFrame.left() > avail.left()) {
         // To the left edge, so that the room there is lies beside it.
         mainFrame.moveLeft(avail.left());
         move(mainFrame.topLeft());
-        r = placeBeside(mainFrame, imagesFrame.size(), avail);
+        r = placeBeside(mainFrame, imagesFrame.size(), avail, least);
     }
     if (r.isNull())
         r = keepInside(imagesFrame, avail);
     images.setGeometry(r.marginsRemoved(im));
+}
+
+void Body::keepImagesApart()
+{
+    const QWidget &images = ImgsPopDocBase->popBase;
+    if (!isVisible() || !images.isVisible())
+        return;
+    const QRect mainFrame = geometry().marginsAdded(frameMargins(this));
+    if (mainFrame.intersects(images.geometry().marginsAdded(frameMargins(&images))))
+        return;
+    // The panels shown next widen this window once the layout has run, and
+    // the window manager frames it later still.
+    for (const int ms : {0, 300})
+        QTimer::singleShot(ms, this, [this] { placeImagesBeside(true); });
 }
 
 void Body::keepPlaces()

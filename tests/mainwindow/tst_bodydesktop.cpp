@@ -49,6 +49,7 @@ private slots:
     void placesKeptForTheNextStart();
     void keptApartWhenTheyComeBackLarger_data();
     void keptApartWhenTheyComeBackLarger();
+    void keptApartWhenMorePanelsShow();
     void menusAndShortcuts_data();
     void menusAndShortcuts();
     void dragPansClickPicks();
@@ -258,6 +259,31 @@ void TestBodyDesktop::keptApartWhenTheyComeBackLarger()
         // Where the user put it, grown to its least size.
         QCOMPARE(images.geometry().topLeft(), storedImages.topLeft());
     }
+}
+
+// "Show Additionl Info for CT XAFS" widens the main window: the image
+// window beside it moves on, and where the screen has no room for both it
+// stays whole on the screen, over the main window by no more than it must.
+void TestBodyDesktop::keptApartWhenMorePanelsShow()
+{
+    Body body(nullptr, 1);
+    body.show();
+    body.placeWindows(m_dir.filePath("panels.ini"));
+    const QWidget &images = child<PopDockBase>(body, "ImgsPopDocBase")->popBase;
+    const auto frame = [](const QWidget &w) { return w.geometry().marginsAdded(frameMargins(&w)); };
+    QTRY_VERIFY(!frame(body).intersects(frame(images)));
+    // Past the first start's own placing.
+    QTest::qWait(1200);
+    const int width = body.width();
+    child<QCheckBox>(body, "ShowAdditionalInfo")->setChecked(true);
+    child<QCheckBox>(body, "ShowAdditionalAdditionalInfo")->setChecked(true);
+    QTRY_VERIFY(body.width() > width);
+    const QRect avail = body.screen()->availableGeometry();
+    const auto overlap = [&] {
+        return std::max(0, frame(body).width() + frame(images).width() - avail.width());
+    };
+    QTRY_VERIFY(avail.contains(frame(images)));
+    QTRY_COMPARE(frame(body).intersected(frame(images)).width(), overlap());
 }
 
 void TestBodyDesktop::menusAndShortcuts_data()
