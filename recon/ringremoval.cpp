@@ -592,11 +592,12 @@ void subtractColumnChange(double *sgm, const std::vector<double> &filtered, int 
                               + median[size_t(mirrored(int(j) + k, width))])
                              / 2);
         double offset = (median[j] - (change.empty() ? 0.0 : medianOf(change))) / response;
-        // Within half the offset the search found either way: where the
+        // Within a quarter of the offset the search found: where the
         // filter also takes the sample's own structure, or misses part of
         // the stripe, it stays near what the stripe can be.
         const double p = found.offset[j];
-        offset = p > 0 ? std::clamp(offset, p / 2, 1.5 * p) : std::clamp(offset, 1.5 * p, p / 2);
+        offset =
+            p > 0 ? std::clamp(offset, 0.75 * p, 1.25 * p) : std::clamp(offset, 1.25 * p, 0.75 * p);
         for (int r = 0; r < rows; ++r)
             sgm[size_t(r) * w + j] -= offset;
     }

@@ -91,6 +91,6 @@ std::vector<char> stripeColumns(const double *sgm, int width, int rows, int wind
 // rows of the change the filter makes there, less the like median of the
 // columns 2 .. kStripeWindow / 2 to either side (the sample's own share),
 // for WaveletFft divided by its response to a one-pixel stripe, and held
-// within half of Profile's offset either way.
+// within a quarter of Profile's offset either way.
 void removeRings(double *sgm, int width, int rows, const RingRemoval &r, int threads = 1,
                  const std::atomic<bool> *cancel = nullptr);

@@ -242,7 +242,7 @@ private slots:
              {RingMethod::Sorting, RingMethod::WaveletFft, RingMethod::Profile})
             for (const auto &[w, r] : {std::pair{128, 360}, {512, 720}})
                 QTest::addRow("%s, %d px", qPrintable(ringMethodName(m)), w)
-                    << m << w << r << (m == RingMethod::Profile ? 0.2 : 0.55);
+                    << m << w << r << (m == RingMethod::Profile ? 0.2 : 0.3);
     }
     void recoversOffsets()
     {
