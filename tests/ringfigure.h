@@ -24,30 +24,41 @@ inline bool uniformAround(const QList<double> &truth, int n, int x, int z)
     return true;
 }
 
-inline double ringFigure(const std::vector<double> &result, int n, const QList<double> &truth)
+// The mean of result / 2 - truth over rings of one pixel about the axis,
+// over the pixels where the truth is uniform (an edge's blur, the same with
+// or without rings, would otherwise set a floor); NaN for a ring of fewer
+// than minCount such pixels. Empty when the sizes do not fit.
+inline std::vector<double> radialErrorProfile(const std::vector<double> &result, int n,
+                                              const QList<double> &truth, int minCount)
 {
     if (n < 8 || result.size() != size_t(n) * n || truth.size() != qsizetype(n) * n)
-        return -1;
+        return {};
     const double l = n / 2.0;
     const int bins = int(l);
     std::vector<double> sum(size_t(bins), 0.0);
     std::vector<int> count(size_t(bins), 0);
-    const auto t = [&](int x, int z) { return truth[qsizetype(z) * n + x]; };
     for (int z = 1; z + 1 < n; ++z)
         for (int x = 1; x + 1 < n; ++x) {
             const double r = std::hypot(x - l, z - l);
-            if (r >= l - 2)
-                continue;
-            if (!uniformAround(truth, n, x, z))
+            if (r >= l - 2 || !uniformAround(truth, n, x, z))
                 continue;
             const int b = int(r);
-            sum[size_t(b)] += result[size_t(z) * n + x] / 2 - t(x, z);
+            sum[size_t(b)] += result[size_t(z) * n + x] / 2 - truth[qsizetype(z) * n + x];
             ++count[size_t(b)];
         }
     std::vector<double> profile(size_t(bins), NAN);
     for (int b = 0; b < bins; ++b)
-        if (count[size_t(b)] >= 8)
+        if (count[size_t(b)] >= std::max(1, minCount))
             profile[size_t(b)] = sum[size_t(b)] / count[size_t(b)];
+    return profile;
+}
+
+inline double ringFigure(const std::vector<double> &result, int n, const QList<double> &truth)
+{
+    const std::vector<double> profile = radialErrorProfile(result, n, truth, 8);
+    if (profile.empty())
+        return -1;
+    const int bins = int(profile.size());
     double dev2 = 0;
     int used = 0;
     for (int b = 0; b < bins; ++b) {
@@ -98,29 +109,11 @@ inline double truthRmse(const std::vector<double> &result, int n, const QList<do
 // otherwise set a floor). Smooth radial errors count here too.
 inline double radialErrorRms(const std::vector<double> &result, int n, const QList<double> &truth)
 {
-    if (n < 8 || result.size() != size_t(n) * n || truth.size() != qsizetype(n) * n)
-        return -1;
-    const double l = n / 2.0;
-    const int bins = int(l);
-    std::vector<double> sum(size_t(bins), 0.0);
-    std::vector<int> count(size_t(bins), 0);
-    for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x) {
-            const double r = std::hypot(x - l, z - l);
-            if (r >= l - 2)
-                continue;
-            if (x == 0 || z == 0 || x == n - 1 || z == n - 1 || !uniformAround(truth, n, x, z))
-                continue;
-            const int b = int(r);
-            sum[size_t(b)] += result[size_t(z) * n + x] / 2 - truth[qsizetype(z) * n + x];
-            ++count[size_t(b)];
-        }
     double s2 = 0;
     int used = 0;
-    for (int b = 0; b < bins; ++b) {
-        if (count[size_t(b)] == 0)
+    for (const double m : radialErrorProfile(result, n, truth, 1)) {
+        if (std::isnan(m))
             continue;
-        const double m = sum[size_t(b)] / count[size_t(b)];
         s2 += m * m;
         ++used;
     }
