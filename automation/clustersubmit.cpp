@@ -338,8 +338,8 @@ bool planClusterTasks(const ClusterSetup &setup, const ClusterOptions &options,
     for (qsizetype s = 0; s < sets.size(); ++s) {
         const ClusterDataSet &set = sets[s];
         int width = 0, height = 0;
-        const int type = set.imageFile.isEmpty() ? 2 : fileType(set.imageFile);
-        std::unique_ptr<ImgData> image(createImgData(type));
+        const std::unique_ptr<ImgData> image =
+            set.imageFile.isEmpty() ? nullptr : makeImgData(set.imageFile);
         if (!image || !image->readProps(set.imageFile, width, height)) {
             *error = series
                          ? QStringLiteral("Data set %1 (%2): no image whose size can be read%3")

@@ -983,3 +983,28 @@ bool ImgDataH5::openData()
     m_view.available = m_decoded.size() / bytesOfKind(m_view.kind);
     return true;
 }
+
+FrameListing listHdf5Frames(const QString &path)
+{
+    FrameListing l;
+    l.framesNamed = true;
+    const DxInfo info = probeDataExchange(path);
+    if (!info.ok) {
+        qWarning().noquote() << info.problem;
+        l.problem = info.problem;
+        return l;
+    }
+    l.frames = info.projections;
+    l.claimFrames = info.projections;
+    l.claimWidth = info.width;
+    l.claimHeight = info.height;
+    l.claimFrameBytes = qint64(info.width) * info.height * bytesOfKind(info.kind);
+    l.claimRefusal = QStringLiteral("HDF5 file refused: its ");
+    l.notes = dxListingNotes(info, path);
+    l.hasFlats = info.whiteFrames > 0;
+    l.hasDarks = info.darkFrames > 0;
+    // The sinogram's half turn and the CoR guess follow the file's angles.
+    if (info.thetaDeg.size() >= 2)
+        l.angleRangeDeg = std::abs(angleSpread(info.thetaDeg).range);
+    return l;
+}

@@ -98,7 +98,7 @@ ImgData *ImgDatas::openImage(const QString &filePath, int idx)
         m_refusal = QStringLiteral("Images are in use by a calculation, not changed: ") + filePath;
         return nullptr;
     }
-    ImgData *img = createImgData(fileType(filePath, &m_refusal));
+    ImgData *img = makeImgData(filePath, &m_refusal).release();
     if (!img)
         return nullptr;
     img->filePath = filePath;

@@ -14,7 +14,7 @@
 #include "display/fieldwidth.h"
 #include "display/numberfield.h"
 #include "display/rawdisp.h"
-#include "imagedata/dxchange.h"
+#include "imagedata/imageformat.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "mainwindow/messagewindow.h"
@@ -67,29 +67,6 @@ QString timeLeftText(qint64 spentMs, double percent)
         .arg(s / 3600)
         .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
-// Frames in an ITEX file, 0 when it is no ITEX file or its header is unreadable.
-int itexFrames(const QString &path)
-{
-    if (!isItexFile(path))
-        return 0;
-    ImgDataITEX probe;
-    int w = 0, h = 0;
-    if (!probe.readProps(path, w, h))
-        return 0;
-    probe.width = w; // as opening would
-    probe.height = h;
-    // A header that lies about its frames lists only what the file holds,
-    // told once rather than once per missing frame.
-    const int frames = probe.framesToOpen(QFileInfo(path).size());
-    if (frames < probe.frameCount)
-        qWarning().noquote() << QStringLiteral(
-                                    "ITEX header announces %1 frames, the file holds %2 :")
-                                    .arg(probe.frameCount)
-                                    .arg(frames)
-                             << path;
-    return std::max(frames, 0);
 }
 } // namespace
 
@@ -154,8 +131,8 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_imgDatas->setRefSlots(I0ImgSel->heldImageSlot(), BGImgSel->heldImageSlot());
     I0ImgSel->setGuard(m_imgDatas);
     BGImgSel->setGuard(m_imgDatas);
-    I0ImgSel->setHdf5Frame(ImgDataH5::kWhiteFrame);
-    BGImgSel->setHdf5Frame(ImgDataH5::kDarkFrame);
+    I0ImgSel->setRole(ImageRole::Flat);
+    BGImgSel->setRole(ImageRole::Dark);
     m_rawDisp->imgDatas = m_imgDatas;
     // Before the sinogram's own connection, so that the sinogram of the new
     // axis is made for the values that follow it.
@@ -605,31 +582,19 @@ void Body::loadNextDataFile()
     m_currentFile = m_pendingFiles.takeFirst();
     ++m_loadDone;
     showProgress(tr("Loading images %1 / %2").arg(m_loadDone).arg(m_loadTotal), m_loadDone == 1);
-    m_currentFrames = itexFrames(m_currentFile);
-    bool multi = m_currentFrames > 1;
-    // A TIFF stack is listed page by page as a ".his" file frame by frame.
-    if (!multi && isTiffFile(m_currentFile)) {
-        QString problem;
-        const int pages = ImgDataTiff::pageCount(m_currentFile, &problem);
-        if (!problem.isEmpty()) {
-            m_refused << problem;
-            m_currentFrames = 0;
-            emit askLoadNextDataFile();
-            return;
-        }
-        multi = pages > 1;
-        m_currentFrames = multi ? pages : m_currentFrames;
-        if (multi && !stackFits(m_currentFile, pages)) {
-            m_currentFrames = 0;
-            emit askLoadNextDataFile();
-            return;
-        }
+    m_currentFormat = recognisedFormat(m_currentFile);
+    // A file no format reads is refused, with why, as the set opens it.
+    const FrameListing listing =
+        m_currentFormat ? m_currentFormat->listFrames(m_currentFile) : FrameListing();
+    m_currentFrames = startListing(m_currentFile, listing);
+    if (m_currentFrames < 0) {
+        m_currentFrames = 0;
+        emit askLoadNextDataFile();
+        return;
     }
-    if (!multi && isHdf5File(m_currentFile)) {
-        m_currentFrames = startHdf5File(m_currentFile);
-        multi = true;
-    }
-    if (multi) {
+    // A file of several frames, or one that names each, is listed frame by
+    // frame.
+    if (listing.named()) {
         emit askLoadNextMultiData(0);
         return;
     }
@@ -641,7 +606,8 @@ void Body::loadNextDataFile()
 void Body::loadNextMultiData(int idx)
 {
     if (idx < 0 || idx >= m_currentFrames) {
-        releaseDxFile();
+        if (m_currentFormat && m_currentFormat->endListing)
+            m_currentFormat->endListing();
         emit askLoadNextDataFile();
         return;
     }
@@ -656,60 +622,43 @@ void Body::loadNextMultiData(int idx)
     emit askLoadNextMultiData(idx + 1);
 }
 
-int Body::startHdf5File(const QString &path)
+int Body::startListing(const QString &path, const FrameListing &listing)
 {
-    const DxInfo info = probeDataExchange(path);
-    if (!info.ok) {
-        qWarning().noquote() << info.problem;
-        m_refused << info.problem;
-        return 0;
+    if (!listing.problem.isEmpty()) {
+        m_refused << listing.problem;
+        return -1;
     }
-    const QString tooMuch = m_imgDatas->claimProblem(
-        path, info.projections, info.width, info.height,
-        qint64(info.width) * info.height * bytesOfKind(info.kind), m_newSetPending);
-    if (!tooMuch.isEmpty()) {
-        refuseListing(QStringLiteral("HDF5 file refused: its ") + tooMuch);
-        return 0;
-    }
-    for (const QString &note : dxListingNotes(info, path))
-        qWarning().noquote() << note;
-    // The selectors take the average of the flats and of the darks.
-    if (info.whiteFrames > 0)
-        I0ImgSel->fileSelected0(path);
-    if (info.darkFrames > 0)
-        BGImgSel->fileSelected0(path);
-    // The sinogram's half turn and the CoR guess follow the file's angles;
-    // the back-projection takes each projection's own.
-    if (info.thetaDeg.size() >= 2) {
-        const double range = std::abs(angleSpread(info.thetaDeg).range);
-        if (range > 0) {
-            procCtrl->setDataSetRangeDeg(range);
-            qDebug().noquote() << QStringLiteral("Data set range %1 degrees from the angles of")
-                                      .arg(range, 0, 'g', 8)
-                               << path;
+    if (listing.claimFrames > 0) {
+        const QString tooMuch =
+            m_imgDatas->claimProblem(path, listing.claimFrames, listing.claimWidth,
+                                     listing.claimHeight, listing.claimFrameBytes, m_newSetPending);
+        if (!tooMuch.isEmpty()) {
+            refuseListing(listing.claimRefusal + tooMuch);
+            return -1;
         }
     }
-    return info.projections;
+    for (const QString &note : listing.notes)
+        qWarning().noquote() << note;
+    // The selectors take the file's own averages of its flats and darks.
+    if (listing.hasFlats)
+        I0ImgSel->fileSelected0(path);
+    if (listing.hasDarks)
+        BGImgSel->fileSelected0(path);
+    // The sinogram's half turn and the CoR guess follow the file's angles;
+    // the reconstruction takes each projection's own.
+    if (listing.angleRangeDeg > 0) {
+        procCtrl->setDataSetRangeDeg(listing.angleRangeDeg);
+        qDebug().noquote() << QStringLiteral("Data set range %1 degrees from the angles of")
+                                  .arg(listing.angleRangeDeg, 0, 'g', 8)
+                           << path;
+    }
+    return listing.frames;
 }
 
 void Body::refuseListing(const QString &problem)
 {
     qWarning().noquote() << problem;
     m_refused << problem;
-}
-
-bool Body::stackFits(const QString &path, int pages)
-{
-    int w = 0, h = 0;
-    const qint64 pixelBytes = ImgDataTiff::firstPageHeapBytes(path, w, h);
-    if (pixelBytes < 0)
-        return true; // the first page tells why when it is read
-    const QString tooMuch =
-        m_imgDatas->claimProblem(path, pages, w, h, pixelBytes, m_newSetPending);
-    if (tooMuch.isEmpty())
-        return true;
-    refuseListing(QStringLiteral("TIFF stack refused: its ") + tooMuch);
-    return false;
 }
 
 bool Body::addImage(const QString &file, int idx)

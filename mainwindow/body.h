@@ -33,6 +33,8 @@ class CtDisp;
 class CorPreviewWindow;
 class CtView;
 class CtCalc2Ui;
+struct FrameListing;
+struct ImageFormat;
 class ImgDatas;
 class MessageLog;
 class MessageWindow;
@@ -272,9 +274,6 @@ private:
     // Tells a file refused before its first frame, and keeps it for the
     // end-of-loading line.
     void refuseListing(const QString &problem);
-    // False, after telling why, for a stack whose pages would pass the
-    // memory the set may take.
-    bool stackFits(const QString &path, int pages);
     // The end of a chain in which no file of a "New" selection opened.
     void newSelectionNotLoaded();
     // The menu bar and its shortcuts (mainwindow/bodymenu.cpp).
@@ -295,9 +294,13 @@ private:
     // Frames of the current file from its header, read once when the file is
     // taken from the queue; above 1 for a multi-frame file.
     int m_currentFrames = 0;
-    // Lists an HDF5 file: its flats and darks into the I0 and BG selectors,
-    // its angles told; the projections it holds, 0 when refused.
-    int startHdf5File(const QString &path);
+    // The format of the file being listed; null when none reads it.
+    const ImageFormat *m_currentFormat = nullptr;
+    // Starts listing a file: refuses it (-1, with why) when it claims more
+    // memory than the set may take; tells its notes, has the I0 and BG
+    // selectors take its own flats and darks, and sets the set's turn from
+    // its angles. The frames it offers otherwise.
+    int startListing(const QString &path, const FrameListing &listing);
     QList<double> m_i0Energies;
     bool m_resetRegion = true;
     bool m_resetLastSlice = true;

@@ -169,29 +169,6 @@ RingRemoval ringRemovalOf(const std::string &method, const py::object &strength)
     return r;
 }
 
-// Frames a projection file offers, as the program lists them.
-int framesOf(const QString &path, int kind)
-{
-    if (kind == 0) {
-        ImgDataITEX probe;
-        int w = 0, h = 0;
-        if (!probe.readProps(path, w, h))
-            return 0;
-        probe.width = w;
-        probe.height = h;
-        return std::max(probe.framesToOpen(QFileInfo(path).size()), 0);
-    }
-    if (kind == 1)
-        return ImgDataTiff::pageCount(path);
-    if (kind == kHdf5FileType) {
-        const DxInfo info = probeDataExchange(path);
-        if (!info.ok)
-            qWarning().noquote() << info.problem;
-        return info.ok ? info.projections : 0;
-    }
-    return 0;
-}
-
 py::array_t<float> readImage(const py::object &pathObj, int frame)
 {
     const QString path = pathText(pathObj);
@@ -201,10 +178,11 @@ py::array_t<float> readImage(const py::object &pathObj, int frame)
     {
         py::gil_scoped_release release;
         QString why;
-        const int kind = fileType(path, &why);
-        if (kind == 2)
+        const ImageFormat *format = imageFormatOf(path, &why);
+        if (!format)
             fileError(path, capture.text(why));
-        const int frames = framesOf(path, kind);
+        // The frames the program lists of the file.
+        const int frames = format->listFrames(path).frames;
         if (frames <= 0)
             fileError(path, capture.text(QStringLiteral("No image in the file : ") + path));
         if (frame < 0 || frame >= frames)
@@ -213,7 +191,7 @@ py::array_t<float> readImage(const py::object &pathObj, int frame)
                             .arg(frames)
                             .arg(frames - 1)
                             .arg(path));
-        const std::unique_ptr<ImgData> img(createImgData(kind));
+        const std::unique_ptr<ImgData> img = format->make();
         img->filePath = path;
         if (!img->open(frame))
             fileError(path, capture.text(QStringLiteral("File is not ready to access ") + path));

@@ -128,7 +128,7 @@ public:
     bool row(const QString &path, int frame, int y, quint16 *out)
     {
         if (!m_img || m_path != path || m_frame != frame) {
-            m_img.reset(createImgData(fileType(path)));
+            m_img = makeImgData(path);
             if (!m_img)
                 return false;
             m_img->filePath = path;

@@ -40,7 +40,7 @@ CtGenOptions sphereOptions(const QString &dir)
 
 std::unique_ptr<ImgData> openImage(const QString &path, int frame = 0)
 {
-    std::unique_ptr<ImgData> img(createImgData(fileType(path)));
+    std::unique_ptr<ImgData> img = makeImgData(path);
     if (!img)
         return nullptr;
     img->filePath = path;

@@ -1,5 +1,6 @@
 // Multi-page TIFF stacks and HDF5 Data Exchange files as projections; the
 // float TIFF slice written beside the CT data file.
+#include "itexfixture.h"
 #include "tiffixture.h"
 
 #include "imagedata/ctphantom.h"
@@ -255,7 +256,7 @@ std::vector<double> rowOf(const ImgData &img, int y)
 
 std::unique_ptr<ImgData> opened(const QString &path, int frame)
 {
-    std::unique_ptr<ImgData> img(createImgData(fileType(path)));
+    std::unique_ptr<ImgData> img = makeImgData(path);
     if (!img)
         return nullptr;
     img->filePath = path;
@@ -338,6 +339,10 @@ private slots:
     void hdf5Projections_data();
     void hdf5Projections();
     void hdf5ReconstructsAsItex();
+    void eachFormatListsItsFrames_data();
+    void eachFormatListsItsFrames();
+    void referenceFramesOfEachFormat();
+    void dialogFiltersOnePerFormat();
     void unevenThetaUsedAndReported();
     void wrongLayoutRefused_data();
     void wrongLayoutRefused();
@@ -474,7 +479,7 @@ void TestFormats::hdf5Projections()
     f.theta = {0, 60, 120};
     const QString p = path(QStringLiteral("proj-%1.h5").arg(type));
     QVERIFY(writeDx(p, f));
-    QCOMPARE(fileType(p), kHdf5FileType);
+    QCOMPARE(imageFormatOf(p), imageFormatNamed("HDF5"));
     const DxInfo info = probeDataExchange(p);
     QVERIFY2(info.ok, qPrintable(info.problem));
     QCOMPARE(info.projections, 3);
@@ -497,6 +502,125 @@ void TestFormats::hdf5Projections()
             QCOMPARE(rowOf(*dark, y)[size_t(x)], (f.dark(0, x, y) + f.dark(1, x, y)) / 2);
         }
     QVERIFY(!opened(p, 3));
+}
+
+void TestFormats::eachFormatListsItsFrames_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<int>("claimFrames");
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<bool>("references");
+    QTest::addColumn<double>("angleRange");
+
+    const QByteArray comment = sizeComment(5, 4);
+    writeFile(path("one.img"), itexBytes(int(comment.size()), 5, 4, 2, 1, comment, u16Ramp(5, 4)));
+    // Claims 5 frames and holds 1: listed as the one it holds, told once.
+    writeFile(path("lying.his"),
+              itexBytes(int(comment.size()), 5, 4, 2, 5, comment, u16Ramp(5, 4)));
+    TiffLayout one;
+    QVERIFY(writeTiff(path("one.tif"), one));
+    TiffLayout stack;
+    stack.pages = 3;
+    QVERIFY(writeTiff(path("stack.tif"), stack));
+    DxFixture dx;
+    dx.theta = {0, 60, 120};
+    QVERIFY(writeDx(path("three.h5"), dx));
+    DxFixture bare;
+    bare.whiteFrames = bare.darkFrames = 0;
+    bare.projections = 1;
+    QVERIFY(writeDx(path("bare.h5"), bare));
+
+    QTest::newRow("ITEX image") << "one.img"
+                                << "ITEX" << 1 << false << 0 << 0 << false << 0.0;
+    QTest::newRow("ITEX lying count") << "lying.his"
+                                      << "ITEX" << 1 << false << 0 << 1 << false << 0.0;
+    QTest::newRow("TIFF page") << "one.tif"
+                               << "TIFF" << 1 << false << 0 << 0 << false << 0.0;
+    QTest::newRow("TIFF stack") << "stack.tif"
+                                << "TIFF" << 3 << true << 3 << 0 << false << 0.0;
+    // Three angles 60 degrees apart span a half turn.
+    QTest::newRow("HDF5 with references") << "three.h5"
+                                          << "HDF5" << 3 << true << 3 << 0 << true << 180.0;
+    // Even one projection is named; lacking flats, darks and angles is told.
+    QTest::newRow("HDF5 bare") << "bare.h5"
+                               << "HDF5" << 1 << true << 1 << 3 << false << 0.0;
+}
+
+void TestFormats::eachFormatListsItsFrames()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, format);
+    QFETCH(int, frames);
+    QFETCH(bool, named);
+    QFETCH(int, claimFrames);
+    QFETCH(int, notes);
+    QFETCH(bool, references);
+    QFETCH(double, angleRange);
+    const QString p = path(file);
+    const ImageFormat *f = imageFormatOf(p);
+    QVERIFY(f);
+    QCOMPARE(QString::fromLatin1(f->name), format);
+    const FrameListing l = f->listFrames(p);
+    QVERIFY2(l.problem.isEmpty(), qPrintable(l.problem));
+    QCOMPARE(l.frames, frames);
+    QCOMPARE(l.named(), named);
+    QCOMPARE(l.claimFrames, claimFrames);
+    if (claimFrames > 0) {
+        QCOMPARE(l.claimWidth, 5);
+        QCOMPARE(l.claimHeight, format == "HDF5" ? 6 : 4);
+        QVERIFY(!l.claimRefusal.isEmpty());
+    }
+    QCOMPARE(int(l.notes.size()), notes);
+    for (const QString &note : l.notes)
+        QVERIFY2(note.contains(p), qPrintable(note));
+    QCOMPARE(l.hasFlats, references);
+    QCOMPARE(l.hasDarks, references);
+    QCOMPARE(l.angleRangeDeg, angleRange);
+    // The reader the row makes opens every frame listed.
+    std::unique_ptr<ImgData> img = f->make();
+    img->filePath = p;
+    for (int k = 0; k < frames; ++k)
+        QVERIFY(img->open(k));
+    if (f->endListing)
+        f->endListing();
+}
+
+// An I0 or BG selector opens the average of a file's own flats or darks,
+// and frame 0 of a file that is the reference itself.
+void TestFormats::referenceFramesOfEachFormat()
+{
+    DxFixture dx;
+    const QString h5 = path("refs.h5");
+    QVERIFY(writeDx(h5, dx));
+    const ImageFormat *hdf5 = imageFormatOf(h5);
+    QVERIFY(hdf5);
+    for (const ImageRole role : {ImageRole::Flat, ImageRole::Dark}) {
+        std::unique_ptr<ImgData> img = hdf5->make();
+        img->filePath = h5;
+        QVERIFY(img->open(hdf5->frameOf(role)));
+        // The mean of the two frames of the fixture at (x, y) = (1, 2).
+        const double expected =
+            role == ImageRole::Flat ? 1000 + 1 + 4 + (1 - 2) / 2.0 : 50 + 1 + (3 - 3) / 2.0;
+        std::vector<double> row(size_t(img->width));
+        QCOMPARE(img->readRow(2, row.data())[1], expected);
+    }
+    QCOMPARE(hdf5->frameOf(ImageRole::Projection), 0);
+    for (const char *name : {"ITEX", "TIFF"})
+        for (const ImageRole role : {ImageRole::Projection, ImageRole::Flat, ImageRole::Dark})
+            QCOMPARE(imageFormatNamed(name)->frameOf(role), 0);
+}
+
+void TestFormats::dialogFiltersOnePerFormat()
+{
+    const QStringList filters = imageFileFilters();
+    QCOMPARE(filters.size(), qsizetype(imageFormats().size() + 1));
+    QCOMPARE(filters.first(), QStringLiteral("Itex File (*.img *.his)"));
+    QCOMPARE(filters.last(), QStringLiteral("Any Files (* *.*)"));
+    for (const ImageFormat &f : imageFormats())
+        QVERIFY(filters.contains(QString::fromLatin1(f.filter)));
 }
 
 void TestFormats::hdf5ReconstructsAsItex()

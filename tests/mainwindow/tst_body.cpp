@@ -577,7 +577,7 @@ void TestBody::stackAndHdf5Listed()
         return all;
     };
     const auto fileValues = [&](const QString &path) {
-        std::unique_ptr<ImgData> img(createImgData(fileType(path)));
+        std::unique_ptr<ImgData> img = makeImgData(path);
         img->filePath = path;
         return img->open(0) ? values(img.get()) : std::vector<double>();
     };
