@@ -14,7 +14,7 @@
 #include "display/fieldwidth.h"
 #include "display/numberfield.h"
 #include "display/rawdisp.h"
-#include "imagedata/imageformat.h"
+#include "imagedata/imageloader.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "mainwindow/messagewindow.h"
@@ -143,11 +143,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_ctCalc->setSinogram(m_sinogram);
 
     // 6. The loading chain: one step per turn of the event loop.
-    connect(this, &Body::askLoadNextDataFile, this, &Body::loadNextDataFile, Qt::QueuedConnection);
-    connect(this, &Body::askLoadNextMultiData, this, &Body::loadNextMultiData,
-            Qt::QueuedConnection);
-    connect(this, &Body::noticeFinishedLoadDataFiles, this, &Body::finishedLoadDataFiles,
-            Qt::QueuedConnection);
+    connectLoader();
 
     // 9. Views into their tabs.
     addImageTab(m_rawDisp, tr("Raw Image"), tr("Measured Raw Image"));
@@ -194,11 +190,10 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(m_calc, &CalcController::calcFinished, this, &Body::calcFinished);
     connect(m_calc, &CalcController::batchCalcFinished, this, &Body::batchCalcFinished);
     connect(m_calc, &CalcController::setReleased, this, [this] {
-        if (!m_selectionDeferred)
-            return;
-        m_selectionDeferred = false;
-        m_loading = false;
-        dataFilesSelected(std::exchange(m_deferredFiles, {}), m_deferredClear);
+        QStringList files;
+        bool clear = false;
+        if (m_loader->takeDeferred(&files, &clear))
+            dataFilesSelected(files, clear);
     });
     connect(m_sinogram, &Sinogram::previewRequested, this, &Body::startCorPreview);
     for (int k = 0; k < m_calc->engineCount(); ++k) {
@@ -225,7 +220,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(CTFiles, &SelectDataFiles::filesSelected, this, &Body::dataFilesSelected);
     // An emptied list empties the set, so the next files start a new one.
     connect(CTFiles, &SelectDataFiles::filesCleared, this, [this] {
-        if (!m_imgDatas->isHeld() && !m_loading)
+        if (!m_imgDatas->isHeld() && !m_loader->isLoading())
             m_imgDatas->clear();
     });
     connect(SelI0Files, &SelectDataFiles::filesSelected, this, &Body::i0FilesSelected);
@@ -531,153 +526,52 @@ void Body::dataFilesSelected(QStringList files, bool clear)
 {
     // A selection deferred for a set that has since been let go without the
     // controller's word is superseded by this one.
-    if (m_selectionDeferred && !m_imgDatas->isHeld()) {
-        m_selectionDeferred = false;
-        m_loading = false;
-        m_deferredFiles.clear();
-    }
+    if (!m_imgDatas->isHeld())
+        m_loader->dropDeferred();
     // The engines of a run read the set; it changes only between runs.
     if (m_imgDatas->isHeld()) {
         if (!m_calc->isCalculating()) {
             // A stopped run's engines are still on their slices: the files
             // load as soon as they let go, and until then count as loading.
-            m_deferredFiles = files;
-            m_deferredClear = clear;
-            m_selectionDeferred = true;
-            m_loading = true;
+            m_loader->defer(files, clear);
             return;
         }
         qWarning() << "A calculation is running, the selected files are not loaded";
         return;
     }
-    if (clear) {
-        // A new set, of the size of its own first image; the set loaded
-        // before stays until that image has opened (newSetStarted).
-        m_newSetPending = true;
-        m_refused.clear();
-        // The rest of a multi-frame file being listed belongs to the old set.
-        m_currentFrames = 0;
-    }
-    m_pendingFiles = files;
-    qDebug() << "data file selected";
-    if (m_loading) {
-        m_loadTotal = m_loadDone + int(files.size());
-        return;
-    }
-    m_loadDone = 0;
-    m_loadTotal = int(files.size());
-    m_refused.clear();
-    m_chainAdded = 0;
-    m_loading = true;
-    emit askLoadNextDataFile();
+    m_loader->select(files, clear);
 }
 
-void Body::loadNextDataFile()
+void Body::connectLoader()
 {
-    if (m_pendingFiles.isEmpty()) {
-        m_loading = false;
-        emit noticeFinishedLoadDataFiles();
-        return;
-    }
-    m_currentFile = m_pendingFiles.takeFirst();
-    ++m_loadDone;
-    showProgress(tr("Loading images %1 / %2").arg(m_loadDone).arg(m_loadTotal), m_loadDone == 1);
-    m_currentFormat = recognisedFormat(m_currentFile);
-    // A file no format reads is refused, with why, as the set opens it.
-    const FrameListing listing =
-        m_currentFormat ? m_currentFormat->listFrames(m_currentFile) : FrameListing();
-    m_currentFrames = startListing(m_currentFile, listing);
-    if (m_currentFrames < 0) {
-        m_currentFrames = 0;
-        emit askLoadNextDataFile();
-        return;
-    }
-    // A file of several frames, or one that names each, is listed frame by
-    // frame.
-    if (listing.named()) {
-        emit askLoadNextMultiData(0);
-        return;
-    }
-    if (addImage(m_currentFile, 0))
-        CTFiles->addFileName(m_currentFile);
-    emit askLoadNextDataFile();
-}
-
-void Body::loadNextMultiData(int idx)
-{
-    if (idx < 0 || idx >= m_currentFrames) {
-        if (m_currentFormat && m_currentFormat->endListing)
-            m_currentFormat->endListing();
-        emit askLoadNextDataFile();
-        return;
-    }
-    showProgress(tr("Loading images %1 / %2, frame %3 / %4")
-                     .arg(m_loadDone)
-                     .arg(m_loadTotal)
-                     .arg(idx + 1)
-                     .arg(m_currentFrames),
-                 idx == 0);
-    if (addImage(m_currentFile, idx))
-        CTFiles->addFileName(QStringLiteral("%1(%2)").arg(m_currentFile).arg(idx));
-    emit askLoadNextMultiData(idx + 1);
-}
-
-int Body::startListing(const QString &path, const FrameListing &listing)
-{
-    if (!listing.problem.isEmpty()) {
-        m_refused << listing.problem;
-        return -1;
-    }
-    if (listing.claimFrames > 0) {
-        const QString tooMuch =
-            m_imgDatas->claimProblem(path, listing.claimFrames, listing.claimWidth,
-                                     listing.claimHeight, listing.claimFrameBytes, m_newSetPending);
-        if (!tooMuch.isEmpty()) {
-            refuseListing(listing.claimRefusal + tooMuch);
-            return -1;
-        }
-    }
-    for (const QString &note : listing.notes)
-        qWarning().noquote() << note;
-    // The selectors take the file's own averages of its flats and darks.
-    if (listing.hasFlats)
-        I0ImgSel->fileSelected0(path);
-    if (listing.hasDarks)
-        BGImgSel->fileSelected0(path);
-    // The sinogram's half turn and the CoR guess follow the file's angles;
-    // the reconstruction takes each projection's own.
-    if (listing.angleRangeDeg > 0) {
-        procCtrl->setDataSetRangeDeg(listing.angleRangeDeg);
-        qDebug().noquote() << QStringLiteral("Data set range %1 degrees from the angles of")
-                                  .arg(listing.angleRangeDeg, 0, 'g', 8)
-                           << path;
-    }
-    return listing.frames;
-}
-
-void Body::refuseListing(const QString &problem)
-{
-    qWarning().noquote() << problem;
-    m_refused << problem;
-}
-
-bool Body::addImage(const QString &file, int idx)
-{
-    const bool added =
-        m_newSetPending ? m_imgDatas->addAsNewSet(file, idx) : m_imgDatas->add(file, idx);
-    if (!added) {
-        m_refused << m_imgDatas->refusal();
-        return false;
-    }
-    if (m_newSetPending)
-        newSetStarted();
-    ++m_chainAdded;
-    return true;
+    m_loader = new ImageLoader(m_imgDatas, this);
+    connect(m_loader, &ImageLoader::fileStarted, this, [this](int done, int total) {
+        showProgress(tr("Loading images %1 / %2").arg(done).arg(total), done == 1);
+    });
+    connect(m_loader, &ImageLoader::frameStarted, this,
+            [this](int done, int total, int frame, int frames) {
+                showProgress(tr("Loading images %1 / %2, frame %3 / %4")
+                                 .arg(done)
+                                 .arg(total)
+                                 .arg(frame + 1)
+                                 .arg(frames),
+                             frame == 0);
+            });
+    connect(m_loader, &ImageLoader::newSetStarted, this, &Body::newSetStarted);
+    connect(m_loader, &ImageLoader::imageListed, CTFiles, &SelectDataFiles::addFileName);
+    connect(m_loader, &ImageLoader::referencesFound, this,
+            [this](const QString &path, bool flats, bool darks) {
+                if (flats)
+                    I0ImgSel->fileSelected0(path);
+                if (darks)
+                    BGImgSel->fileSelected0(path);
+            });
+    connect(m_loader, &ImageLoader::angleRangeFound, procCtrl, &ProcCtrl::setDataSetRangeDeg);
+    connect(m_loader, &ImageLoader::finished, this, &Body::finishedLoadDataFiles);
 }
 
 void Body::newSetStarted()
 {
-    m_newSetPending = false;
     CTFiles->clearList();
     seekCtrl->setMaximum(0);
     seekCtrl->Seek->setValue(0);
@@ -688,11 +582,11 @@ void Body::newSetStarted()
 void Body::finishedLoadDataFiles()
 {
     // A newer selection is being loaded; its own end will be announced.
-    if (m_loading)
+    if (m_loader->isLoading())
         return;
     // A set of a sequential run that added nothing is not calculated, not
     // even as the images it would add to.
-    if (m_newSetPending || (m_chainAdded == 0 && m_xafsBatch->isRunning())) {
+    if (m_loader->newSetPending() || (m_loader->added() == 0 && m_xafsBatch->isRunning())) {
         newSelectionNotLoaded();
         return;
     }
@@ -745,18 +639,19 @@ void Body::newSelectionNotLoaded()
 {
     // Nothing changed: the set, its views and the values chosen for it stay,
     // and nothing announces a new set.
-    m_newSetPending = false;
+    m_loader->abandonNewSet();
     const int images = m_imgDatas->count();
     showProgress(tr("Done: %n image(s) in the set", nullptr, images), true);
-    if (m_refused.isEmpty())
+    const QStringList &refused = m_loader->refused();
+    if (refused.isEmpty())
         qWarning().noquote() << tr(
             "The new selection holds no file; the %n image(s) loaded before stay", nullptr, images);
     else
         qWarning().noquote() << tr("No file of the new selection could be loaded (%1 refused, "
                                    "first: %2); the %n image(s) loaded before stay",
                                    nullptr, images)
-                                    .arg(m_refused.size())
-                                    .arg(m_refused.first());
+                                    .arg(refused.size())
+                                    .arg(refused.first());
     if (m_checkEndAfterLoading) {
         m_checkEndAfterLoading = false;
         m_batch->setLastOk(false);
@@ -881,7 +776,7 @@ void Body::toggleCalcCt()
         stopCalcCt();
         return;
     }
-    if (m_imgDatas->count() == 0 && !m_loading) {
+    if (m_imgDatas->count() == 0 && !m_loader->isLoading()) {
         qWarning().noquote() << tr("No images are loaded: there is nothing to calculate");
         return;
     }
@@ -890,7 +785,7 @@ void Body::toggleCalcCt()
         return;
     }
     // A half-loaded set is never reconstructed.
-    if (m_loading) {
+    if (m_loader->isLoading()) {
         m_startWhenLoaded = true;
         qDebug() << "Files are loading; the calculation starts when they are loaded";
         return;
@@ -962,7 +857,7 @@ void Body::startCorPreview(int k, double step)
         qWarning().noquote() << tr("A calculation is running; \"Calc\" stops it before a preview");
         return;
     }
-    if (m_loading || m_imgDatas->count() == 0) {
+    if (m_loader->isLoading() || m_imgDatas->count() == 0) {
         qWarning().noquote() << tr("No images are loaded: there is nothing to preview");
         return;
     }
@@ -1270,7 +1165,7 @@ bool Body::runCommand(const BatchCmd &cmd, bool forBatch)
     }
     // A command that started loading is complete when the loading is, so
     // that a following calculation never sees a half-loaded set.
-    if (m_loading) {
+    if (m_loader->isLoading()) {
         if (forBatch)
             m_checkEndAfterLoading = true;
         return false;
@@ -1287,7 +1182,7 @@ void Body::startCalcByBatch()
 {
     if (m_calc->isCalculating())
         return;
-    if (m_loading) {
+    if (m_loader->isLoading()) {
         m_startWhenLoaded = true;
         return;
     }

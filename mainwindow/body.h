@@ -33,8 +33,7 @@ class CtDisp;
 class CorPreviewWindow;
 class CtView;
 class CtCalc2Ui;
-struct FrameListing;
-struct ImageFormat;
+class ImageLoader;
 class ImgDatas;
 class MessageLog;
 class MessageWindow;
@@ -62,6 +61,8 @@ public:
 
     int engineCount() const;
     ImgDatas *imgDatas() const { return m_imgDatas; }
+    // The loading chain of the image set.
+    ImageLoader *imageLoader() const { return m_loader; }
     RawDisp *rawDisp() const { return m_rawDisp; }
     Sinogram *sinogram() const { return m_sinogram; }
     CtCalc *ctCalc() const { return m_ctCalc; }
@@ -99,9 +100,6 @@ public:
     void placeWindows(const QString &placesFile = QString());
 
 signals:
-    void askLoadNextDataFile();
-    void askLoadNextMultiData(int idx);
-    void noticeFinishedLoadDataFiles();
     void finishing();
     void finishedLoadingCTFiles();
     void callBatchLoad(QString fname);
@@ -147,8 +145,6 @@ private:
 
 private slots:
     void dataFilesSelected(QStringList files, bool clear);
-    void loadNextDataFile();
-    void loadNextMultiData(int idx);
     void finishedLoadDataFiles();
     void newPosOnRawImg(double x, double y);
     void updateRawImage();
@@ -268,12 +264,8 @@ private:
     // The first image of a new selection opened: the list shows the new
     // set from now on.
     void newSetStarted();
-    // Adds image idx of the file to the set, or starts the new set with it;
-    // a refused file is remembered with why.
-    bool addImage(const QString &file, int idx);
-    // Tells a file refused before its first frame, and keeps it for the
-    // end-of-loading line.
-    void refuseListing(const QString &problem);
+    // Makes the loading chain and shows what it does.
+    void connectLoader();
     // The end of a chain in which no file of a "New" selection opened.
     void newSelectionNotLoaded();
     // The menu bar and its shortcuts (mainwindow/bodymenu.cpp).
@@ -289,18 +281,6 @@ private:
     std::unique_ptr<QFileDialog> m_setupDialog;
     bool m_setupDialogForSaving = true;
     QPen m_crossPen, m_slicePen, m_sliceRangePen, m_corPen, m_selectingPen, m_selectedPen;
-    QStringList m_pendingFiles;
-    QString m_currentFile;
-    // Frames of the current file from its header, read once when the file is
-    // taken from the queue; above 1 for a multi-frame file.
-    int m_currentFrames = 0;
-    // The format of the file being listed; null when none reads it.
-    const ImageFormat *m_currentFormat = nullptr;
-    // Starts listing a file: refuses it (-1, with why) when it claims more
-    // memory than the set may take; tells its notes, has the I0 and BG
-    // selectors take its own flats and darks, and sets the set's turn from
-    // its angles. The frames it offers otherwise.
-    int startListing(const QString &path, const FrameListing &listing);
     QList<double> m_i0Energies;
     bool m_resetRegion = true;
     bool m_resetLastSlice = true;
@@ -314,24 +294,9 @@ private:
     std::optional<double> m_loadCor;
     std::optional<double> m_loadDisplayRegion; // end e of (0, 0, e, e)
     std::optional<double> m_loadCalcRegion;
-    // A "New" selection is loading and none of its files has opened yet:
-    // the set loaded before stays until one does.
-    bool m_newSetPending = false;
-    // Files of the current loading chain the image set refused, with why.
-    QStringList m_refused;
-    // A loading chain is taking files from the queue; a new selection then
-    // only replaces the queue, so the end of loading is announced once.
-    bool m_loading = false;
     // "Calc" was pressed while files were loading: the run starts when the
     // loading has ended.
     bool m_startWhenLoaded = false;
-    // Images the current loading chain has added to the set.
-    int m_chainAdded = 0;
-    // A selection made while a stopped run's engines still held the set:
-    // loaded once they let go.
-    QStringList m_deferredFiles;
-    bool m_deferredClear = false;
-    bool m_selectionDeferred = false;
     int m_unsaved = 0; // files the saver could not write since the run began
     QDateTime m_startTime;
     QDateTime m_endTime;
@@ -346,6 +311,7 @@ private:
     ReconAlgorithm m_previewAlgorithm = ReconAlgorithm::Gridrec;
     QList<CtCalc2Ui *> m_enginePanels;
     ImgDatas *m_imgDatas = nullptr;
+    ImageLoader *m_loader = nullptr;
     CalcController *m_calc = nullptr;
     Batch *m_batch = nullptr;
     QThread *m_batchThread = nullptr;
@@ -381,9 +347,6 @@ private:
     MessageWindow *m_messageWindow = nullptr;
     qint64 m_shownAlert = 0; // serial of the message in the status line
     QElapsedTimer m_progressClock;
-    // Files taken from the queue since loading began, and all there are.
-    int m_loadDone = 0;
-    int m_loadTotal = 0;
     // Slices of the current range run, and those started so far.
     int m_runSlices = 0;
     int m_runStarted = 0;
