@@ -630,8 +630,7 @@ void Body::finishedLoadDataFiles()
     }
     if (m_startWhenLoaded) {
         m_startWhenLoaded = false;
-        if (!m_calc->isCalculating())
-            startCalcCt();
+        requestRun();
     }
 }
 
@@ -784,13 +783,40 @@ void Body::toggleCalcCt()
         stopCalcCt();
         return;
     }
+    requestRun();
+    if (m_startWhenLoaded)
+        qDebug() << "Files are loading; the calculation starts when they are loaded";
+}
+
+void Body::requestRun()
+{
+    if (m_calc->isCalculating())
+        return;
     // A half-loaded set is never reconstructed.
     if (m_loader->isLoading()) {
         m_startWhenLoaded = true;
-        qDebug() << "Files are loading; the calculation starts when they are loaded";
         return;
     }
     startCalcCt();
+}
+
+void Body::beginRun()
+{
+    m_calc->beginRun();
+    m_startTime = QDateTime::currentDateTime();
+    CalcStartT->setText(m_startTime.toString(kTimeFormat));
+    CalcEndT->setText(QStringLiteral("--"));
+    // The time of the run before is not this one's.
+    CalcSpentT->setText(QStringLiteral("--"));
+    CalcCT->setStyleSheet(kBusy);
+}
+
+void Body::resetRunProgress()
+{
+    m_stopAsked = false;
+    m_runStarted = 0;
+    m_runSlices = 0;
+    m_timeLeft.clear();
 }
 
 void Body::startCalcCt()
@@ -799,13 +825,7 @@ void Body::startCalcCt()
         refuseRun(missing);
         return;
     }
-    m_calc->beginRun();
-    m_startTime = QDateTime::currentDateTime();
-    CalcStartT->setText(m_startTime.toString(kTimeFormat));
-    CalcEndT->setText(QStringLiteral("--"));
-    // The time of the run before is not this one's.
-    CalcSpentT->setText(QStringLiteral("--"));
-    CalcCT->setStyleSheet(kBusy);
+    beginRun();
     m_ctDisp->clear();
     if (AutoSaveImage->isChecked())
         QDir().mkpath(SelectImageSaveDir->path());
@@ -821,10 +841,7 @@ void Body::startCalcCt()
         return;
     }
     const CalcConds &c = m_calc->conds();
-    m_stopAsked = false;
-    m_runStarted = 0;
-    m_runSlices = 0;
-    m_timeLeft.clear();
+    resetRunProgress();
     if (m_calc->state().calcCt2)
         ProgPerCent->setText(QStringLiteral("0 %"));
     showCalculatingPanel();
@@ -877,23 +894,14 @@ void Body::startCorPreview(int k, double step)
                 [this](ReconAlgorithm a) { m_previewAlgorithm = a; });
         placeOver(m_corPreview, this);
     }
-    m_calc->beginRun();
-    m_startTime = QDateTime::currentDateTime();
-    CalcStartT->setText(m_startTime.toString(kTimeFormat));
-    CalcEndT->setText(QStringLiteral("--"));
-    // The time of the run before is not this one's.
-    CalcSpentT->setText(QStringLiteral("--"));
-    CalcCT->setStyleSheet(kBusy);
+    beginRun();
     procCtrl->fillCalcConds(m_calc->conds());
     m_calc->state().calcCt1 = false;
     m_calc->state().calcCt2 = true;
     // Trial slices by their own choice, gridding unless told otherwise: they
     // are judged by their figures, which fine detail hardly moves.
     m_calc->conds().algorithm = m_previewAlgorithm;
-    m_stopAsked = false;
-    m_runStarted = 0;
-    m_runSlices = 0;
-    m_timeLeft.clear();
+    resetRunProgress();
     ProgPerCent->setText(QStringLiteral("0 %"));
     const CalcConds &c = m_calc->conds();
     m_corPreview->setAlgorithm(m_previewAlgorithm);
@@ -1180,11 +1188,5 @@ bool Body::runCommand(const BatchCmd &cmd, bool forBatch)
 
 void Body::startCalcByBatch()
 {
-    if (m_calc->isCalculating())
-        return;
-    if (m_loader->isLoading()) {
-        m_startWhenLoaded = true;
-        return;
-    }
-    startCalcCt();
+    requestRun();
 }

@@ -241,6 +241,14 @@ private:
     // Counts the session's failures and relays the batch's end
     // (mainwindow/bodysession.cpp).
     void connectSessionReport();
+    // The one way a run is asked for (the button, a batch, the sequential
+    // run, the end of a load that was waiting): starts it now, or once the
+    // files loading have loaded; nothing while one runs.
+    void requestRun();
+    // A run (or a preview) begins: the controller's run, its start time and
+    // the busy "Calc"; the progress of the run before is forgotten.
+    void beginRun();
+    void resetRunProgress();
     // Ends a run that cannot start, with one message; the batch's ":ifng"
     // sees it.
     void refuseRun(const QString &why);

@@ -184,10 +184,7 @@ void Body::seqExecCalculation()
     m_seqStartEnded = false;
     {
         const QScopedValueRollback<bool> starting(m_seqStarting, true);
-        if (m_loader->isLoading())
-            m_startWhenLoaded = true;
-        else if (!m_calc->isCalculating())
-            startCalcCt();
+        requestRun();
     }
     // A run that does not start never ends: the series stops here, before
     // the runner hears of an end and loads the next set.
