@@ -72,22 +72,45 @@ QString timeLeftText(qint64 spentMs, double percent)
 
 Body::Body(QWidget *parent, int engines) : QFrame(parent)
 {
-    // 1. Pens, queues, first-load flags, conditions, time stamps; the setup
-    // dialog is made when first shown.
+    // The setup dialog is made when first shown.
     m_startTime = m_endTime = QDateTime::currentDateTime();
+    makeViews();
+    setupUi(this);
+    styleWidgets();
+    connectImageSet();
+    // The loading chain: one step per turn of the event loop.
+    connectLoader();
+    addTabsAndEngines(engines);
+    connectEngines();
+    setupEngineKind();
+    connectFileSelection();
+    connectRawView();
+    connectCalculation();
+    setupInfoFrames();
+    setupBatch();
+    connectSetupDialog();
+    buildMenus();
+    connectUndo();
+    connectStatusLine();
+    runConfigurationLines();
+    // The viewer link last, as the window is complete.
+    setupSpeklaLink();
+}
 
-    // 2. Views and the image set.
+// The views and the image set, made before the widget tree that holds them.
+void Body::makeViews()
+{
     m_rawDisp = new RawDisp;
     m_sinogram = new Sinogram;
     m_ctCalc = new CtCalc;
     m_ctDisp = new CtDisp;
     m_ctView = new CtView(dataRoot());
     m_imgDatas = new ImgDatas;
+}
 
-    // 3. The widget tree.
-    setupUi(this);
-
-    // 4. Frames, colours, selectors, pens.
+// Frames, colours, selectors, pens.
+void Body::styleWidgets()
+{
     ImgsPopDocBase->setContent(ImgsTab, tr("qoRm2 Images"));
     CalcCT->setStyleSheet(kIdle);
     SeqCalc->setStyleSheet(kIdle);
@@ -125,9 +148,12 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_corPen.setDashPattern({10, 3, 4, 3});
     m_selectingPen = QPen(QColor(255, 0, 0));
     m_selectedPen = QPen(QColor(232, 255, 0));
+}
 
-    // 5. The image set stays in the GUI thread, which alone changes it; the
-    // views and, during a run, the engines read it.
+// The image set stays in the GUI thread, which alone changes it; the
+// views and, during a run, the engines read it.
+void Body::connectImageSet()
+{
     m_imgDatas->setRefSlots(I0ImgSel->heldImageSlot(), BGImgSel->heldImageSlot());
     I0ImgSel->setGuard(m_imgDatas);
     BGImgSel->setGuard(m_imgDatas);
@@ -141,11 +167,12 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_sinogram->setProcCtrl(procCtrl);
     m_sinogram->genSgmImage();
     m_ctCalc->setSinogram(m_sinogram);
+}
 
-    // 6. The loading chain: one step per turn of the event loop.
-    connectLoader();
-
-    // 9. Views into their tabs.
+// Views into their tabs; the engines, one per hardware thread unless
+// `engines` says otherwise, each in its own thread.
+void Body::addTabsAndEngines(int engines)
+{
     addImageTab(m_rawDisp, tr("Raw Image"), tr("Measured Raw Image"));
     addImageTab(m_sinogram, tr("Sinogram"), tr("Check Sinogram"));
     addImageTab(m_ctCalc, tr("CT Reconstructed Image"), tr("CT Reconstruction"));
@@ -155,8 +182,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     addImageTab(m_ctDisp, tr("CT Images"), tr("CT images"));
     addImageTab(m_ctView, tr("3D View"), tr("Reconstructed Body View"));
 
-    // 10. Engines, one per hardware thread, each in its own thread. Only the
-    // first gets a tab unless every one is asked for.
+    // Only the first engine gets a tab unless every one is asked for.
     m_calc = new CalcController(m_imgDatas, engines, this);
     const bool allEngineTabs =
         configStore()
@@ -177,8 +203,12 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
         }
         m_enginePanels << panel;
     }
+}
 
-    // 11. 80 % of the engines are used by default.
+// The controller, the engines and their panels; 80 % of the engines are
+// used by default.
+void Body::connectEngines()
+{
     m_ctCalc->setConds(&m_calc->conds());
     connect(m_calc->saver(), &DataSaver::saveFailed, this, &Body::resultNotSaved);
     connect(m_calc, &CalcController::singleEngineRequested, m_ctCalc, &CtCalc::calcCt);
@@ -206,8 +236,11 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     SaveMessage->hide();
     procCtrl->setMaxThreads(m_calc->engineCount());
     procCtrl->setThreads(int(0.8 * m_calc->engineCount()));
+}
 
-    // 12. Engine kind.
+// The engine kind: CT1 or CT2.
+void Body::setupEngineKind()
+{
     m_ctSelGroup = new QButtonGroup(this);
     m_ctSelGroup->setExclusive(true);
     m_ctSelGroup->addButton(SelectCt1);
@@ -215,8 +248,11 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     SelectCt1->setChecked(true);
     connect(m_ctSelGroup, &QButtonGroup::buttonClicked, this, &Body::changedCtSel);
     connect(procCtrl, &ProcCtrl::autoExecUpdated, this, &Body::changedAutoExec);
+}
 
-    // 13. File selection.
+// File selection.
+void Body::connectFileSelection()
+{
     connect(CTFiles, &SelectDataFiles::filesSelected, this, &Body::dataFilesSelected);
     // An emptied list empties the set, so the next files start a new one.
     connect(CTFiles, &SelectDataFiles::filesCleared, this, [this] {
@@ -225,8 +261,11 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     });
     connect(SelI0Files, &SelectDataFiles::filesSelected, this, &Body::i0FilesSelected);
     connectDataSets();
+}
 
-    // 14. The raw-image view.
+// The raw-image view.
+void Body::connectRawView()
+{
     connect(m_rawDisp, &ImgDispWPV::newPosInvY, this, &Body::newPosOnRawImg);
     connect(m_rawDisp, &ImgDispWCBar::newBar, this, &Body::updateRawImage);
     connect(m_rawDisp, &DispAWLayout::drawImage2, this, &Body::draw);
@@ -235,8 +274,11 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(m_imgDatas, &ImgDatas::imageUpdated, m_rawDisp, qOverload<>(&QWidget::update));
     for (auto signal : {&ProcCtrl::rotAxUpdated, &ProcCtrl::sliceNoUpdated, &ProcCtrl::corUpdated})
         connect(procCtrl, signal, m_rawDisp, qOverload<>(&QWidget::update));
+}
 
-    // 15. Calculation.
+// Calculation.
+void Body::connectCalculation()
+{
     connect(CalcCT, &QPushButton::clicked, this, &Body::toggleCalcCt);
     connect(m_ctCalc, &CtCalc::askToStartCalc, this, &Body::toggleCalcCt);
     connect(m_ctCalc, &CtCalcPanel::cRUpdated, this, &Body::cRUpdated);
@@ -245,8 +287,11 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(FixColorScale, &QCheckBox::toggled, this, &Body::fixColorScaleChanged);
     connect(ColorMin, &QLineEdit::editingFinished, this, &Body::fixColorScaleChanged);
     connect(ColorMax, &QLineEdit::editingFinished, this, &Body::fixColorScaleChanged);
+}
 
-    // 16. Additional information frames and the I0 panels.
+// Additional information frames and the I0 panels.
+void Body::setupInfoFrames()
+{
     connect(ShowAdditionalInfo, &QCheckBox::toggled, this, &Body::setShowAdditionalInfo);
     connect(ShowAdditionalAdditionalInfo, &QCheckBox::toggled, this,
             &Body::setShowAdditionalAdditionalInfo);
@@ -254,9 +299,12 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     setShowAdditionalAdditionalInfo(ShowAdditionalAdditionalInfo->isChecked());
     I0ofRawImage_->setTitle(tr("I0 of Raw Image"));
     I0ofI0Image_->setTitle(tr("I0 of I0 Image"));
+}
 
-    // 7. The batch engine in its own thread; commands come back to the
-    // dispatcher one at a time.
+// The batch engine in its own thread; commands come back to the
+// dispatcher one at a time.
+void Body::setupBatch()
+{
     m_commands = std::make_unique<CommandTable>();
     addWindowCommands();
     m_batch = new Batch;
@@ -272,21 +320,27 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(this, &Body::batchCalcFinished, this, &Body::callBatchCheckEnd);
     connectSessionReport();
     setupXafsBatch();
+}
 
-    // 17. The setup dialog.
+// The setup dialog.
+void Body::connectSetupDialog()
+{
     m_setupDialogForSaving = true;
     connect(SaveSetup, &QPushButton::clicked, this, &Body::showSaveSetupD);
     connect(LoadSetup, &QPushButton::clicked, this, &Body::showLoadSetupD);
+}
 
-    buildMenus();
-    connectUndo();
-
-    // The status line: progress, the latest warning, the way to the log.
+// The status line: progress, the latest warning, the way to the log.
+void Body::connectStatusLine()
+{
     ShowMessages->hide();
     connect(ShowMessages, &QPushButton::clicked, this, &Body::showMessages);
+}
 
-    // 18. Every configuration line is a command too; no batch waits for
-    // these to complete.
+// Every configuration line is a command too; no batch waits for these to
+// complete.
+void Body::runConfigurationLines()
+{
     // Most are settings without a command: only commands are taken apart.
     const ConfigStore &config = configStore();
     for (int i = 0; i < config.keptLineCount(); ++i) {
@@ -297,9 +351,6 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
         if (m_quitAsked)
             break;
     }
-
-    // The viewer link last, as the window is complete.
-    setupSpeklaLink();
 }
 
 Body::~Body()

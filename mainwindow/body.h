@@ -272,8 +272,23 @@ private:
     // The first image of a new selection opened: the list shows the new
     // set from now on.
     void newSetStarted();
+    // The constructor's wiring, in its order (mainwindow/body.cpp).
+    void makeViews();
+    void styleWidgets();
+    void connectImageSet();
     // Makes the loading chain and shows what it does.
     void connectLoader();
+    void addTabsAndEngines(int engines);
+    void connectEngines();
+    void setupEngineKind();
+    void connectFileSelection();
+    void connectRawView();
+    void connectCalculation();
+    void setupInfoFrames();
+    void setupBatch();
+    void connectSetupDialog();
+    void connectStatusLine();
+    void runConfigurationLines();
     // The end of a chain in which no file of a "New" selection opened.
     void newSelectionNotLoaded();
     // The menu bar and its shortcuts (mainwindow/bodymenu.cpp).
