@@ -1,4 +1,4 @@
-#include "automation/clustersubmit.h"
+#include "automation/slurmstatus.h"
 #include "dataselect/selectdatadir.h"
 #include "mainwindow/body.h"
 #include "tests/childprocess.h"
