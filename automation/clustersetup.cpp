@@ -6,13 +6,13 @@
 #include "automation/keywords.h"
 #include "common/textfile.h"
 #include "common/texthelpers.h"
-#include "dataselect/ctfileset.h"
-#include "dataselect/rx4metafile.h"
+#include "dataselect/dataseries.h"
 #include "recon/slicerange.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <memory>
 
 namespace {
 // Keywords a task adds itself, in its own order.
@@ -87,11 +87,11 @@ void ClusterSetup::parse(const QString &text)
         else if (is(Kw::CtRotAxIsV))
             m_rotAxV = on;
         else if (is(Kw::AddInfEngDirs) && on)
-            m_kind = EngDirs;
+            m_layout = SeriesLayout::EnergyDirs;
         else if (is(Kw::AddInfKveStandard) && on)
-            m_kind = KveStd;
+            m_layout = SeriesLayout::KveFiles;
         else if (is(Kw::AddInfRx4Standard) && on)
-            m_kind = Rx4Std;
+            m_layout = SeriesLayout::MetaFile;
         else if (is(Kw::CalcCt1)) {
             m_ct2 = !on;
             m_ct2Chosen = false;
@@ -123,43 +123,37 @@ bool listClusterDataSets(const ClusterSetup &setup, const QString &workDir,
         const QString pattern = setup.has(kw(Kw::SeqExecFilePattern))
                                     ? setup.args(kw(Kw::SeqExecFilePattern)).join(QLatin1Char(' '))
                                     : QStringLiteral("*.img");
-        switch (setup.kind()) {
-        case ClusterSetup::KveStd:
-            for (const QFileInfoList &group : groupByPrefix(listMatchingFiles(dir, pattern))) {
-                const CtFileSet set(group);
-                *sets << ClusterDataSet{set.energyText, group.first().absoluteFilePath()};
-            }
+        // The sets as the data-directory panel lists them, by the same rules.
+        std::unique_ptr<DataSeries> listed;
+        switch (setup.layout()) {
+        case SeriesLayout::KveFiles:
+            listed =
+                std::make_unique<KveFileSeries>(groupByPrefix(listMatchingFiles(dir, pattern)));
             break;
-        case ClusterSetup::EngDirs: {
-            const QStringList patterns =
-                pattern.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-            for (const QString &sub : listSubDirs(dir)) {
-                const QFileInfoList files =
-                    QDir(QDir(dir).filePath(sub)).entryInfoList(patterns, QDir::Files, QDir::Name);
-                *sets << ClusterDataSet{sub, files.isEmpty() ? QString()
-                                                             : files.first().absoluteFilePath()};
-            }
+        case SeriesLayout::EnergyDirs:
+            listed =
+                std::make_unique<EnergyDirSeries>(dir, listSubDirs(dir), seriesPatterns(pattern));
             break;
-        }
-        case ClusterSetup::Rx4Std: {
+        case SeriesLayout::MetaFile: {
             const QString meta = setup.text(kw(Kw::SeqExecMetaFile));
             if (meta.isEmpty()) {
                 *error = QStringLiteral("The setup chooses a meta file series but names no meta "
                                         "file (seq_exec_meta_file)");
                 return false;
             }
-            Rx4MetaFile file;
+            auto file = std::make_unique<MetaFileSeries>();
             QString why;
-            if (!file.read(absolutePath(workDir, meta), dir, &why)) {
+            if (!file->read(absolutePath(workDir, meta), dir, &why)) {
                 *error =
                     why.isEmpty() ? QStringLiteral("Can't open RX4 Meta File %1").arg(meta) : why;
                 return false;
             }
-            for (const Rx4MetaItem &e : file.entries())
-                *sets << ClusterDataSet{Rx4MetaFile::tagOf(e), e.imagePath};
+            listed = std::move(file);
             break;
         }
         }
+        for (int i = 0; i < listed->count(); ++i)
+            *sets << ClusterDataSet{listed->tag(i), listed->imageFile(i)};
         if (sets->isEmpty()) {
             *error = QStringLiteral("The series directory %1 holds no data set for the pattern %2")
                          .arg(dir, pattern);

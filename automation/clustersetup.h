@@ -3,6 +3,8 @@
 // Reading a setup file for a cluster run: its settings and the data sets
 // and slices it names.
 
+#include "dataselect/dataseries.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -33,8 +35,7 @@ public:
     bool flag(const QString &keyword, bool byDefault = false) const;
     int integer(const QString &keyword, int byDefault = 0) const;
 
-    enum Kind { EngDirs, KveStd, Rx4Std };
-    Kind kind() const { return m_kind; }
+    SeriesLayout layout() const { return m_layout; }
     bool rotAxisVertical() const { return m_rotAxV; }
     // The engines (CT2) calculate; the single-engine panel (CT1) saves
     // nothing. A setup saved with CT2 says "calc_ct1 0", which a fresh
@@ -45,7 +46,7 @@ public:
 private:
     QStringList m_lines, m_notes;
     QHash<QString, QStringList> m_args; // by lower-case keyword
-    Kind m_kind = KveStd;
+    SeriesLayout m_layout = SeriesLayout::KveFiles;
     bool m_rotAxV = false;
     bool m_ct2 = false;
     bool m_ct2Chosen = false; // by a "calc_ct2 1" line

@@ -231,9 +231,9 @@ void Body::saveSetup(QString fname)
 
     out << QString() << QStringLiteral("## Additional Settings for CT-XAFS") << QString();
     line(kw(Kw::AddInfShow), setupFlag(ShowAdditionalInfo->isChecked()));
-    line(kw(Kw::AddInfEngDirs), setupFlag(SelDDir->kind() == SelectDataDir::EngDirs));
-    line(kw(Kw::AddInfKveStandard), setupFlag(SelDDir->kind() == SelectDataDir::KveStd));
-    line(kw(Kw::AddInfRx4Standard), setupFlag(SelDDir->kind() == SelectDataDir::Rx4Std));
+    line(kw(Kw::AddInfEngDirs), setupFlag(SelDDir->layout() == SeriesLayout::EnergyDirs));
+    line(kw(Kw::AddInfKveStandard), setupFlag(SelDDir->layout() == SeriesLayout::KveFiles));
+    line(kw(Kw::AddInfRx4Standard), setupFlag(SelDDir->layout() == SeriesLayout::MetaFile));
     // The directory last: it lists the sets with the pattern and meta file
     // read before it.
     line(kw(Kw::SeqExecFilePattern), setupText(SelDDir->pattern()));

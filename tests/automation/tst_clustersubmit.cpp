@@ -46,6 +46,7 @@ private slots:
     void status();
     void headlessTasks_data();
     void headlessTasks();
+    void dottedSetNamesAsTheWindowNamesThem();
 
 private:
     QString series(const QString &layout);
@@ -147,7 +148,7 @@ void TestClusterSubmit::setupLines()
     QCOMPARE(s.notes().size(), 7); // six lines that run something, and what follows quit
     QCOMPARE(s.text("ct_cor"), QString("12"));
     QCOMPARE(s.text("AUTO_SAVE_DATA_NAME"), QString("a b # c"));
-    QCOMPARE(s.kind(), ClusterSetup::Rx4Std);
+    QCOMPARE(s.layout(), SeriesLayout::MetaFile);
     QVERIFY(s.rotAxisVertical());
     QVERIFY(s.usesEngines());
     QVERIFY(s.needsCt2Line());
@@ -157,7 +158,7 @@ void TestClusterSubmit::setupLines()
     QVERIFY(s.usesEngines());
     QVERIFY(!s.needsCt2Line());
     QVERIFY(!s.rotAxisVertical());
-    QCOMPARE(s.kind(), ClusterSetup::KveStd);
+    QCOMPARE(s.layout(), SeriesLayout::KveFiles);
     s.parse("calc_ct2 1\ncalc_ct1 1\n");
     QVERIFY(!s.usesEngines());
     // A fresh window calculates with CT1.
@@ -772,6 +773,54 @@ void TestClusterSubmit::headlessTasks()
     // The task writes its own set only.
     if (code == 0)
         QCOMPARE(filesUnder(out), relative(out, task.resultFiles));
+}
+
+// A set whose name holds a "." is named by its tag as the window names it
+// ("7.2keV" saves as "7_2keV"): the files a task is expected to write are
+// the files it writes.
+void TestClusterSubmit::dottedSetNamesAsTheWindowNamesThem()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString data = dir.filePath("data");
+    const QString dirs = series("dirs");
+    const QStringList names{"7.1keV", "7.12keV", "7.2keV"};
+    const QStringList subs = QDir(dirs).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(subs, (QStringList{"7100", "7120", "7200"}));
+    for (int i = 0; i < 3; ++i) {
+        const QString to = data + "/" + names[i];
+        QVERIFY(QDir().mkpath(to));
+        for (const QString &f : QDir(dirs + "/" + subs[i]).entryList(QDir::Files))
+            QVERIFY(QFile::copy(dirs + "/" + subs[i] + "/" + f, to + "/" + f));
+    }
+    for (const QString &f : QDir(dirs).entryList(QDir::Files))
+        QVERIFY(QFile::copy(dirs + "/" + f, data + "/" + f));
+    const QString out = dir.filePath("out");
+    ClusterSetup setup;
+    setup.parse(setupText("dirs", data, out));
+    ClusterOptions o;
+    o.workDir = dir.path();
+    QList<ClusterTask> tasks;
+    QString error;
+    QVERIFY2(planClusterTasks(setup, o, &tasks, &error), qPrintable(error));
+    QCOMPARE(tasks.size(), 3);
+    QCOMPARE(tasks[0].tag, QString("7_12keV")); // "7.12keV" sorts before "7.1keV"
+    QCOMPARE(tasks[2].tag, QString("7_2keV"));
+    const ClusterTask &task = tasks[2];
+    QVERIFY(task.resultFiles.first().startsWith(out + "/7_2keV/slice-7_2keV-"));
+    QFile batch(dir.filePath("task.bat"));
+    QVERIFY(batch.open(QIODevice::WriteOnly));
+    batch.write(clusterTaskBatch(setup, task, 3).toUtf8());
+    batch.close();
+    QFile config(dir.filePath("task.cfg"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("ct_threads 1\n");
+    config.close();
+    const ChildResult r =
+        runChild(QORM2_BINARY, {"-nw", "-e", "-c", "task.cfg", "-b", "task.bat", "-x"},
+                 headlessEnvironment(), dir.path(), 120000);
+    QVERIFY2(r.exited && r.exitCode == 0, r.output.right(3000).constData());
+    QCOMPARE(filesUnder(out), relative(out, task.resultFiles));
 }
 
 QTEST_GUILESS_MAIN(TestClusterSubmit)

@@ -581,21 +581,21 @@ void TestDataSets::listerDeliversNewestOnly()
     DataSetLister lister;
     QSignalSpy spy(&lister, &DataSetLister::listed);
     QVERIFY(!lister.isListing());
-    const quint64 s1 = lister.list(DataSetListing::KveStd, first.path(), "*.img");
-    const quint64 s2 = lister.list(DataSetListing::KveStd, second.path(), "*.img");
+    const quint64 s1 = lister.list(SeriesLayout::KveFiles, first.path(), "*.img");
+    const quint64 s2 = lister.list(SeriesLayout::KveFiles, second.path(), "*.img");
     QVERIFY(s2 > s1);
     QVERIFY(lister.isListing());
     QVERIFY(spy.wait());
     QVERIFY(!lister.isListing());
     // Results reach the lister in request order, so a third request's result
     // comes after anything the first could still deliver.
-    const quint64 s3 = lister.list(DataSetListing::KveStd, first.path(), "*.img");
+    const quint64 s3 = lister.list(SeriesLayout::KveFiles, first.path(), "*.img");
     QVERIFY(lister.isListing());
     QTRY_COMPARE(spy.size(), 2);
 
     const DataSetListing got = spy.at(0).at(0).value<DataSetListing>();
     QCOMPARE(got.serial, s2);
-    QCOMPARE(got.kind, DataSetListing::KveStd);
+    QCOMPARE(got.layout, SeriesLayout::KveFiles);
     QCOMPARE(got.dir, second.path());
     QCOMPARE(got.pattern, "*.img");
     QCOMPARE(got.groups.size(), 2);
@@ -615,11 +615,11 @@ void TestDataSets::listerSubDirs()
         QVERIFY(QDir(dir.path()).mkdir(name));
     DataSetLister lister;
     QSignalSpy spy(&lister, &DataSetLister::listed);
-    const quint64 serial = lister.list(DataSetListing::EngDirs, dir.path(), "*.img *.his");
+    const quint64 serial = lister.list(SeriesLayout::EnergyDirs, dir.path(), "*.img *.his");
     QVERIFY(spy.wait());
     const DataSetListing got = spy.at(0).at(0).value<DataSetListing>();
     QCOMPARE(got.serial, serial);
-    QCOMPARE(got.kind, DataSetListing::EngDirs);
+    QCOMPARE(got.layout, SeriesLayout::EnergyDirs);
     QCOMPARE(got.subDirs, (QStringList{"10000", "7000", "7100"}));
     QVERIFY(got.groups.isEmpty());
 }
@@ -632,7 +632,7 @@ void TestDataSets::listerDestroyedWhileListing()
     auto lister = std::make_unique<DataSetLister>();
     QSignalSpy spy(lister.get(), &DataSetLister::listed);
     for (int i = 0; i < 4; ++i)
-        lister->list(DataSetListing::KveStd, dir.path(), "*.img");
+        lister->list(SeriesLayout::KveFiles, dir.path(), "*.img");
     lister.reset();
     // Whatever the worker finished is dropped with the lister.
     QCoreApplication::processEvents();

@@ -197,7 +197,7 @@ void TestSetupFile::roundTrip()
     // "add_inf_show" shows the frame itself; the box stays as it was.
     QVERIFY(!child<QFrame>(b, "AdditionalInfo")->isHidden());
     auto *sets = child<SelectDataDir>(b, "SelDDir");
-    QCOMPARE(sets->kind(), SelectDataDir::EngDirs);
+    QCOMPARE(sets->layout(), SeriesLayout::EnergyDirs);
     QCOMPARE(sets->pattern(), QString("*.his *.img"));
     QCOMPARE(sets->dirName(), m_dir.filePath("series dir"));
     // The directory is listed again, with the pattern read before it.
