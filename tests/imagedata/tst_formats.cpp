@@ -14,6 +14,7 @@
 #include "recon/reconstruct.h"
 #include "recon/savingrecords.h"
 #include "recon/slicekernel.h"
+#include "tests/truthslice.h"
 #include "tools/ctdatagen.h"
 #include "view3d/slicedata.h"
 
@@ -759,26 +760,10 @@ void TestFormats::unevenThetaUsedAndReported()
         CalcRegion region;
         if (!reconstructSlice(set, conds, SliceRequest{true, c, 1}, h, fbp, region, 1))
             return 1e300;
-        // The result is twice the attenuation per pixel (the kernel's
-        // scale); compared where the truth is flat over 3 x 3 pixels, as a
-        // band-limited slice cannot follow a step.
         if (fbp.n() != grid)
             return 1e300;
-        const auto t = [&](int x, int z) { return truth[z * grid + x]; };
-        double num = 0, den = 0;
-        for (int z = 1; z + 1 < grid; ++z)
-            for (int x = 1; x + 1 < grid; ++x) {
-                bool flat = std::hypot(x - grid / 2.0, z - grid / 2.0) < grid / 2.0 - 2;
-                for (int dz = -1; dz <= 1 && flat; ++dz)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        flat = flat && t(x + dx, z + dz) == t(x, z);
-                if (!flat)
-                    continue;
-                const double r = fbp.method().result()[size_t(z) * grid + size_t(x)] / 2;
-                num += (r - t(x, z)) * (r - t(x, z));
-                den += t(x, z) * t(x, z);
-            }
-        return den > 0 ? std::sqrt(num / den) : 1e300;
+        const SliceError e = errorAgainstTruth(fbp.method().result(), truth, grid);
+        return e.compared > 0 ? e.relative : 1e300;
     };
     // The rows take the file's angles, in radians.
     {
