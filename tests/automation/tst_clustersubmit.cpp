@@ -2,6 +2,7 @@
 #include "automation/setuptext.h"
 #include "tests/childprocess.h"
 #include "tests/filetree.h"
+#include "tests/fixturefile.h"
 #include "tests/headless.h"
 #include "tools/ctdatagen.h"
 
@@ -661,20 +662,16 @@ void TestClusterSubmit::status()
         run.tasks << t;
     }
     run.jobs << ClusterRun::Job{"50", {1, 2, 3, 4, 5}};
-    const auto write = [&](const QString &name, const QByteArray &bytes) {
-        QFile f(dir.filePath(name));
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
     // 1: done. 2: one file missing. 3: running. 4: all files, but failed.
     // 5: gone without a record, files there. 6: never submitted.
     for (const char *name : {"r1a.dat", "r1b.dat", "r2a.dat", "r4a.dat", "r4b.dat", "r5a.dat",
                              "r5b.dat", "r6a.dat", "r6b.dat"})
-        QVERIFY(write(name, "x\n"));
-    QVERIFY(write("r2b.dat", "")); // empty: no result
-    QVERIFY(write("task-1.exit", "50 0\n"));
-    QVERIFY(write("task-2.exit", "50 0\n"));
-    QVERIFY(write("task-4.exit", "50 4\n"));
-    QVERIFY(write("task-5.exit", "49 0\n")); // of an older job
+        QVERIFY(writeFixtureFile(dir.filePath(name), "x\n"));
+    QVERIFY(writeFixtureFile(dir.filePath("r2b.dat"), "")); // empty: no result
+    QVERIFY(writeFixtureFile(dir.filePath("task-1.exit"), "50 0\n"));
+    QVERIFY(writeFixtureFile(dir.filePath("task-2.exit"), "50 0\n"));
+    QVERIFY(writeFixtureFile(dir.filePath("task-4.exit"), "50 4\n"));
+    QVERIFY(writeFixtureFile(dir.filePath("task-5.exit"), "49 0\n")); // of an older job
     // A FIFO in place of a record is no record, and does not block.
     QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("task-6.exit")).constData(), 0600) == 0);
     const QHash<QString, QHash<int, QString>> live{{"50", {{3, "RUNNING"}}}};
@@ -740,12 +737,8 @@ void TestClusterSubmit::headlessTasks()
     QString error;
     QVERIFY2(planClusterTasks(setup, o, &tasks, &error), qPrintable(error));
     const ClusterTask &task = tasks[2];
-    const auto write = [&](const QString &path, const QByteArray &bytes) {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
-    QVERIFY(write(dir.filePath("task.bat"), clusterTaskBatch(setup, task, 3).toUtf8()));
-    QVERIFY(write(dir.filePath("task.cfg"), "ct_threads 1\n"));
+    QVERIFY(writeFixtureFile(dir.filePath("task.bat"), clusterTaskBatch(setup, task, 3).toUtf8()));
+    QVERIFY(writeFixtureFile(dir.filePath("task.cfg"), "ct_threads 1\n"));
     const QStringList set3 = QDir(data).entryList({"sample-7_2keV-*.img"}, QDir::Files);
     QCOMPARE(set3.size(), 40);
     if (damage == "set gone")
@@ -755,7 +748,7 @@ void TestClusterSubmit::headlessTasks()
         for (const QString &f : set3)
             QVERIFY(QFile::resize(data + "/" + f, 0));
     if (damage == "folder a file")
-        QVERIFY(write(out, "not a folder\n"));
+        QVERIFY(writeFixtureFile(out, "not a folder\n"));
 
     const ChildResult r =
         runChild(QORM2_BINARY, {"-nw", "-e", "-c", "task.cfg", "-b", "task.bat", "-x"},
@@ -808,14 +801,8 @@ void TestClusterSubmit::dottedSetNamesAsTheWindowNamesThem()
     QCOMPARE(tasks[2].tag, QString("7_2keV"));
     const ClusterTask &task = tasks[2];
     QVERIFY(task.resultFiles.first().startsWith(out + "/7_2keV/slice-7_2keV-"));
-    QFile batch(dir.filePath("task.bat"));
-    QVERIFY(batch.open(QIODevice::WriteOnly));
-    batch.write(clusterTaskBatch(setup, task, 3).toUtf8());
-    batch.close();
-    QFile config(dir.filePath("task.cfg"));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("ct_threads 1\n");
-    config.close();
+    QVERIFY(writeFixtureFile(dir.filePath("task.bat"), clusterTaskBatch(setup, task, 3).toUtf8()));
+    QVERIFY(writeFixtureFile(dir.filePath("task.cfg"), "ct_threads 1\n"));
     const ChildResult r =
         runChild(QORM2_BINARY, {"-nw", "-e", "-c", "task.cfg", "-b", "task.bat", "-x"},
                  headlessEnvironment(), dir.path(), 120000);

@@ -14,6 +14,7 @@
 #include "recon/reconstruct.h"
 #include "recon/savingrecords.h"
 #include "recon/slicekernel.h"
+#include "tests/numeric.h"
 #include "tests/truthslice.h"
 #include "tools/ctdatagen.h"
 #include "view3d/slicedata.h"
@@ -1192,7 +1193,7 @@ void TestFormats::floatTiffSliceEqualsDataFile()
         const double fromDat = item[2].toDouble();
         const double v = page[size_t(z - 2)][size_t(x - 5)];
         // The data file keeps 6 digits, the page a float's 24 bits.
-        QVERIFY2(std::abs(v - fromDat) <= 1e-5 * std::max(1.0, std::abs(fromDat)),
+        QVERIFY2(near(v, fromDat, 1e-5, 1e-5),
                  qPrintable(QStringLiteral("%1 %2: %3 %4").arg(x).arg(z).arg(v).arg(fromDat)));
         // And both are the value itself, cut and offset.
         const double b = x < n && z < n ? result[size_t(z) * n + x] : 0.0;

@@ -3,9 +3,11 @@
 #include "recon/savingrecords.h"
 
 #include "tests/childprocess.h"
+#include "tests/fixturefile.h"
 #include "tests/generatedset.h"
 #include "tests/headless.h"
 #include "tests/messagecatcher.h"
+#include "tests/numeric.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -30,14 +32,6 @@
 #include <random>
 
 namespace {
-
-// Relative and absolute tolerance; NaN equals NaN.
-bool near(double a, double b, double rel = 1e-12, double abs = 1e-12)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return std::fabs(a - b) <= abs + rel * std::max(std::fabs(a), std::fabs(b));
-}
 
 // A CT data file as the program writes it; x1 and y1 are the inclusive
 // ends written in the header.
@@ -82,9 +76,7 @@ QImage greyImage(int w, int h, const QList<int> &values)
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
+    writeFixtureFile(path, bytes);
     return path;
 }
 
