@@ -17,7 +17,7 @@ const std::vector<ImageFormat> kImageFormats = {
     {"TIFF", QT_TRANSLATE_NOOP("ImageFormat", "Tiff File (*.tif *.tiff)"), isTiffFile,
      listTiffFrames, makeReader<ImgDataTiff>, nullptr, 0, 0},
     {"HDF5", QT_TRANSLATE_NOOP("ImageFormat", "HDF5 File (*.h5 *.hdf5)"), isHdf5File,
-     listHdf5Frames, makeReader<ImgDataH5>, releaseDxFile, ImgDataH5::kWhiteFrame,
+     listHdf5Frames, makeReader<ImgDataH5>, releaseDataExchangeFile, ImgDataH5::kWhiteFrame,
      ImgDataH5::kDarkFrame},
 };
 

@@ -239,7 +239,7 @@ py::dict readDataExchange(const py::object &pathObj)
 {
     const QString path = pathText(pathObj);
     MessageCapture capture;
-    DxInfo info;
+    DataExchangeInfo info;
     {
         py::gil_scoped_release release;
         info = probeDataExchange(path);
@@ -250,7 +250,7 @@ py::dict readDataExchange(const py::object &pathObj)
     py::array projections(dtypeOf(info.kind), {py::ssize_t(info.projections),
                                                py::ssize_t(info.height), py::ssize_t(info.width)});
     auto *target = static_cast<char *>(projections.mutable_data());
-    const auto reference = [&](bool white, int frames) -> py::object {
+    const auto reference = [&](ImageRole role, int frames) -> py::object {
         if (frames <= 0)
             return py::none();
         std::vector<double> mean;
@@ -258,7 +258,7 @@ py::dict readDataExchange(const py::object &pathObj)
         bool ok = false;
         {
             py::gil_scoped_release release;
-            ok = readDxReferenceAverage(path, info, white, mean, &why);
+            ok = readDataExchangeReferenceAverage(path, info, role, mean, &why);
         }
         if (!ok)
             fileError(path, why);
@@ -271,7 +271,8 @@ py::dict readDataExchange(const py::object &pathObj)
         QByteArray frame;
         for (int k = 0; k < info.projections; ++k) {
             QString why;
-            if (!readDxProjection(path, info, k, frame, &why) || frame.size() != frameBytes)
+            if (!readDataExchangeProjection(path, info, k, frame, &why)
+                || frame.size() != frameBytes)
                 fileError(path,
                           why.isEmpty()
                               ? QStringLiteral("HDF5 projection %1 not read : %2").arg(k).arg(path)
@@ -281,8 +282,8 @@ py::dict readDataExchange(const py::object &pathObj)
     }
     py::dict d;
     d["projections"] = projections;
-    d["flats"] = reference(true, info.whiteFrames);
-    d["darks"] = reference(false, info.darkFrames);
+    d["flats"] = reference(ImageRole::Flat, info.whiteFrames);
+    d["darks"] = reference(ImageRole::Dark, info.darkFrames);
     if (info.thetaDeg.empty()) {
         d["theta"] = py::none();
     } else {
@@ -290,7 +291,7 @@ py::dict readDataExchange(const py::object &pathObj)
         std::copy(info.thetaDeg.begin(), info.thetaDeg.end(), theta.mutable_data());
         d["theta"] = theta;
     }
-    for (const QString &note : dxListingNotes(info, path))
+    for (const QString &note : dataExchangeListingNotes(info, path))
         qWarning().noquote() << note;
     warnAll(capture);
     return d;

@@ -181,7 +181,7 @@ bool writeOtherFormats(const CtGenOptions &o, int energyIndex, const QString &di
                                  : metaI0FileName(o, energyIndex));
         const QString bgPath = QDir(o.outDir).filePath(QStringLiteral("BG-0001.img"));
         FrameRows refs;
-        DxWriteSpec layout;
+        DataExchangeWriteSpec layout;
         layout.projections = o.projections;
         layout.width = o.width;
         layout.height = o.height;

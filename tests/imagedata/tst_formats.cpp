@@ -39,7 +39,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 // An HDF5 file written with the library's C API alone.
-struct DxFixture
+struct DataExchangeFixture
 {
     int projections = 3;
     int height = 6;
@@ -86,7 +86,7 @@ bool writeStack(hid_t group, const char *name, hid_t type, int frames, int heigh
     return ok;
 }
 
-bool writeDx(const QString &path, const DxFixture &f)
+bool writeDataExchangeFixture(const QString &path, const DataExchangeFixture &f)
 {
     const hid_t file =
         H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
@@ -467,7 +467,7 @@ void TestFormats::hdf5Projections()
 {
     QFETCH(int, type);
     QFETCH(bool, chunked);
-    DxFixture f;
+    DataExchangeFixture f;
     f.chunked = chunked;
     f.type = std::vector<hid_t>{H5T_STD_U16LE, H5T_IEEE_F32BE, H5T_STD_I32LE,
                                 H5T_STD_U8LE}[size_t(type)];
@@ -480,9 +480,9 @@ void TestFormats::hdf5Projections()
     }
     f.theta = {0, 60, 120};
     const QString p = path(QStringLiteral("proj-%1.h5").arg(type));
-    QVERIFY(writeDx(p, f));
+    QVERIFY(writeDataExchangeFixture(p, f));
     QCOMPARE(imageFormatOf(p), imageFormatNamed("HDF5"));
-    const DxInfo info = probeDataExchange(p);
+    const DataExchangeInfo info = probeDataExchange(p);
     QVERIFY2(info.ok, qPrintable(info.problem));
     QCOMPARE(info.projections, 3);
     QCOMPARE(info.width, 5);
@@ -527,13 +527,13 @@ void TestFormats::eachFormatListsItsFrames_data()
     TiffLayout stack;
     stack.pages = 3;
     QVERIFY(writeTiff(path("stack.tif"), stack));
-    DxFixture dx;
+    DataExchangeFixture dx;
     dx.theta = {0, 60, 120};
-    QVERIFY(writeDx(path("three.h5"), dx));
-    DxFixture bare;
+    QVERIFY(writeDataExchangeFixture(path("three.h5"), dx));
+    DataExchangeFixture bare;
     bare.whiteFrames = bare.darkFrames = 0;
     bare.projections = 1;
-    QVERIFY(writeDx(path("bare.h5"), bare));
+    QVERIFY(writeDataExchangeFixture(path("bare.h5"), bare));
 
     QTest::newRow("ITEX image") << "one.img"
                                 << "ITEX" << 1 << false << 0 << 0 << false << 0.0;
@@ -594,9 +594,9 @@ void TestFormats::eachFormatListsItsFrames()
 // and frame 0 of a file that is the reference itself.
 void TestFormats::referenceFramesOfEachFormat()
 {
-    DxFixture dx;
+    DataExchangeFixture dx;
     const QString h5 = path("refs.h5");
-    QVERIFY(writeDx(h5, dx));
+    QVERIFY(writeDataExchangeFixture(h5, dx));
     const ImageFormat *hdf5 = imageFormatOf(h5);
     QVERIFY(hdf5);
     for (const ImageRole role : {ImageRole::Flat, ImageRole::Dark}) {
@@ -647,7 +647,7 @@ void TestFormats::hdf5ReconstructsAsItex()
         frames.push_back(opened(d.filePath(projectionFileName(o, 7.112, k)), 0));
     const auto i0 = opened(i0Path, 0), bg = opened(bgPath, 0);
     QVERIFY(i0 && bg);
-    DxFixture f;
+    DataExchangeFixture f;
     f.projections = o.projections;
     f.width = o.width;
     f.height = o.height;
@@ -657,7 +657,7 @@ void TestFormats::hdf5ReconstructsAsItex()
     for (int k = 0; k < o.projections; ++k)
         f.theta.push_back(k * 180.0 / o.projections);
     const QString h5 = d.filePath("set.h5");
-    QVERIFY(writeDx(h5, f));
+    QVERIFY(writeDataExchangeFixture(h5, f));
 
     ImgData *i0Slot = i0.get(), *bgSlot = bg.get();
     ImgDatas itex(&i0Slot, &bgSlot);
@@ -705,7 +705,7 @@ void TestFormats::unevenThetaUsedAndReported()
     ph.parts = {Ellipsoid{0, 0, 0, 25, 5, 16, 0.2, 0.03, 0},
                 Ellipsoid{12, 0, 6, 4, 5, 9, 0.4, 0.2, 0},
                 Ellipsoid{-11, 0, -8, 7, 5, 3, 0, 0.15, 0}};
-    DxFixture f;
+    DataExchangeFixture f;
     f.projections = n;
     f.width = nu;
     f.height = nv;
@@ -719,13 +719,13 @@ void TestFormats::unevenThetaUsedAndReported()
     f.data = [&](int k, int x, int y) { return std::exp(-proj[size_t(k)][size_t(y) * nu + x]); };
     f.whiteFrames = f.darkFrames = 0;
     const QString uneven = path("uneven.h5");
-    QVERIFY(writeDx(uneven, f));
-    DxFixture even = f;
+    QVERIFY(writeDataExchangeFixture(uneven, f));
+    DataExchangeFixture even = f;
     even.theta.clear();
     const QString plain = path("no-theta.h5");
-    QVERIFY(writeDx(plain, even));
+    QVERIFY(writeDataExchangeFixture(plain, even));
 
-    const DxInfo info = probeDataExchange(uneven);
+    const DataExchangeInfo info = probeDataExchange(uneven);
     QVERIFY(info.ok);
     // The largest departure from the even step of the first to the last
     // angle, computed here from the angles themselves.
@@ -739,12 +739,14 @@ void TestFormats::unevenThetaUsedAndReported()
             worstAt = k;
         }
     }
-    const QStringList notes = dxListingNotes(info, uneven);
+    const QStringList notes = dataExchangeListingNotes(info, uneven);
     const QString told = notes.filter("not evenly spread").value(0);
     QVERIFY2(told.contains(QStringLiteral("angle %1 ").arg(worstAt)), qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("is %1 degrees").arg(worst, 0, 'g', 4)),
              qPrintable(told));
-    QVERIFY(dxListingNotes(probeDataExchange(plain), plain).filter("/exchange/theta").size() == 1);
+    QVERIFY(
+        dataExchangeListingNotes(probeDataExchange(plain), plain).filter("/exchange/theta").size()
+        == 1);
 
     QList<double> truth;
     const int grid = ph.trueSlice(1, nu, nv, c, 0, truth);
@@ -826,7 +828,7 @@ void TestFormats::wrongLayoutRefused()
     H5Gclose(g);
     H5Fclose(file);
 
-    const DxInfo info = probeDataExchange(p);
+    const DataExchangeInfo info = probeDataExchange(p);
     QVERIFY(!info.ok);
     const QString expected =
         QStringLiteral(
@@ -866,7 +868,7 @@ void TestFormats::lyingSizeRefused()
         path(QStringLiteral("lying-%1.h5").arg(QTest::currentDataTag()).replace(' ', '-'));
     QVERIFY(writeClaim(p, "data", std::vector<hsize_t>(dims.begin(), dims.end())));
     QVERIFY(QFileInfo(p).size() < 1 << 20);
-    const DxInfo info = probeDataExchange(p);
+    const DataExchangeInfo info = probeDataExchange(p);
     QVERIFY(!info.ok);
     QVERIFY2(info.problem.startsWith(message), qPrintable(info.problem));
     QVERIFY(info.problem.endsWith(" : " + p));
@@ -918,7 +920,7 @@ void TestFormats::outsideDataAndBombsRefused()
     QVERIFY(QFileInfo(p).size() < 64 << 10);
     // A blocked open fails the run here rather than hanging it.
     ::alarm(60);
-    const DxInfo info = probeDataExchange(p);
+    const DataExchangeInfo info = probeDataExchange(p);
     ImgDataH5 img;
     img.filePath = p;
     if (!found.isEmpty())
@@ -961,11 +963,11 @@ void TestFormats::manyFlatsAveragedWithinBound()
     H5Pclose(dcpl);
     H5Sclose(space);
     H5Fclose(file);
-    const DxInfo info = probeDataExchange(p);
+    const DataExchangeInfo info = probeDataExchange(p);
     QVERIFY2(info.ok, qPrintable(info.problem));
     QCOMPARE(info.whiteFrames, 2049);
     QCOMPARE(info.whiteUsed, 512);
-    QCOMPARE(dxListingNotes(info, p)
+    QCOMPARE(dataExchangeListingNotes(info, p)
                  .filter("The flats (/exchange/data_white) are averaged over their first 512 of "
                          "2049 frames (at most 256 MiB are read) : "
                          + p)
@@ -988,11 +990,11 @@ void TestFormats::setMemoryBounded()
     const int frames = 40, side = 128;
     const QString p = path(hdf5 ? QStringLiteral("budget.h5") : QStringLiteral("budget.tif"));
     if (hdf5) {
-        DxFixture f;
+        DataExchangeFixture f;
         f.projections = frames;
         f.height = f.width = side;
         f.whiteFrames = f.darkFrames = 0;
-        QVERIFY(writeDx(p, f));
+        QVERIFY(writeDataExchangeFixture(p, f));
     } else {
         TiffLayout l;
         l.width = l.height = side;
@@ -1086,8 +1088,8 @@ void TestFormats::probedInAChildFirst()
     QFETCH(QString, problem);
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
     const QString p = path(tag + ".h5");
-    DxFixture f;
-    QVERIFY(writeDx(p, f));
+    DataExchangeFixture f;
+    QVERIFY(writeDataExchangeFixture(p, f));
     QString program = QStringLiteral(QORM2_H5PROBE);
     const QString runs = path(tag + ".runs");
     if (!script.isEmpty()) {
@@ -1099,8 +1101,8 @@ void TestFormats::probedInAChildFirst()
         QVERIFY(sh.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
     }
     setHdf5ProbeProgram(program, 500);
-    const DxInfo first = probeDataExchange(p);
-    const DxInfo second = probeDataExchange(p);
+    const DataExchangeInfo first = probeDataExchange(p);
+    const DataExchangeInfo second = probeDataExchange(p);
     ImgDatas set;
     if (!problem.isEmpty()) {
         QTest::ignoreMessage(QtWarningMsg, qPrintable(first.problem));
