@@ -950,7 +950,7 @@ void Body::startCorPreview(int k, double step)
     m_calc->state().calcCt1 = false;
     m_calc->state().calcCt2 = true;
     // Trial slices by their own choice, gridding unless told otherwise: they
-    // are judged by their figures, which fine detail hardly moves.
+    // are judged by their variation, which fine detail hardly moves.
     m_calc->conds().algorithm = m_previewAlgorithm;
     resetRunProgress();
     ProgPerCent->setText(QStringLiteral("0 %"));
