@@ -189,7 +189,7 @@ void Body::saveSetup(QString fname)
     line(kw(Kw::CtSliceTo), QString::number(procCtrl->sliceTo()));
     line(kw(Kw::CtSliceStep), QString::number(procCtrl->sliceStep()));
     line(kw(Kw::CtThreads), QString::number(procCtrl->threads()));
-    line(kw(Kw::CtFilter), filterWindowName(procCtrl->filterWindow()));
+    line(kw(Kw::CtFilter), rampFilterName(procCtrl->rampFilter()));
     line(kw(Kw::CtAlgorithm), reconAlgorithmName(procCtrl->algorithm()));
     {
         const RingRemoval r = procCtrl->ringRemoval();

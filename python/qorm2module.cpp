@@ -484,8 +484,7 @@ py::array_t<double> reconstruct(const py::object &sinogramObj, double cor, const
                                 const py::object &ringStrength, int threads)
 {
     ReconParams params;
-    params.filterWindow =
-        namedOf("filter", filter, kFilterWindows, filterWindowFromName, filterWindowName);
+    params.rampFilter = namedOf("filter", filter, kRampFilters, rampFilterFromName, rampFilterName);
     params.algorithm = namedOf(
         "algorithm", algorithm, kReconAlgorithms,
         [](const QString &w, bool *ok) { return reconAlgorithmFromName(w, ok); },
@@ -563,7 +562,7 @@ PYBIND11_MODULE(qorm2, m)
             l.append(name(each).toStdString());
         return py::tuple(l);
     };
-    m.attr("filters") = names(kFilterWindows, filterWindowName);
+    m.attr("filters") = names(kRampFilters, rampFilterName);
     m.attr("ring_methods") = names(kRingMethods, ringMethodName);
     m.attr("algorithms") = names(kReconAlgorithms, reconAlgorithmName);
 

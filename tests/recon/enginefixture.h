@@ -133,10 +133,10 @@ struct Bench
 
 // The plain reconstruction of a whole slice, axis vertical.
 inline std::vector<double> reconstruct(const ImgDatas &set, double cor, int slice, double range,
-                                       int n0, FilterWindow window = FilterWindow::Ramp)
+                                       int n0, RampFilter window = RampFilter::Ramp)
 {
     CalcConds conds;
-    conds.filterWindow = window;
+    conds.rampFilter = window;
     conds.dataSetRange = range;
     conds.dataSetImages = n0;
     HSgm h;

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QThread>
 
-Q_DECLARE_METATYPE(FilterWindow)
+Q_DECLARE_METATYPE(RampFilter)
 
 #include <cmath>
 #include <cstdio>
@@ -48,11 +48,11 @@ void TestCtCalc2::accuracy_data()
     QTest::addColumn<int>("projections");
     QTest::addColumn<int>("range");
     QTest::addColumn<double>("maxRmse");
-    QTest::addColumn<FilterWindow>("window");
-    QTest::newRow("256, 360 over 180") << 256 << 360 << 180 << 0.03 << FilterWindow::Ramp;
-    QTest::newRow("256, 360 over 360") << 256 << 360 << 360 << 0.03 << FilterWindow::Ramp;
-    QTest::newRow("512, 720 over 180") << 512 << 720 << 180 << 0.03 << FilterWindow::Ramp;
-    QTest::newRow("256, 360 over 180, Hann") << 256 << 360 << 180 << 0.03 << FilterWindow::Hann;
+    QTest::addColumn<RampFilter>("window");
+    QTest::newRow("256, 360 over 180") << 256 << 360 << 180 << 0.03 << RampFilter::Ramp;
+    QTest::newRow("256, 360 over 360") << 256 << 360 << 360 << 0.03 << RampFilter::Ramp;
+    QTest::newRow("512, 720 over 180") << 512 << 720 << 180 << 0.03 << RampFilter::Ramp;
+    QTest::newRow("256, 360 over 180, Hann") << 256 << 360 << 180 << 0.03 << RampFilter::Hann;
 }
 
 void TestCtCalc2::accuracy()
@@ -61,11 +61,11 @@ void TestCtCalc2::accuracy()
     QFETCH(int, projections);
     QFETCH(int, range);
     QFETCH(double, maxRmse);
-    QFETCH(FilterWindow, window);
+    QFETCH(RampFilter, window);
     Phantom p(nu, projections, range, 0);
     QVERIFY(p.ok);
     Bench b(&p.set, projections, range);
-    b.conds.filterWindow = window;
+    b.conds.rampFilter = window;
     const double cor = p.axis();
     QVERIFY(b.run(cor, p.slice));
     const int n = b.engine->n();

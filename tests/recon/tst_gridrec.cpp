@@ -297,13 +297,13 @@ void TestGridRec::generatedSets_data()
     QTest::addColumn<bool>("vertical");
     QTest::addColumn<int>("range");
     QTest::addColumn<double>("corOffset");
-    QTest::addColumn<FilterWindow>("window");
+    QTest::addColumn<RampFilter>("window");
 
-    QTest::newRow("vertical axis, 180") << true << 180 << 0.0 << FilterWindow::Ramp;
-    QTest::newRow("vertical axis, 360, offset CoR") << true << 360 << 7.5 << FilterWindow::Ramp;
+    QTest::newRow("vertical axis, 180") << true << 180 << 0.0 << RampFilter::Ramp;
+    QTest::newRow("vertical axis, 360, offset CoR") << true << 360 << 7.5 << RampFilter::Ramp;
     QTest::newRow("horizontal axis, 180, offset CoR")
-        << false << 180 << -4.0 << FilterWindow::SheppLogan;
-    QTest::newRow("horizontal axis, 360") << false << 360 << 0.0 << FilterWindow::Hann;
+        << false << 180 << -4.0 << RampFilter::SheppLogan;
+    QTest::newRow("horizontal axis, 360") << false << 360 << 0.0 << RampFilter::Hann;
 }
 
 // The whole chain (sinogram, filter, method) on generated data, both
@@ -313,7 +313,7 @@ void TestGridRec::generatedSets()
     QFETCH(bool, vertical);
     QFETCH(int, range);
     QFETCH(double, corOffset);
-    QFETCH(FilterWindow, window);
+    QFETCH(RampFilter, window);
     const int projections = range == 360 ? 360 : 180;
     GeneratedSet g(vertical, 151, projections, range, corOffset);
     QVERIFY(g.ok);
@@ -324,7 +324,7 @@ void TestGridRec::generatedSets()
     c.dataSetImages = projections;
     c.dataSetRange = range;
     c.usingImages = projections;
-    c.filterWindow = window;
+    c.rampFilter = window;
     const auto run = [&](ReconAlgorithm a) {
         c.algorithm = a;
         HSgm h;

@@ -84,7 +84,7 @@ void TestReconApi::sameAsEngines()
     QCOMPARE(cor, std::floor(cor));
     ReconParams params;
     bool ok = false;
-    params.filterWindow = filterWindowFromName(filter, &ok);
+    params.rampFilter = rampFilterFromName(filter, &ok);
     QVERIFY(ok);
     params.ringRemoval = {ringMethodFromName(rings, &ok), 0};
     QVERIFY(ok);
