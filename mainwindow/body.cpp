@@ -669,8 +669,8 @@ void Body::finishedLoadDataFiles()
     updateRawImage();
     m_sinogram->genSgmImage();
     if (m_resetRegion || !keep) {
-        setLoadRegion(true, d.regionEnd);
-        setLoadRegion(false, d.regionEnd);
+        setLoadRegion(PanelRegion::Shown, d.regionEnd);
+        setLoadRegion(PanelRegion::Calculated, d.regionEnd);
         m_loadDisplayRegion = m_loadCalcRegion = d.regionEnd;
         m_resetRegion = false;
     }
@@ -716,8 +716,9 @@ void Body::newSelectionNotLoaded()
         seqSetNotLoaded();
 }
 
-void Body::setLoadRegion(bool display, double end)
+void Body::setLoadRegion(PanelRegion region, double end)
 {
+    const bool display = region == PanelRegion::Shown;
     for (CtCalcPanel *panel : calcPanels()) {
         if (display)
             panel->setDR(0, 0, end, end);
@@ -726,8 +727,9 @@ void Body::setLoadRegion(bool display, double end)
     }
 }
 
-bool Body::regionIs(bool display, double end) const
+bool Body::regionIs(PanelRegion region, double end) const
 {
+    const bool display = region == PanelRegion::Shown;
     const QList<CtCalcPanel *> panels = calcPanels();
     return std::all_of(panels.cbegin(), panels.cend(), [&](const CtCalcPanel *p) {
         const QLineEdit *f[4] = {display ? p->Drx0 : p->Crx0, display ? p->Drz0 : p->Crz0,
@@ -767,10 +769,11 @@ void Body::rotAxChanged()
     } else {
         m_loadLastSlice.reset();
     }
-    for (const bool display : {true, false}) {
-        std::optional<double> &choice = display ? m_loadDisplayRegion : m_loadCalcRegion;
-        if (choice && regionIs(display, *choice)) {
-            setLoadRegion(display, d.regionEnd);
+    for (const PanelRegion region : {PanelRegion::Shown, PanelRegion::Calculated}) {
+        std::optional<double> &choice =
+            region == PanelRegion::Shown ? m_loadDisplayRegion : m_loadCalcRegion;
+        if (choice && regionIs(region, *choice)) {
+            setLoadRegion(region, d.regionEnd);
             choice = d.regionEnd;
         } else {
             choice.reset();
@@ -1073,9 +1076,10 @@ QList<CtCalcPanel *> Body::calcPanels() const
     return panels;
 }
 
-void Body::setRegionOnPanels(QObject *from, bool display, double rx0, double rz0, double rx1,
+void Body::setRegionOnPanels(QObject *from, PanelRegion region, double rx0, double rz0, double rx1,
                              double rz1)
 {
+    const bool display = region == PanelRegion::Shown;
     // A panel told of the change reports it again; the change already goes
     // to every panel once, so such echoes end here.
     if (m_relayingRegion)
@@ -1105,12 +1109,12 @@ void Body::setRegionOnPanels(QObject *from, bool display, double rx0, double rz0
 
 void Body::dRUpdated(double rx0, double rz0, double rx1, double rz1)
 {
-    setRegionOnPanels(sender(), true, rx0, rz0, rx1, rz1);
+    setRegionOnPanels(sender(), PanelRegion::Shown, rx0, rz0, rx1, rz1);
 }
 
 void Body::cRUpdated(double rx0, double rz0, double rx1, double rz1)
 {
-    setRegionOnPanels(sender(), false, rx0, rz0, rx1, rz1);
+    setRegionOnPanels(sender(), PanelRegion::Calculated, rx0, rz0, rx1, rz1);
 }
 
 void Body::fixColorScaleChanged()
@@ -1176,8 +1180,8 @@ void Body::draw(QPainter *p)
         const double w = vertical ? r.width() : r.height();
         const double from = vertical ? r.y() : r.x();
         const double to = vertical ? r.y() + r.height() : r.x() + r.width();
-        setRegionOnPanels(nullptr, true, a, a, a + w, a + w);
-        setRegionOnPanels(nullptr, false, a, a, a + w, a + w);
+        setRegionOnPanels(nullptr, PanelRegion::Shown, a, a, a + w, a + w);
+        setRegionOnPanels(nullptr, PanelRegion::Calculated, a, a, a + w, a + w);
         procCtrl->setSliceFrom(int(from));
         procCtrl->setSliceTo(int(to));
     }

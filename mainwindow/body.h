@@ -128,6 +128,10 @@ signals:
     void askSeqRun();
 
 private:
+    // The two regions of a calculation panel: the one shown, the one
+    // calculated.
+    enum class PanelRegion { Shown, Calculated };
+
     void connectDataSets();
     void setupXafsBatch();
     void endXafsBatch();
@@ -257,16 +261,16 @@ private:
     // Brings the tab of the panel that calculates the run to the front.
     void showCalculatingPanel();
     // Sets a region on every calculation panel but `sender`.
-    void setRegionOnPanels(QObject *sender, bool display, double rx0, double rz0, double rx1,
+    void setRegionOnPanels(QObject *sender, PanelRegion region, double rx0, double rz0, double rx1,
                            double rz1);
     // Progress in the status line; `now` for the first and last steps, the
     // others at most every 100 ms so that a fast chain is not slowed by it.
     void showProgress(const QString &text, bool now);
     // Sets the display or the calculation region of every panel to
     // (0, 0, end, end), as a load does.
-    void setLoadRegion(bool display, double end);
+    void setLoadRegion(PanelRegion region, double end);
     // Every panel's display or calculation region is (0, 0, end, end).
-    bool regionIs(bool display, double end) const;
+    bool regionIs(PanelRegion region, double end) const;
     // Why a run may not start for want of a save folder; empty when it may.
     QString missingSaveFolders() const;
     // The first image of a new selection opened: the list shows the new

@@ -173,12 +173,12 @@ void Body::addWindowCommands()
     t.add(kw(Kw::CtDatasetStartImageNo),
           [this](A a) { procCtrl->setDataSetStartImageNo(argInt(a, 0)); });
     t.add(kw(Kw::CtSetDispRegion), [this](A a) {
-        setRegionOnPanels(nullptr, true, argReal(a, 0), argReal(a, 1), argReal(a, 2),
+        setRegionOnPanels(nullptr, PanelRegion::Shown, argReal(a, 0), argReal(a, 1), argReal(a, 2),
                           argReal(a, 3));
     });
     t.add(kw(Kw::CtSetCalcRegion), [this](A a) {
-        setRegionOnPanels(nullptr, false, argReal(a, 0), argReal(a, 1), argReal(a, 2),
-                          argReal(a, 3));
+        setRegionOnPanels(nullptr, PanelRegion::Calculated, argReal(a, 0), argReal(a, 1),
+                          argReal(a, 2), argReal(a, 3));
     });
 
     // Calculation, colour scale and saving. A radio button of an exclusive

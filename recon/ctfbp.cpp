@@ -215,8 +215,8 @@ void CtFbp::filterWith(int i, WorkArrays &w)
     const double np = double(transformLength()) * double(projections);
     const double q = np > 0 ? 1.0 / np : 1.0;
     if (m_window == RampFilter::Unpadded) {
-        // The arithmetic of earlier versions, step by step, so that their
-        // results come out to the bit.
+        // This arithmetic step by step, so that results made with the
+        // unpadded ramp come out to the bit.
         const double u = kTwoPi / n;
         const int h = n / 2;
         for (int m = 1; m <= h; ++m) {

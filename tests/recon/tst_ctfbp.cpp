@@ -107,7 +107,7 @@ void TestCtFbp::unpaddedMatchesDirectDft_data()
     QTest::newRow("impulse, n 2") << 2 << "impulse";
 }
 
-// The filter of earlier versions: bin k of the unpadded row weighted by
+// The unpadded ramp: bin k of the unpadded row weighted by
 // 2 pi min(k, n - k) / n, then divided by n x projections. Recomputed here
 // with a plain DFT.
 void TestCtFbp::unpaddedMatchesDirectDft()

@@ -855,7 +855,8 @@ void TestSliceDatas::hostileSets_data()
         << QStringList{"a.dat", "sub=dir", "zero=device", "gone.dat=missing", "b.dat"}
         << QList<QByteArray>{a, {}, {}, {}, b} << all << QStringList{"a.dat", "b.dat"}
         << QStringList{"sub|" + notRegular, "zero|" + notRegular, "gone.dat|no such file"};
-    // 115 bytes that used to cost 512 MiB, then refused for its size.
+    // 115 bytes whose header claims 512 MiB: refused for its size, nothing
+    // allocated for the claim.
     QTest::newRow("lying huge header after a valid slice")
         << QStringList{"a.dat", "huge.dat", "b.dat"}
         << QList<QByteArray>{a, ctClaiming(8192, 8192, 1, 2), b} << all
