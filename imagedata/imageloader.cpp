@@ -119,9 +119,10 @@ int ImageLoader::startListing(const QString &path, const FrameListing &listing)
         return -1;
     }
     if (listing.claimFrames > 0) {
-        const QString tooMuch =
-            m_imgDatas->claimProblem(path, listing.claimFrames, listing.claimWidth,
-                                     listing.claimHeight, listing.claimFrameBytes, m_newSetPending);
+        const QString tooMuch = m_imgDatas->claimProblem(
+            path, listing.claimFrames, listing.claimWidth, listing.claimHeight,
+            listing.claimFrameBytes,
+            m_newSetPending ? ImgDatas::ClaimFor::NewSet : ImgDatas::ClaimFor::ThisSet);
         if (!tooMuch.isEmpty()) {
             refuseListing(listing.claimRefusal + tooMuch);
             return -1;

@@ -55,8 +55,9 @@ void ImgDatas::clearImgs()
 }
 
 QString ImgDatas::claimProblem(const QString &path, qint64 images, int imageWidth, int imageHeight,
-                               qint64 pixelBytes, bool newSet) const
+                               qint64 pixelBytes, ClaimFor target) const
 {
+    const bool newSet = target == ClaimFor::NewSet;
     const qint64 room = newSet || m_images.isEmpty() ? setMemoryBudget() : m_budget - m_heapBytes;
     const long double need =
         (long double)(images) * (long double)(pixelBytes + imageOverheadBytes(imageWidth));

@@ -1009,11 +1009,11 @@ void TestFormats::setMemoryBounded()
     ImgDatas set;
     const qint64 each = side * side * 2;
     // The claim of the whole file is refused before a frame is read...
-    QCOMPARE(set.claimProblem(p, frames, side, side, each, true),
+    QCOMPARE(set.claimProblem(p, frames, side, side, each, ImgDatas::ClaimFor::NewSet),
              QStringLiteral("40 images of 128 x 128 pixels would take 2 MiB, more than the 1 MiB a "
                             "set may take : ")
                  + p);
-    QVERIFY(set.claimProblem(p, 20, side, side, each, true).isEmpty());
+    QVERIFY(set.claimProblem(p, 20, side, side, each, ImgDatas::ClaimFor::NewSet).isEmpty());
     // ...and frames added one by one stop at the budget.
     int added = 0;
     const QString refusal = QStringLiteral("The images of the set would take more than the 1 MiB a "
@@ -1031,7 +1031,7 @@ void TestFormats::setMemoryBounded()
     QCOMPARE(added, 30);
     QCOMPARE(set.refusal(), refusal.arg(30));
     QCOMPARE(set.heapBytes(), 30 * (each + 1024 + side * 8));
-    QVERIFY(!set.claimProblem(p, 10, side, side, each, false).isEmpty());
+    QVERIFY(!set.claimProblem(p, 10, side, side, each, ImgDatas::ClaimFor::ThisSet).isEmpty());
     set.clear();
     QCOMPARE(set.heapBytes(), 0);
 }
