@@ -126,15 +126,15 @@ int main(int argc, char *argv[])
         got = l;
         loop.quit();
     });
-    auto throughLister = [&](DataSetListing::Kind kind, const QString &d) {
+    auto throughLister = [&](SeriesLayout kind, const QString &d) {
         return best(repeats, [&] {
             lister.list(kind, d, QStringLiteral("*.img"));
             loop.exec();
         });
     };
-    const double listerFiles = throughLister(DataSetListing::KveStd, dir);
+    const double listerFiles = throughLister(SeriesLayout::KveFiles, dir);
     const qsizetype listedGroups = got.groups.size();
-    const double listerDirs = throughLister(DataSetListing::EngDirs, subDirRoot);
+    const double listerDirs = throughLister(SeriesLayout::EnergyDirs, subDirRoot);
     if (listedGroups != energies || got.subDirs.size() != subDirCount) {
         out << "wrong listing through the lister\n";
         return 1;

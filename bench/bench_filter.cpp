@@ -41,8 +41,7 @@ int main(int argc, char **argv)
                 v = value(rng);
             pointers.push_back(r.data());
         }
-        for (const FilterWindow w :
-             {FilterWindow::Unpadded, FilterWindow::Ramp, FilterWindow::Hann}) {
+        for (const RampFilter w : {RampFilter::Unpadded, RampFilter::Ramp, RampFilter::Hann}) {
             CtFbp fbp;
             fbp.setWindow(w);
             fbp.setup(n, projections);
@@ -57,8 +56,7 @@ int main(int argc, char **argv)
             fbp.forwardAndFilterAll(pointers.data(), projections, threads);
             const double allS = t.nsecsElapsed() * 1e-9;
             std::printf("%6d %5d %-10s %8d %10.3f %12.3f %10d\n", n, projections,
-                        qPrintable(filterWindowName(w)), fbp.transformLength(), rowsS, allS,
-                        threads);
+                        qPrintable(rampFilterName(w)), fbp.transformLength(), rowsS, allS, threads);
         }
     }
     return 0;

@@ -16,6 +16,7 @@
 #include "imagedata/ctphantom.h"
 #include "recon/ctfbp.h"
 #include "recon/gridrec.h"
+#include "tests/truthslice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,22 +56,11 @@ struct Case
 };
 
 // Root mean square of a - scale * b over the circle less 2 pixels, relative
-// to `ref`.
+// to `ref`: the tests' measure against the truth, over every pixel.
 double rmse(const std::vector<double> &a, const std::vector<double> &b, double scale, int n,
             double ref)
 {
-    const double l = n * 0.5;
-    double sum = 0;
-    long count = 0;
-    for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x) {
-            if (std::hypot(x - l, z - l) >= l - 2)
-                continue;
-            const double e = a[size_t(z) * n + x] - scale * b[size_t(z) * n + x];
-            sum += e * e;
-            ++count;
-        }
-    return count ? std::sqrt(sum / count) / ref : 0;
+    return scale * errorAgainstTruth(a, b, n, scale, TruthPixels::InCircle).rms / ref;
 }
 
 double meanInCircle(const std::vector<double> &a, int n)

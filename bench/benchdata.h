@@ -41,7 +41,7 @@ struct BenchSet
         if (names.isEmpty())
             return nullptr;
         const QString path = dir.filePath(names.first());
-        std::unique_ptr<ImgData> img(createImgData(fileType(path)));
+        std::unique_ptr<ImgData> img = makeImgData(path);
         if (!img)
             return nullptr;
         img->filePath = path;

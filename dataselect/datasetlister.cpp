@@ -17,18 +17,18 @@ DataSetLister::~DataSetLister()
     m_pool.waitForDone();
 }
 
-quint64 DataSetLister::list(DataSetListing::Kind kind, const QString &dir, const QString &pattern)
+quint64 DataSetLister::list(SeriesLayout layout, const QString &dir, const QString &pattern)
 {
     DataSetListing request;
     request.serial = m_newest.load() + 1;
-    request.kind = kind;
+    request.layout = layout;
     request.dir = dir;
     request.pattern = pattern;
     m_newest.store(request.serial);
     m_pool.start([this, request]() mutable {
         if (request.serial != m_newest.load())
             return;
-        if (request.kind == DataSetListing::EngDirs)
+        if (request.layout == SeriesLayout::EnergyDirs)
             request.subDirs = listSubDirs(request.dir);
         else
             request.groups = groupByPrefix(listMatchingFiles(request.dir, request.pattern));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dataselect/dataseries.h"
+
 #include <QFileInfoList>
 #include <QList>
 #include <QMetaType>
@@ -10,14 +12,14 @@
 
 #include <atomic>
 
-// What a data directory holds, listed for one kind of data set.
+// What a data directory holds, listed for one layout of a series.
 struct DataSetListing
 {
     quint64 serial = 0;
-    enum Kind { EngDirs, KveStd } kind = KveStd;
+    SeriesLayout layout = SeriesLayout::KveFiles;
     QString dir, pattern;
-    QStringList subDirs;         // EngDirs: listSubDirs(dir)
-    QList<QFileInfoList> groups; // KveStd: listMatchingFiles grouped by prefix
+    QStringList subDirs;         // EnergyDirs: listSubDirs(dir)
+    QList<QFileInfoList> groups; // KveFiles: listMatchingFiles grouped by prefix
 };
 Q_DECLARE_METATYPE(DataSetListing)
 
@@ -36,7 +38,9 @@ public:
     ~DataSetLister() override;
 
     // Returns the request's serial, which its result carries.
-    quint64 list(DataSetListing::Kind kind, const QString &dir, const QString &pattern);
+    // Lists `dir` for energy directories or for files (a meta file is read
+    // where it is chosen).
+    quint64 list(SeriesLayout layout, const QString &dir, const QString &pattern);
     // A request has not been delivered yet.
     bool isListing() const;
 

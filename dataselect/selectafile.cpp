@@ -3,6 +3,7 @@
 #include "common/dataroot.h"
 #include "dataselect/filedialogs.h"
 #include "dataselect/recentfolders.h"
+#include "imagedata/imageformat.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -71,8 +72,7 @@ void SelectAFile::applyMode()
     } else if (m_mode == 0) {
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
         m_dialog->setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        m_dialog->setNameFilters({tr("Img file (*.img *.his)"), tr("Tiff file (*.tif *.tiff)"),
-                                  tr("HDF5 file (*.h5 *.hdf5)"), tr("Any file (* *.*)")});
+        m_dialog->setNameFilters(imageFileFilters());
     }
 }
 

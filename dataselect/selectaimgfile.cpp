@@ -65,7 +65,7 @@ void SelectAImgFile::loadImages(const QStringList &files)
 {
     if (files.isEmpty() || refuseChange(files.first()))
         return;
-    const MeanImageResult mean = meanImage(files, m_hdf5Frame);
+    const MeanImageResult mean = meanImage(files, m_role);
     ImgData *img = mean.image;
     if (!img) {
         setStat(false);

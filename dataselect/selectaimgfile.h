@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataselect/selectafile.h"
+#include "imagedata/imageformat.h"
 #include "ui_selectaimgfile.h"
 
 #include <QPointer>
@@ -29,9 +30,9 @@ public:
     // While this set is held by a run, the image is neither replaced nor
     // dropped: engines read it.
     void setGuard(const ImgDatas *set) { m_guard = set; }
-    // The frame taken from an HDF5 file: the average of its flats for the
-    // I0 selector, of its darks for the BG one.
-    void setHdf5Frame(int frame) { m_hdf5Frame = frame; }
+    // The reference the selector holds: Flat for I0 (a file holding its own
+    // flats gives their average), Dark for BG.
+    void setRole(ImageRole role) { m_role = role; }
 
 private slots:
     void noticedNewPos(double x, double y);
@@ -53,5 +54,5 @@ private:
     QPointer<ImgDispWPV> m_disp;
     double m_initialExpTime = 0;
     QStringList m_files;
-    int m_hdf5Frame = 0;
+    ImageRole m_role = ImageRole::Projection;
 };

@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
-#include <QRegularExpression>
 
 SelectDataDir::SelectDataDir(QWidget *parent) : QFrame(parent)
 {
@@ -28,7 +27,6 @@ SelectDataDir::SelectDataDir(QWidget *parent) : QFrame(parent)
 
 SelectDataDir::~SelectDataDir()
 {
-    clearFileSets();
     delete m_metaDialog;
 }
 
@@ -45,13 +43,26 @@ QFileDialog *SelectDataDir::metaFileDialog()
     return m_metaDialog;
 }
 
-SelectDataDir::Kind SelectDataDir::kind() const
+SeriesLayout SelectDataDir::layout() const
 {
     if (isEngDirs_->isChecked())
-        return EngDirs;
+        return SeriesLayout::EnergyDirs;
     if (isRX4Std_->isChecked())
-        return Rx4Std;
-    return KveStd;
+        return SeriesLayout::MetaFile;
+    return SeriesLayout::KveFiles;
+}
+
+const DataSeries *SelectDataDir::series() const
+{
+    switch (layout()) {
+    case SeriesLayout::EnergyDirs:
+        return m_dirSeries.get();
+    case SeriesLayout::KveFiles:
+        return m_fileSeries.get();
+    case SeriesLayout::MetaFile:
+        return &m_metaSeries;
+    }
+    return nullptr;
 }
 
 void SelectDataDir::setIsEngDirs(bool f)
@@ -99,14 +110,14 @@ void SelectDataDir::selectDir(const QString &dir)
 
 void SelectDataDir::aDirSelected(QString dir)
 {
-    switch (kind()) {
-    case EngDirs:
+    switch (layout()) {
+    case SeriesLayout::EnergyDirs:
         setSubDirs(dir);
         break;
-    case KveStd:
+    case SeriesLayout::KveFiles:
         setFileSets(dir);
         break;
-    case Rx4Std:
+    case SeriesLayout::MetaFile:
         setRx4Meta();
         break;
     }
@@ -121,7 +132,7 @@ void SelectDataDir::setSubDirs(QString dir)
     m_wantedListing = 0;
     if (dir.isEmpty())
         return;
-    m_wantedListing = m_lister.list(DataSetListing::EngDirs, dir, Pattern->text());
+    m_wantedListing = m_lister.list(SeriesLayout::EnergyDirs, dir, Pattern->text());
 }
 
 void SelectDataDir::setFileSets(QString dir)
@@ -129,7 +140,7 @@ void SelectDataDir::setFileSets(QString dir)
     m_wantedListing = 0;
     if (dir.isEmpty())
         return;
-    m_wantedListing = m_lister.list(DataSetListing::KveStd, dir, Pattern->text());
+    m_wantedListing = m_lister.list(SeriesLayout::KveFiles, dir, Pattern->text());
 }
 
 void SelectDataDir::listed(DataSetListing listing)
@@ -138,14 +149,13 @@ void SelectDataDir::listed(DataSetListing listing)
     if (listing.serial != m_wantedListing)
         return;
     m_wantedListing = 0;
-    if (listing.kind == DataSetListing::EngDirs) {
-        subDirs = listing.subDirs;
-        showEntries(subDirEntryTexts(subDirs));
+    if (listing.layout == SeriesLayout::EnergyDirs) {
+        m_dirSeries = std::make_unique<EnergyDirSeries>(listing.dir, listing.subDirs,
+                                                        seriesPatterns(listing.pattern));
+        showEntries(m_dirSeries->entryTexts());
     } else if (!listing.groups.isEmpty()) {
-        clearFileSets();
-        for (const QFileInfoList &group : std::as_const(listing.groups))
-            fileSets << new CtFileSet(group);
-        showEntries(fileSetEntryTexts(fileSets));
+        m_fileSeries = std::make_unique<KveFileSeries>(listing.groups);
+        showEntries(m_fileSeries->entryTexts());
     }
     emit newSets(SubDirs->count());
 }
@@ -162,18 +172,10 @@ void SelectDataDir::setRx4Meta()
     m_wantedListing = 0;
     if (RX4MetaFile->text().isEmpty())
         return;
-    m_meta.read(RX4MetaFile->text(), SelDir->dirName());
-    if (m_meta.count() == 0)
+    m_metaSeries.read(RX4MetaFile->text(), SelDir->dirName());
+    if (m_metaSeries.count() == 0)
         return;
-    QStringList texts;
-    for (int i = 0; i < m_meta.count(); ++i) {
-        const double eV = m_meta.entry(i).energy.toDouble() * 1000;
-        //: Entry of the data-set list: number, image file, energy, I0 file
-        texts << QObject::tr("%1 : %2 (%3eV), %4")
-                     .arg(i + 1)
-                     .arg(m_meta.hisName(i), QString::number(eV, 'g', 6), m_meta.i0Name(i));
-    }
-    showEntries(texts);
+    showEntries(m_metaSeries.entryTexts());
 }
 
 void SelectDataDir::showEntries(const QStringList &texts)
@@ -182,35 +184,28 @@ void SelectDataDir::showEntries(const QStringList &texts)
     SubDirs->addItems(texts);
 }
 
-void SelectDataDir::clearFileSets()
-{
-    qDeleteAll(fileSets);
-    fileSets.clear();
-}
-
 void SelectDataDir::set()
 {
     const int i = SubDirs->currentIndex();
-    switch (kind()) {
-    case EngDirs:
-        if (SubDirs->currentText().isEmpty() || i < 0 || i >= subDirs.size())
+    const DataSeries *s = series();
+    if (!s || i < 0 || i >= s->count()) {
+        emit noMoreSets();
+        return;
+    }
+    // Each layout loads its set its own way.
+    switch (s->layout()) {
+    case SeriesLayout::EnergyDirs:
+        if (SubDirs->currentText().isEmpty())
             emit noMoreSets();
         else
-            emit selected(SelDir->dirName() + QDir::separator() + subDirs.at(i),
-                          Pattern->text().split(QRegularExpression(QStringLiteral("\\s+")),
-                                                Qt::SkipEmptyParts));
+            emit selected(SelDir->dirName() + QDir::separator() + m_dirSeries->subDirs().at(i),
+                          seriesPatterns(Pattern->text()));
         break;
-    case KveStd:
-        if (i >= 0 && i < fileSets.size())
-            emit selectedFileInfoList(fileSets.at(i)->files);
-        else
-            emit noMoreSets();
+    case SeriesLayout::KveFiles:
+        emit selectedFileInfoList(m_fileSeries->files(i));
         break;
-    case Rx4Std:
-        if (i >= 0 && i < m_meta.count())
-            emit selectedHis(m_meta.entry(i));
-        else
-            emit noMoreSets();
+    case SeriesLayout::MetaFile:
+        emit selectedHis(m_metaSeries.entry(i));
         break;
     }
 }
@@ -248,33 +243,13 @@ void SelectDataDir::setNextSet(int lastIdx)
 
 double SelectDataDir::currentEnergy() const
 {
-    const int i = SubDirs->currentIndex();
-    switch (kind()) {
-    case EngDirs:
-        // A folder named like the files' energy field ("7_112keV") is in
-        // the unit it names; one of plain eV numbers ("7112") in eV.
-        return i >= 0 && i < subDirs.size() ? energyOfField(subDirs.at(i)) : 0;
-    case KveStd:
-        return i >= 0 && i < fileSets.size() ? fileSets.at(i)->energyEv() : 0;
-    case Rx4Std:
-        return i >= 0 && i < m_meta.count() ? m_meta.entry(i).energy.toDouble() * 1000 : 0;
-    }
-    return 0;
+    const DataSeries *s = series();
+    return s ? s->energyEv(SubDirs->currentIndex()) : 0;
 }
 
 QString SelectDataDir::currentTag() const
 {
-    const int i = SubDirs->currentIndex();
-    switch (kind()) {
     // The tag names the set's results and, with "of Energy", their folder.
-    case EngDirs:
-        return i >= 0 && i < subDirs.size() ? cleanTag(subDirs.at(i)) : QString();
-    case KveStd:
-        return i >= 0 && i < fileSets.size() ? cleanTag(fileSets.at(i)->energyText) : QString();
-    case Rx4Std:
-        if (i < 0 || i >= m_meta.count())
-            return {};
-        return Rx4MetaFile::tagOf(m_meta.entry(i));
-    }
-    return {};
+    const DataSeries *s = series();
+    return s ? s->tag(SubDirs->currentIndex()) : QString();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "dataselect/ctfileset.h"
+#include "dataselect/dataseries.h"
 #include "dataselect/datasetlister.h"
-#include "dataselect/rx4metafile.h"
 #include "ui_selectdatadir.h"
 
 #include <QFileInfoList>
 #include <QFrame>
 #include <QPointer>
+
+#include <memory>
 
 class QFileDialog;
 
@@ -19,12 +20,12 @@ class SelectDataDir : public QFrame, private Ui_SelectDataDir
     Q_OBJECT
 
 public:
-    enum Kind { EngDirs, KveStd, Rx4Std };
-
     explicit SelectDataDir(QWidget *parent = nullptr);
     ~SelectDataDir() override;
 
-    Kind kind() const;
+    SeriesLayout layout() const;
+    // The listed series of the chosen layout; null before one is listed.
+    const DataSeries *series() const;
     // Energy of the current set in eV; 0 without one.
     double currentEnergy() const;
     // The text that names the current set's results; empty without one.
@@ -72,12 +73,12 @@ private slots:
     void listed(DataSetListing listing);
 
 private:
-    void clearFileSets();
     void showEntries(const QStringList &texts);
 
-    QList<CtFileSet *> fileSets;
-    QStringList subDirs;
-    Rx4MetaFile m_meta;
+    // The series last listed in each layout; the chosen layout's is used.
+    std::unique_ptr<EnergyDirSeries> m_dirSeries;
+    std::unique_ptr<KveFileSeries> m_fileSeries;
+    MetaFileSeries m_metaSeries;
     DataSetLister m_lister;
     // Serial of the listing whose result is still wanted; 0 for none.
     quint64 m_wantedListing = 0;

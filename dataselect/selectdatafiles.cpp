@@ -4,6 +4,7 @@
 #include "dataselect/ctfileset.h"
 #include "dataselect/filedialogs.h"
 #include "dataselect/recentfolders.h"
+#include "imagedata/imageformat.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -41,8 +42,7 @@ QFileDialog *SelectDataFiles::dialog()
         m_dialog->setDirectory(m_dialogDir);
     m_dialog->setFileMode(QFileDialog::ExistingFiles);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    m_dialog->setNameFilters({tr("Itex File (*.img *.his)"), tr("Tiff File (*.tif *.tiff)"),
-                              tr("HDF5 File (*.h5 *.hdf5)"), tr("Any Files (* *.*)")});
+    m_dialog->setNameFilters(imageFileFilters());
     connect(m_dialog, &QFileDialog::filesSelected, this, &SelectDataFiles::selectFiles);
     return m_dialog;
 }

@@ -312,8 +312,8 @@ std::vector<hsize_t> framePart(const Shape &s)
 // Frames of a flat or dark dataset of rows x columns frames; 0 with a note
 // when it does not fit the projections. A dataset whose values are outside
 // the file, or whose chunks are too large, refuses the file (`refusal`).
-int referenceFrames(hid_t file, const char *path, const DxInfo &info, const Access &access,
-                    QString *note, QString *refusal)
+int referenceFrames(hid_t file, const char *path, const DataExchangeInfo &info,
+                    const Access &access, QString *note, QString *refusal)
 {
     if (!pathExists(file, path, access.links))
         return 0;
@@ -340,11 +340,11 @@ int referenceFrames(hid_t file, const char *path, const DxInfo &info, const Acce
                      .arg(info.width);
         return 0;
     }
-    if (three && (s.dims[0] < 1 || s.dims[0] > hsize_t(kMaxDxReferenceFrames))) {
+    if (three && (s.dims[0] < 1 || s.dims[0] > hsize_t(kMaxDataExchangeReferenceFrames))) {
         *note += QStringLiteral("%1 claims %2 frames (1 to %3 accepted); ")
                      .arg(QLatin1String(path))
                      .arg(s.dims[0])
-                     .arg(kMaxDxReferenceFrames);
+                     .arg(kMaxDataExchangeReferenceFrames);
         return 0;
     }
     *refusal = chunkProblem(ds, path, s, framePart(s).data());
@@ -353,9 +353,11 @@ int referenceFrames(hid_t file, const char *path, const DxInfo &info, const Acce
     return three ? int(s.dims[0]) : 1;
 }
 
-// Frames of a reference stack its average reads: as many as kMaxDxReferenceReadBytes
-// of the file's samples hold, at least one, at most kMaxDxAveragedFrames.
-int framesAveraged(int frames, const DxInfo &info, hid_t file, const char *path, hid_t dapl)
+// Frames of a reference stack its average reads: as many as
+// kMaxDataExchangeReferenceReadBytes of the file's samples hold, at least
+// one, at most kMaxDataExchangeAveragedFrames.
+int framesAveraged(int frames, const DataExchangeInfo &info, hid_t file, const char *path,
+                   hid_t dapl)
 {
     if (frames <= 1)
         return frames;
@@ -363,11 +365,11 @@ int framesAveraged(int frames, const DxInfo &info, hid_t file, const char *path,
     const Id type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
     const qint64 element = type.valid() ? qint64(std::max<size_t>(H5Tget_size(type), 1)) : 8;
     const qint64 frameBytes = qint64(info.width) * info.height * element;
-    return int(std::clamp<qint64>(kMaxDxReferenceReadBytes / frameBytes, 1,
-                                  std::min<qint64>(frames, kMaxDxAveragedFrames)));
+    return int(std::clamp<qint64>(kMaxDataExchangeReferenceReadBytes / frameBytes, 1,
+                                  std::min<qint64>(frames, kMaxDataExchangeAveragedFrames)));
 }
 
-void readTheta(hid_t file, const Access &access, DxInfo &info, QString *refusal)
+void readTheta(hid_t file, const Access &access, DataExchangeInfo &info, QString *refusal)
 {
     if (!pathExists(file, kTheta, access.links)) {
         info.thetaNote = QStringLiteral("no /exchange/theta; the angles are spread evenly");
@@ -478,7 +480,7 @@ Stamp stampOf(const QString &path)
 // Probes of the files listed last: listing frame by frame asks for the
 // layout of every frame, and the angles alone are one number a projection.
 constexpr size_t kProbesKept = 4;
-std::vector<std::pair<Stamp, DxInfo>> g_probes; // guarded by h5Lock
+std::vector<std::pair<Stamp, DataExchangeInfo>> g_probes; // guarded by h5Lock
 
 // The file whose projections are being read, kept open while it is listed
 // frame by frame: an open costs more than reading a small frame.
@@ -584,9 +586,9 @@ QString childProbeRefusal(const QString &path, const Stamp &stamp)
     return QString();
 }
 
-DxInfo probeFile(const QString &path)
+DataExchangeInfo probeFile(const QString &path)
 {
-    DxInfo info;
+    DataExchangeInfo info;
     const Access access;
     const Id file(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT),
                   H5Fclose);
@@ -641,10 +643,10 @@ DxInfo probeFile(const QString &path)
                            .arg(path);
         return info;
     }
-    if (s.dims[0] < 1 || s.dims[0] > hsize_t(kMaxDxProjections)) {
+    if (s.dims[0] < 1 || s.dims[0] > hsize_t(kMaxDataExchangeProjections)) {
         info.problem = QStringLiteral("HDF5 file claims %1 projections (1 to %2 accepted) : %3")
                            .arg(s.dims[0])
-                           .arg(kMaxDxProjections)
+                           .arg(kMaxDataExchangeProjections)
                            .arg(path);
         return info;
     }
@@ -683,11 +685,11 @@ bool isHdf5File(const QString &path)
     return f.read(8) == QByteArray("\x89HDF\r\n\x1a\n", 8);
 }
 
-DxInfo probeDataExchange(const QString &path)
+DataExchangeInfo probeDataExchange(const QString &path)
 {
     std::lock_guard<std::recursive_mutex> lock(h5Lock());
     if (refusedAsNotRegular(path)) {
-        DxInfo info;
+        DataExchangeInfo info;
         info.problem = QStringLiteral("Not a regular file, not read : ") + path;
         return info;
     }
@@ -695,7 +697,7 @@ DxInfo probeDataExchange(const QString &path)
     for (const auto &[kept, info] : g_probes)
         if (stamp.size >= 0 && kept == stamp)
             return info;
-    DxInfo info;
+    DataExchangeInfo info;
     info.problem = childProbeRefusal(path, stamp);
     if (info.problem.isEmpty())
         info = probeFile(path);
@@ -707,8 +709,8 @@ DxInfo probeDataExchange(const QString &path)
     return info;
 }
 
-bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteArray &out,
-                      QString *why)
+bool readDataExchangeProjection(const QString &path, const DataExchangeInfo &info, int index,
+                                QByteArray &out, QString *why)
 {
     std::lock_guard<std::recursive_mutex> lock(h5Lock());
     if (!info.ok || index < 0 || index >= info.projections)
@@ -750,18 +752,21 @@ void setHdf5ProbeProgram(const QString &program, int timeoutMs)
     g_probes.clear();
 }
 
-void releaseDxFile()
+void releaseDataExchangeFile()
 {
     std::lock_guard<std::recursive_mutex> lock(h5Lock());
     g_open.close();
 }
 
-bool readDxReferenceAverage(const QString &path, const DxInfo &info, bool white,
-                            std::vector<double> &out, QString *why)
+bool readDataExchangeReferenceAverage(const QString &path, const DataExchangeInfo &info,
+                                      ImageRole role, std::vector<double> &out, QString *why)
 {
     std::lock_guard<std::recursive_mutex> lock(h5Lock());
+    const bool white = role == ImageRole::Flat;
     const char *name = white ? kWhite : kDark;
-    const int frames = white ? info.whiteUsed : info.darkUsed;
+    const int frames = role == ImageRole::Flat   ? info.whiteUsed
+                       : role == ImageRole::Dark ? info.darkUsed
+                                                 : 0;
     if (!info.ok || frames <= 0)
         return fail(why, QStringLiteral("The file has no usable %1").arg(QLatin1String(name)));
     const Access access;
@@ -819,7 +824,7 @@ AngleSpread angleSpread(const std::vector<double> &deg)
     return a;
 }
 
-QStringList dxListingNotes(const DxInfo &info, const QString &path)
+QStringList dataExchangeListingNotes(const DataExchangeInfo &info, const QString &path)
 {
     QStringList notes;
     if (!info.ok)
@@ -832,16 +837,16 @@ QStringList dxListingNotes(const DxInfo &info, const QString &path)
                      "frames (at most %3 frames or %4 are read) : %5")
                      .arg(info.whiteUsed)
                      .arg(info.whiteFrames)
-                     .arg(kMaxDxAveragedFrames)
-                     .arg(mibText(kMaxDxReferenceReadBytes), path);
+                     .arg(kMaxDataExchangeAveragedFrames)
+                     .arg(mibText(kMaxDataExchangeReferenceReadBytes), path);
     if (info.darkUsed < info.darkFrames)
         notes << QStringLiteral(
                      "The darks (/exchange/data_dark) are averaged over their first %1 of %2 "
                      "frames (at most %3 frames or %4 are read) : %5")
                      .arg(info.darkUsed)
                      .arg(info.darkFrames)
-                     .arg(kMaxDxAveragedFrames)
-                     .arg(mibText(kMaxDxReferenceReadBytes), path);
+                     .arg(kMaxDataExchangeAveragedFrames)
+                     .arg(mibText(kMaxDataExchangeReferenceReadBytes), path);
     if (info.whiteFrames == 0)
         notes << QStringLiteral(
                      "No flats (/exchange/data_white) in the file; the I0 image stays as "
@@ -869,7 +874,7 @@ QStringList dxListingNotes(const DxInfo &info, const QString &path)
     return notes;
 }
 
-bool writeDataExchange(const QString &path, const DxWriteSpec &layout, QString *error)
+bool writeDataExchange(const QString &path, const DataExchangeWriteSpec &layout, QString *error)
 {
     std::lock_guard<std::recursive_mutex> lock(h5Lock());
     if (layout.projections < 1 || !imageSizeAcceptable(layout.width, layout.height)
@@ -958,7 +963,7 @@ void ImgDataH5::init()
 bool ImgDataH5::readProps(const QString &path, int &w, int &h)
 {
     w = h = 0;
-    const DxInfo info = probeDataExchange(path);
+    const DataExchangeInfo info = probeDataExchange(path);
     if (!info.ok) {
         qWarning().noquote() << info.problem;
         return false;
@@ -972,14 +977,14 @@ bool ImgDataH5::openData()
 {
     init();
     angleDeg = std::numeric_limits<double>::quiet_NaN();
-    const DxInfo info = probeDataExchange(filePath);
+    const DataExchangeInfo info = probeDataExchange(filePath);
     if (!info.ok) {
         qWarning().noquote() << info.problem;
         return false;
     }
     QString why;
     if (frameIndex >= 0) {
-        if (!readDxProjection(filePath, info, frameIndex, m_decoded, &why)) {
+        if (!readDataExchangeProjection(filePath, info, frameIndex, m_decoded, &why)) {
             qWarning().noquote() << why << filePath;
             return false;
         }
@@ -988,7 +993,9 @@ bool ImgDataH5::openData()
             angleDeg = info.thetaDeg[size_t(frameIndex)];
     } else if (frameIndex == kWhiteFrame || frameIndex == kDarkFrame) {
         std::vector<double> avg;
-        if (!readDxReferenceAverage(filePath, info, frameIndex == kWhiteFrame, avg, &why)) {
+        if (!readDataExchangeReferenceAverage(
+                filePath, info, frameIndex == kWhiteFrame ? ImageRole::Flat : ImageRole::Dark, avg,
+                &why)) {
             qWarning().noquote() << why << filePath;
             return false;
         }
@@ -1008,4 +1015,29 @@ bool ImgDataH5::openData()
     m_view.data = reinterpret_cast<const uchar *>(m_decoded.constData());
     m_view.available = m_decoded.size() / bytesOfKind(m_view.kind);
     return true;
+}
+
+FrameListing listHdf5Frames(const QString &path)
+{
+    FrameListing l;
+    l.framesNamed = true;
+    const DataExchangeInfo info = probeDataExchange(path);
+    if (!info.ok) {
+        qWarning().noquote() << info.problem;
+        l.problem = info.problem;
+        return l;
+    }
+    l.frames = info.projections;
+    l.claimFrames = info.projections;
+    l.claimWidth = info.width;
+    l.claimHeight = info.height;
+    l.claimFrameBytes = qint64(info.width) * info.height * bytesOfKind(info.kind);
+    l.claimRefusal = QStringLiteral("HDF5 file refused: its ");
+    l.notes = dataExchangeListingNotes(info, path);
+    l.hasFlats = info.whiteFrames > 0;
+    l.hasDarks = info.darkFrames > 0;
+    // The sinogram's half turn and the CoR guess follow the file's angles.
+    if (info.thetaDeg.size() >= 2)
+        l.angleRangeDeg = std::abs(angleSpread(info.thetaDeg).range);
+    return l;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imagedata/imageformat.h"
 #include "imagedata/pixelview.h"
 
 #include <QString>
@@ -18,18 +19,18 @@
 // allocated; pixels are read one frame at a time through hyperslabs.
 
 // Projections one file may claim; a header beyond it is taken as a lie.
-constexpr qint64 kMaxDxProjections = qint64(1) << 20;
+constexpr qint64 kMaxDataExchangeProjections = qint64(1) << 20;
 // Flats or darks one file may claim.
-constexpr qint64 kMaxDxReferenceFrames = 65536;
+constexpr qint64 kMaxDataExchangeReferenceFrames = 65536;
 // Samples and frames an average of flats or darks reads at most: the first
 // frames within both are averaged, so a claim of thousands of frames, large
 // or small, costs a fraction of a second on the window's thread. A thousand
 // frames take the noise far below any detector's calibration.
-constexpr qint64 kMaxDxReferenceReadBytes = qint64(256) << 20;
-constexpr int kMaxDxAveragedFrames = 1024;
+constexpr qint64 kMaxDataExchangeReferenceReadBytes = qint64(256) << 20;
+constexpr int kMaxDataExchangeAveragedFrames = 1024;
 
 // What the layout check found.
-struct DxInfo
+struct DataExchangeInfo
 {
     bool ok = false;
     QString problem; // why the file is refused, when not ok
@@ -39,7 +40,7 @@ struct DxInfo
     PixelKind kind = PixelKind::None;
     int whiteFrames = 0; // 0: none usable
     int darkFrames = 0;
-    // The first frames the averages take (kMaxDxReferenceReadBytes).
+    // The first frames the averages take (kMaxDataExchangeReferenceReadBytes).
     int whiteUsed = 0;
     int darkUsed = 0;
     // Why a flat or dark dataset present in the file is not used.
@@ -58,7 +59,7 @@ bool isHdf5File(const QString &path);
 // links, external raw storage, virtual datasets) and chunks far larger than
 // a frame refuse the file. The result is kept for the file as it is (path,
 // size, times, inode), so listing it frame by frame probes it once.
-DxInfo probeDataExchange(const QString &path);
+DataExchangeInfo probeDataExchange(const QString &path);
 
 // libhdf5 can crash on a corrupt file in ways no check beforehand can
 // foresee. So a file not read before (path, size, times, inode) is first
@@ -71,16 +72,17 @@ void setHdf5ProbeProgram(const QString &program, int timeoutMs = 10000);
 
 // Reads projection `index` into `out` (rows x columns samples of info.kind,
 // little-endian). False with `why` when it cannot be read.
-bool readDxProjection(const QString &path, const DxInfo &info, int index, QByteArray &out,
-                      QString *why);
+bool readDataExchangeProjection(const QString &path, const DataExchangeInfo &info, int index,
+                                QByteArray &out, QString *why);
 
 // The file a projection was read from last stays open for the next frame;
 // this closes it (at the end of a file's listing).
-void releaseDxFile();
+void releaseDataExchangeFile();
 
-// The average of the flats (white) or darks, rows x columns doubles.
-bool readDxReferenceAverage(const QString &path, const DxInfo &info, bool white,
-                            std::vector<double> &out, QString *why);
+// The average of the flats (role Flat) or darks (Dark), rows x columns
+// doubles.
+bool readDataExchangeReferenceAverage(const QString &path, const DataExchangeInfo &info,
+                                      ImageRole role, std::vector<double> &out, QString *why);
 
 // How evenly angles are spread: the step of an even spread from the first
 // to the last angle, and the largest distance of an angle from it.
@@ -100,7 +102,7 @@ AngleSpread angleSpread(const std::vector<double> &deg);
 // one dark frame, and the angles when not empty. frame(k, row) gives row
 // `row` of projection k; the white and dark rows come from white(row) and
 // dark(row). Used by the generator.
-struct DxWriteSpec
+struct DataExchangeWriteSpec
 {
     int projections = 0;
     int height = 0;
@@ -110,8 +112,8 @@ struct DxWriteSpec
     std::function<void(int row, quint16 *out)> white;
     std::function<void(int row, quint16 *out)> dark;
 };
-bool writeDataExchange(const QString &path, const DxWriteSpec &layout, QString *error);
+bool writeDataExchange(const QString &path, const DataExchangeWriteSpec &layout, QString *error);
 
 // Lines to tell when a file is listed: flats, darks or angles the file lacks
 // or that are not used, and angles that are not evenly spread, with how far.
-QStringList dxListingNotes(const DxInfo &info, const QString &path);
+QStringList dataExchangeListingNotes(const DataExchangeInfo &info, const QString &path);

@@ -12,7 +12,8 @@ namespace {
 // 0: no two bytes could be read, -1: not openable, else the two bytes.
 int firstTwoBytes(const QString &path, const char *checkText)
 {
-    // A FIFO or device would block the open or never end; fileType says so.
+    // A FIFO or device would block the open or never end; imageFormatOf
+    // says so.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return -1;
@@ -161,50 +162,4 @@ bool refusedAsNotRegular(const QString &path)
         return false;
     qWarning().noquote() << QStringLiteral("Not a regular file, not read : ") + path;
     return true;
-}
-
-int fileType(const QString &path, QString *why)
-{
-    if (refusedAsNotRegular(path)) {
-        if (why)
-            *why = QStringLiteral("Not a regular file, not read : ") + path;
-        return 2;
-    }
-    if (isItexFile(path))
-        return 0;
-    if (isTiffFile(path))
-        return 1;
-    if (isHdf5File(path))
-        return kHdf5FileType;
-    // The type alone does not tell a user what is wrong with the file.
-    const QFileInfo info(path);
-    const QString suffix = info.suffix().toLower();
-    const bool itexName = suffix == QLatin1String("img") || suffix == QLatin1String("his");
-    const QString detail = !info.exists()       ? QStringLiteral("no such file")
-                           : !info.isReadable() ? QStringLiteral("not readable")
-                           : itexName
-                               ? QStringLiteral("named as an ITEX image, but its header is not an "
-                                                "ITEX header: it does not begin with \"IM\"")
-                               : QStringLiteral("expected an ITEX image (.img, .his), "
-                                                "a TIFF image (.tif, .tiff) or an "
-                                                "HDF5 file (.h5)");
-    const QString text = QStringLiteral("Unknown file type : %1 (%2)").arg(path, detail);
-    qWarning().noquote() << text;
-    if (why)
-        *why = text;
-    return 2;
-}
-
-ImgData *createImgData(int kind)
-{
-    ImgData *img = nullptr;
-    if (kind == 0)
-        img = new ImgDataITEX;
-    else if (kind == 1)
-        img = new ImgDataTiff;
-    else if (kind == kHdf5FileType)
-        img = new ImgDataH5;
-    if (img)
-        img->init();
-    return img;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/greylevel.h"
+#include "imagedata/imageformat.h"
 #include "imagedata/mappedframes.h"
 #include "imagedata/pixelview.h"
 
@@ -211,11 +212,14 @@ private:
 bool refusedAsNotRegular(const QString &path);
 bool isItexFile(const QString &path);
 bool isTiffFile(const QString &path);
-// 0 ITEX, 1 TIFF, 3 HDF5, 2 none of them (told, and the message in `why`
-// when given).
-int fileType(const QString &path, QString *why = nullptr);
-constexpr int kHdf5FileType = 3;
-ImgData *createImgData(int kind);
+
+// The frames of each format's files, as the table of formats lists them
+// (imageformat.h): an ITEX file's from its header, bounded by its size; a
+// TIFF file's pages, a stack weighed against the set's memory; a Data
+// Exchange file's projections, each named, with its flats, darks and angles.
+FrameListing listItexFrames(const QString &path);
+FrameListing listTiffFrames(const QString &path);
+FrameListing listHdf5Frames(const QString &path);
 
 template <class Level> void ImgData::renderGrey(QImage &target, Level &&level)
 {

@@ -311,3 +311,23 @@ bool ImgDataITEX::openData()
     m_view.available = got / bytesPerPixel;
     return true;
 }
+
+FrameListing listItexFrames(const QString &path)
+{
+    FrameListing l;
+    ImgDataITEX probe;
+    int w = 0, h = 0;
+    if (!probe.readProps(path, w, h))
+        return l;
+    probe.width = w; // as opening would
+    probe.height = h;
+    // A header that lies about its frames lists only what the file holds,
+    // told once rather than once per missing frame.
+    l.frames = std::max(probe.framesToOpen(QFileInfo(path).size()), 0);
+    if (l.frames < probe.frameCount)
+        l.notes << QStringLiteral("ITEX header announces %1 frames, the file holds %2 : %3")
+                       .arg(probe.frameCount)
+                       .arg(l.frames)
+                       .arg(path);
+    return l;
+}

@@ -55,8 +55,9 @@ void ImgDatas::clearImgs()
 }
 
 QString ImgDatas::claimProblem(const QString &path, qint64 images, int imageWidth, int imageHeight,
-                               qint64 pixelBytes, bool newSet) const
+                               qint64 pixelBytes, ClaimFor target) const
 {
+    const bool newSet = target == ClaimFor::NewSet;
     const qint64 room = newSet || m_images.isEmpty() ? setMemoryBudget() : m_budget - m_heapBytes;
     const long double need =
         (long double)(images) * (long double)(pixelBytes + imageOverheadBytes(imageWidth));
@@ -98,7 +99,7 @@ ImgData *ImgDatas::openImage(const QString &filePath, int idx)
         m_refusal = QStringLiteral("Images are in use by a calculation, not changed: ") + filePath;
         return nullptr;
     }
-    ImgData *img = createImgData(fileType(filePath, &m_refusal));
+    ImgData *img = makeImgData(filePath, &m_refusal).release();
     if (!img)
         return nullptr;
     img->filePath = filePath;

@@ -57,13 +57,15 @@ public:
     // The set's images take no more heap together than setMemoryBudget()
     // gave when its first image came; an image beyond it is refused.
     qint64 heapBytes() const { return m_heapBytes; }
+    // Where a claim's images go: into the set, or into a new set in its place.
+    enum class ClaimFor { ThisSet, NewSet };
     // Why `images` images of imageWidth x imageHeight pixels taking `pixelBytes`
     // of heap each (0 for mapped ones) cannot join the set, or start a new
     // one: the message to tell, or empty when they fit. Asked before a
     // stack or a Data Exchange file is listed, so a claim beyond the
     // memory is refused at once rather than after hours of frames.
     QString claimProblem(const QString &path, qint64 images, int imageWidth, int imageHeight,
-                         qint64 pixelBytes, bool newSet) const;
+                         qint64 pixelBytes, ClaimFor target) const;
 
 signals:
     void imageUpdated();

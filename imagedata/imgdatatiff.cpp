@@ -521,3 +521,22 @@ bool ImgDataTiff::openData()
     }
     return true;
 }
+
+FrameListing listTiffFrames(const QString &path)
+{
+    FrameListing l;
+    l.frames = ImgDataTiff::pageCount(path, &l.problem);
+    if (l.frames < 2)
+        return l;
+    int w = 0, h = 0;
+    const qint64 pageBytes = ImgDataTiff::firstPageHeapBytes(path, w, h);
+    // An unreadable first page tells why when it is read.
+    if (pageBytes >= 0) {
+        l.claimFrames = l.frames;
+        l.claimWidth = w;
+        l.claimHeight = h;
+        l.claimFrameBytes = pageBytes;
+        l.claimRefusal = QStringLiteral("TIFF stack refused: its ");
+    }
+    return l;
+}

@@ -29,18 +29,18 @@ bool ImgDataMean::openData()
     return m_view.kind != PixelKind::None;
 }
 
-MeanImageResult meanImage(const QStringList &files, int hdf5Frame)
+MeanImageResult meanImage(const QStringList &files, ImageRole role)
 {
     MeanImageResult r;
     std::unique_ptr<ImgData> first;
     std::vector<double> sum, row;
     for (const QString &path : files) {
-        const int kind = fileType(path);
-        std::unique_ptr<ImgData> img(createImgData(kind));
-        if (!img)
+        const ImageFormat *format = imageFormatOf(path);
+        if (!format)
             continue;
+        std::unique_ptr<ImgData> img = format->make();
         img->filePath = path;
-        if (!img->open(kind == kHdf5FileType ? hdf5Frame : 0))
+        if (!img->open(format->frameOf(role)))
             continue;
         // Missing pixels would read 0 and make the absorbance infinite.
         if (!img->isComplete()) {

@@ -32,8 +32,8 @@ struct MeanImageResult
     QStringList used;         // the files the mean is made of, in order
 };
 
-// Opens frame 0 of every file (frame hdf5Frame of an HDF5 file) and averages those of the first
+// Opens the frame of `role` of every file (ImageFormat::frameOf) and averages those of the first
 // usable one's size. A file that does not open, is cut short or has another size is left out with a
 // message ("Mismatch image size: (w, h) != (w', h') : path" as for projections). One usable file
 // gives that file's own image, read as it always was.
-MeanImageResult meanImage(const QStringList &files, int hdf5Frame = 0);
+MeanImageResult meanImage(const QStringList &files, ImageRole role = ImageRole::Projection);

@@ -10,7 +10,8 @@
 // refused before its first frame is read.
 qint64 setMemoryBudget();
 
-// Test hook: a fixed budget in bytes (0: computed again); gives the former.
+// Test hook: a fixed budget in bytes (0: computed again); gives the budget
+// it replaces.
 qint64 overrideSetMemoryBudget(qint64 bytes);
 
 // What one listed image costs beside its pixels: the object, its row

@@ -14,7 +14,7 @@
 #include "display/fieldwidth.h"
 #include "display/numberfield.h"
 #include "display/rawdisp.h"
-#include "imagedata/dxchange.h"
+#include "imagedata/imageloader.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "mainwindow/messagewindow.h"
@@ -55,49 +55,49 @@ QString numberText(double v)
 {
     return QString::number(v, 'g', 6);
 }
-
-// Frames in an ITEX file, 0 when it is no ITEX file or its header is unreadable.
-int itexFrames(const QString &path)
-{
-    if (!isItexFile(path))
-        return 0;
-    ImgDataITEX probe;
-    int w = 0, h = 0;
-    if (!probe.readProps(path, w, h))
-        return 0;
-    probe.width = w; // as opening would
-    probe.height = h;
-    // A header that lies about its frames lists only what the file holds,
-    // told once rather than once per missing frame.
-    const int frames = probe.framesToOpen(QFileInfo(path).size());
-    if (frames < probe.frameCount)
-        qWarning().noquote() << QStringLiteral(
-                                    "ITEX header announces %1 frames, the file holds %2 :")
-                                    .arg(probe.frameCount)
-                                    .arg(frames)
-                             << path;
-    return std::max(frames, 0);
-}
 } // namespace
 
 Body::Body(QWidget *parent, int engines) : QFrame(parent)
 {
-    // 1. Pens, queues, first-load flags, conditions, time stamps; the setup
-    // dialog is made when first shown.
+    // The setup dialog is made when first shown.
     m_startTime = m_endTime = QDateTime::currentDateTime();
+    makeViews();
+    setupUi(this);
+    styleWidgets();
+    connectImageSet();
+    // The loading chain: one step per turn of the event loop.
+    connectLoader();
+    addTabsAndEngines(engines);
+    connectEngines();
+    setupEngineKind();
+    connectFileSelection();
+    connectRawView();
+    connectCalculation();
+    setupInfoFrames();
+    setupBatch();
+    connectSetupDialog();
+    buildMenus();
+    connectUndo();
+    connectStatusLine();
+    runConfigurationLines();
+    // The viewer link last, as the window is complete.
+    setupSpeklaLink();
+}
 
-    // 2. Views and the image set.
+// The views and the image set, made before the widget tree that holds them.
+void Body::makeViews()
+{
     m_rawDisp = new RawDisp;
     m_sinogram = new Sinogram;
     m_ctCalc = new CtCalc;
     m_ctDisp = new CtDisp;
     m_ctView = new CtView(dataRoot());
     m_imgDatas = new ImgDatas;
+}
 
-    // 3. The widget tree.
-    setupUi(this);
-
-    // 4. Frames, colours, selectors, pens.
+// Frames, colours, selectors, pens.
+void Body::styleWidgets()
+{
     ImgsPopDocBase->setContent(ImgsTab, tr("qoRm2 Images"));
     CalcCT->setStyleSheet(kIdle);
     SeqCalc->setStyleSheet(kIdle);
@@ -135,14 +135,17 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_corPen.setDashPattern({10, 3, 4, 3});
     m_selectingPen = QPen(QColor(255, 0, 0));
     m_selectedPen = QPen(QColor(232, 255, 0));
+}
 
-    // 5. The image set stays in the GUI thread, which alone changes it; the
-    // views and, during a run, the engines read it.
+// The image set stays in the GUI thread, which alone changes it; the
+// views and, during a run, the engines read it.
+void Body::connectImageSet()
+{
     m_imgDatas->setRefSlots(I0ImgSel->heldImageSlot(), BGImgSel->heldImageSlot());
     I0ImgSel->setGuard(m_imgDatas);
     BGImgSel->setGuard(m_imgDatas);
-    I0ImgSel->setHdf5Frame(ImgDataH5::kWhiteFrame);
-    BGImgSel->setHdf5Frame(ImgDataH5::kDarkFrame);
+    I0ImgSel->setRole(ImageRole::Flat);
+    BGImgSel->setRole(ImageRole::Dark);
     m_rawDisp->imgDatas = m_imgDatas;
     // Before the sinogram's own connection, so that the sinogram of the new
     // axis is made for the values that follow it.
@@ -151,15 +154,12 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     m_sinogram->setProcCtrl(procCtrl);
     m_sinogram->genSgmImage();
     m_ctCalc->setSinogram(m_sinogram);
+}
 
-    // 6. The loading chain: one step per turn of the event loop.
-    connect(this, &Body::askLoadNextDataFile, this, &Body::loadNextDataFile, Qt::QueuedConnection);
-    connect(this, &Body::askLoadNextMultiData, this, &Body::loadNextMultiData,
-            Qt::QueuedConnection);
-    connect(this, &Body::noticeFinishedLoadDataFiles, this, &Body::finishedLoadDataFiles,
-            Qt::QueuedConnection);
-
-    // 9. Views into their tabs.
+// Views into their tabs; the engines, one per hardware thread unless
+// `engines` says otherwise, each in its own thread.
+void Body::addTabsAndEngines(int engines)
+{
     addImageTab(m_rawDisp, tr("Raw Image"), tr("Measured Raw Image"));
     addImageTab(m_sinogram, tr("Sinogram"), tr("Check Sinogram"));
     addImageTab(m_ctCalc, tr("CT Reconstructed Image"), tr("CT Reconstruction"));
@@ -169,8 +169,7 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     addImageTab(m_ctDisp, tr("CT Images"), tr("CT images"));
     addImageTab(m_ctView, tr("3D View"), tr("Reconstructed Body View"));
 
-    // 10. Engines, one per hardware thread, each in its own thread. Only the
-    // first gets a tab unless every one is asked for.
+    // Only the first engine gets a tab unless every one is asked for.
     m_calc = new CalcController(m_imgDatas, engines, this);
     const bool allEngineTabs =
         configStore()
@@ -191,8 +190,12 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
         }
         m_enginePanels << panel;
     }
+}
 
-    // 11. 80 % of the engines are used by default.
+// The controller, the engines and their panels; 80 % of the engines are
+// used by default.
+void Body::connectEngines()
+{
     m_ctCalc->setConds(&m_calc->conds());
     connect(m_calc->saver(), &DataSaver::saveFailed, this, &Body::resultNotSaved);
     connect(m_calc, &CalcController::singleEngineRequested, m_ctCalc, &CtCalc::calcCt);
@@ -204,11 +207,10 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(m_calc, &CalcController::calcFinished, this, &Body::calcFinished);
     connect(m_calc, &CalcController::batchCalcFinished, this, &Body::batchCalcFinished);
     connect(m_calc, &CalcController::setReleased, this, [this] {
-        if (!m_selectionDeferred)
-            return;
-        m_selectionDeferred = false;
-        m_loading = false;
-        dataFilesSelected(std::exchange(m_deferredFiles, {}), m_deferredClear);
+        QStringList files;
+        bool clear = false;
+        if (m_loader->takeDeferred(&files, &clear))
+            dataFilesSelected(files, clear);
     });
     connect(m_sinogram, &Sinogram::previewRequested, this, &Body::startCorPreview);
     for (int k = 0; k < m_calc->engineCount(); ++k) {
@@ -221,8 +223,11 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     SaveMessage->hide();
     procCtrl->setMaxThreads(m_calc->engineCount());
     procCtrl->setThreads(int(0.8 * m_calc->engineCount()));
+}
 
-    // 12. Engine kind.
+// The engine kind: CT1 or CT2.
+void Body::setupEngineKind()
+{
     m_ctSelGroup = new QButtonGroup(this);
     m_ctSelGroup->setExclusive(true);
     m_ctSelGroup->addButton(SelectCt1);
@@ -230,18 +235,24 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     SelectCt1->setChecked(true);
     connect(m_ctSelGroup, &QButtonGroup::buttonClicked, this, &Body::changedCtSel);
     connect(procCtrl, &ProcCtrl::autoExecUpdated, this, &Body::changedAutoExec);
+}
 
-    // 13. File selection.
+// File selection.
+void Body::connectFileSelection()
+{
     connect(CTFiles, &SelectDataFiles::filesSelected, this, &Body::dataFilesSelected);
     // An emptied list empties the set, so the next files start a new one.
     connect(CTFiles, &SelectDataFiles::filesCleared, this, [this] {
-        if (!m_imgDatas->isHeld() && !m_loading)
+        if (!m_imgDatas->isHeld() && !m_loader->isLoading())
             m_imgDatas->clear();
     });
     connect(SelI0Files, &SelectDataFiles::filesSelected, this, &Body::i0FilesSelected);
     connectDataSets();
+}
 
-    // 14. The raw-image view.
+// The raw-image view.
+void Body::connectRawView()
+{
     connect(m_rawDisp, &ImgDispWPV::newPosInvY, this, &Body::newPosOnRawImg);
     connect(m_rawDisp, &ImgDispWCBar::newBar, this, &Body::updateRawImage);
     connect(m_rawDisp, &DispAWLayout::drawImage2, this, &Body::draw);
@@ -250,8 +261,11 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(m_imgDatas, &ImgDatas::imageUpdated, m_rawDisp, qOverload<>(&QWidget::update));
     for (auto signal : {&ProcCtrl::rotAxUpdated, &ProcCtrl::sliceNoUpdated, &ProcCtrl::corUpdated})
         connect(procCtrl, signal, m_rawDisp, qOverload<>(&QWidget::update));
+}
 
-    // 15. Calculation.
+// Calculation.
+void Body::connectCalculation()
+{
     connect(CalcCT, &QPushButton::clicked, this, &Body::toggleCalcCt);
     connect(m_ctCalc, &CtCalc::askToStartCalc, this, &Body::toggleCalcCt);
     connect(m_ctCalc, &CtCalcPanel::cRUpdated, this, &Body::cRUpdated);
@@ -260,8 +274,11 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(FixColorScale, &QCheckBox::toggled, this, &Body::fixColorScaleChanged);
     connect(ColorMin, &QLineEdit::editingFinished, this, &Body::fixColorScaleChanged);
     connect(ColorMax, &QLineEdit::editingFinished, this, &Body::fixColorScaleChanged);
+}
 
-    // 16. Additional information frames and the I0 panels.
+// Additional information frames and the I0 panels.
+void Body::setupInfoFrames()
+{
     connect(ShowAdditionalInfo, &QCheckBox::toggled, this, &Body::setShowAdditionalInfo);
     connect(ShowAdditionalAdditionalInfo, &QCheckBox::toggled, this,
             &Body::setShowAdditionalAdditionalInfo);
@@ -269,9 +286,12 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     setShowAdditionalAdditionalInfo(ShowAdditionalAdditionalInfo->isChecked());
     I0ofRawImage_->setTitle(tr("I0 of Raw Image"));
     I0ofI0Image_->setTitle(tr("I0 of I0 Image"));
+}
 
-    // 7. The batch engine in its own thread; commands come back to the
-    // dispatcher one at a time.
+// The batch engine in its own thread; commands come back to the
+// dispatcher one at a time.
+void Body::setupBatch()
+{
     m_commands = std::make_unique<CommandTable>();
     addWindowCommands();
     m_batch = new Batch;
@@ -287,21 +307,27 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
     connect(this, &Body::batchCalcFinished, this, &Body::callBatchCheckEnd);
     connectSessionReport();
     setupXafsBatch();
+}
 
-    // 17. The setup dialog.
+// The setup dialog.
+void Body::connectSetupDialog()
+{
     m_setupDialogForSaving = true;
     connect(SaveSetup, &QPushButton::clicked, this, &Body::showSaveSetupD);
     connect(LoadSetup, &QPushButton::clicked, this, &Body::showLoadSetupD);
+}
 
-    buildMenus();
-    connectUndo();
-
-    // The status line: progress, the latest warning, the way to the log.
+// The status line: progress, the latest warning, the way to the log.
+void Body::connectStatusLine()
+{
     ShowMessages->hide();
     connect(ShowMessages, &QPushButton::clicked, this, &Body::showMessages);
+}
 
-    // 18. Every configuration line is a command too; no batch waits for
-    // these to complete.
+// Every configuration line is a command too; no batch waits for these to
+// complete.
+void Body::runConfigurationLines()
+{
     // Most are settings without a command: only commands are taken apart.
     const ConfigStore &config = configStore();
     for (int i = 0; i < config.keptLineCount(); ++i) {
@@ -312,9 +338,6 @@ Body::Body(QWidget *parent, int engines) : QFrame(parent)
         if (m_quitAsked)
             break;
     }
-
-    // The viewer link last, as the window is complete.
-    setupSpeklaLink();
 }
 
 Body::~Body()
@@ -543,181 +566,52 @@ void Body::dataFilesSelected(QStringList files, bool clear)
 {
     // A selection deferred for a set that has since been let go without the
     // controller's word is superseded by this one.
-    if (m_selectionDeferred && !m_imgDatas->isHeld()) {
-        m_selectionDeferred = false;
-        m_loading = false;
-        m_deferredFiles.clear();
-    }
+    if (!m_imgDatas->isHeld())
+        m_loader->dropDeferred();
     // The engines of a run read the set; it changes only between runs.
     if (m_imgDatas->isHeld()) {
         if (!m_calc->isCalculating()) {
             // A stopped run's engines are still on their slices: the files
             // load as soon as they let go, and until then count as loading.
-            m_deferredFiles = files;
-            m_deferredClear = clear;
-            m_selectionDeferred = true;
-            m_loading = true;
+            m_loader->defer(files, clear);
             return;
         }
         qWarning() << "A calculation is running, the selected files are not loaded";
         return;
     }
-    if (clear) {
-        // A new set, of the size of its own first image; the set loaded
-        // before stays until that image has opened (newSetStarted).
-        m_newSetPending = true;
-        m_refused.clear();
-        // The rest of a multi-frame file being listed belongs to the old set.
-        m_currentFrames = 0;
-    }
-    m_pendingFiles = files;
-    qDebug() << "data file selected";
-    if (m_loading) {
-        m_loadTotal = m_loadDone + int(files.size());
-        return;
-    }
-    m_loadDone = 0;
-    m_loadTotal = int(files.size());
-    m_refused.clear();
-    m_chainAdded = 0;
-    m_loading = true;
-    emit askLoadNextDataFile();
+    m_loader->select(files, clear);
 }
 
-void Body::loadNextDataFile()
+void Body::connectLoader()
 {
-    if (m_pendingFiles.isEmpty()) {
-        m_loading = false;
-        emit noticeFinishedLoadDataFiles();
-        return;
-    }
-    m_currentFile = m_pendingFiles.takeFirst();
-    ++m_loadDone;
-    showProgress(tr("Loading images %1 / %2").arg(m_loadDone).arg(m_loadTotal), m_loadDone == 1);
-    m_currentFrames = itexFrames(m_currentFile);
-    bool multi = m_currentFrames > 1;
-    // A TIFF stack is listed page by page as a ".his" file frame by frame.
-    if (!multi && isTiffFile(m_currentFile)) {
-        QString problem;
-        const int pages = ImgDataTiff::pageCount(m_currentFile, &problem);
-        if (!problem.isEmpty()) {
-            m_refused << problem;
-            m_currentFrames = 0;
-            emit askLoadNextDataFile();
-            return;
-        }
-        multi = pages > 1;
-        m_currentFrames = multi ? pages : m_currentFrames;
-        if (multi && !stackFits(m_currentFile, pages)) {
-            m_currentFrames = 0;
-            emit askLoadNextDataFile();
-            return;
-        }
-    }
-    if (!multi && isHdf5File(m_currentFile)) {
-        m_currentFrames = startHdf5File(m_currentFile);
-        multi = true;
-    }
-    if (multi) {
-        emit askLoadNextMultiData(0);
-        return;
-    }
-    if (addImage(m_currentFile, 0))
-        CTFiles->addFileName(m_currentFile);
-    emit askLoadNextDataFile();
-}
-
-void Body::loadNextMultiData(int idx)
-{
-    if (idx < 0 || idx >= m_currentFrames) {
-        releaseDxFile();
-        emit askLoadNextDataFile();
-        return;
-    }
-    showProgress(tr("Loading images %1 / %2, frame %3 / %4")
-                     .arg(m_loadDone)
-                     .arg(m_loadTotal)
-                     .arg(idx + 1)
-                     .arg(m_currentFrames),
-                 idx == 0);
-    if (addImage(m_currentFile, idx))
-        CTFiles->addFileName(QStringLiteral("%1(%2)").arg(m_currentFile).arg(idx));
-    emit askLoadNextMultiData(idx + 1);
-}
-
-int Body::startHdf5File(const QString &path)
-{
-    const DxInfo info = probeDataExchange(path);
-    if (!info.ok) {
-        qWarning().noquote() << info.problem;
-        m_refused << info.problem;
-        return 0;
-    }
-    const QString tooMuch = m_imgDatas->claimProblem(
-        path, info.projections, info.width, info.height,
-        qint64(info.width) * info.height * bytesOfKind(info.kind), m_newSetPending);
-    if (!tooMuch.isEmpty()) {
-        refuseListing(QStringLiteral("HDF5 file refused: its ") + tooMuch);
-        return 0;
-    }
-    for (const QString &note : dxListingNotes(info, path))
-        qWarning().noquote() << note;
-    // The selectors take the average of the flats and of the darks.
-    if (info.whiteFrames > 0)
-        I0ImgSel->fileSelected0(path);
-    if (info.darkFrames > 0)
-        BGImgSel->fileSelected0(path);
-    // The sinogram's half turn and the CoR guess follow the file's angles;
-    // the back-projection takes each projection's own.
-    if (info.thetaDeg.size() >= 2) {
-        const double range = std::abs(angleSpread(info.thetaDeg).range);
-        if (range > 0) {
-            procCtrl->setDataSetRangeDeg(range);
-            qDebug().noquote() << QStringLiteral("Data set range %1 degrees from the angles of")
-                                      .arg(range, 0, 'g', 8)
-                               << path;
-        }
-    }
-    return info.projections;
-}
-
-void Body::refuseListing(const QString &problem)
-{
-    qWarning().noquote() << problem;
-    m_refused << problem;
-}
-
-bool Body::stackFits(const QString &path, int pages)
-{
-    int w = 0, h = 0;
-    const qint64 pixelBytes = ImgDataTiff::firstPageHeapBytes(path, w, h);
-    if (pixelBytes < 0)
-        return true; // the first page tells why when it is read
-    const QString tooMuch =
-        m_imgDatas->claimProblem(path, pages, w, h, pixelBytes, m_newSetPending);
-    if (tooMuch.isEmpty())
-        return true;
-    refuseListing(QStringLiteral("TIFF stack refused: its ") + tooMuch);
-    return false;
-}
-
-bool Body::addImage(const QString &file, int idx)
-{
-    const bool added =
-        m_newSetPending ? m_imgDatas->addAsNewSet(file, idx) : m_imgDatas->add(file, idx);
-    if (!added) {
-        m_refused << m_imgDatas->refusal();
-        return false;
-    }
-    if (m_newSetPending)
-        newSetStarted();
-    ++m_chainAdded;
-    return true;
+    m_loader = new ImageLoader(m_imgDatas, this);
+    connect(m_loader, &ImageLoader::fileStarted, this, [this](int done, int total) {
+        showProgress(tr("Loading images %1 / %2").arg(done).arg(total), done == 1);
+    });
+    connect(m_loader, &ImageLoader::frameStarted, this,
+            [this](int done, int total, int frame, int frames) {
+                showProgress(tr("Loading images %1 / %2, frame %3 / %4")
+                                 .arg(done)
+                                 .arg(total)
+                                 .arg(frame + 1)
+                                 .arg(frames),
+                             frame == 0);
+            });
+    connect(m_loader, &ImageLoader::newSetStarted, this, &Body::newSetStarted);
+    connect(m_loader, &ImageLoader::imageListed, CTFiles, &SelectDataFiles::addFileName);
+    connect(m_loader, &ImageLoader::referencesFound, this,
+            [this](const QString &path, bool flats, bool darks) {
+                if (flats)
+                    I0ImgSel->fileSelected0(path);
+                if (darks)
+                    BGImgSel->fileSelected0(path);
+            });
+    connect(m_loader, &ImageLoader::angleRangeFound, procCtrl, &ProcCtrl::setDataSetRangeDeg);
+    connect(m_loader, &ImageLoader::finished, this, &Body::finishedLoadDataFiles);
 }
 
 void Body::newSetStarted()
 {
-    m_newSetPending = false;
     CTFiles->clearList();
     seekCtrl->setMaximum(0);
     seekCtrl->Seek->setValue(0);
@@ -728,11 +622,11 @@ void Body::newSetStarted()
 void Body::finishedLoadDataFiles()
 {
     // A newer selection is being loaded; its own end will be announced.
-    if (m_loading)
+    if (m_loader->isLoading())
         return;
     // A set of a sequential run that added nothing is not calculated, not
     // even as the images it would add to.
-    if (m_newSetPending || (m_chainAdded == 0 && m_xafsBatch->isRunning())) {
+    if (m_loader->newSetPending() || (m_loader->added() == 0 && m_xafsBatch->isRunning())) {
         newSelectionNotLoaded();
         return;
     }
@@ -764,8 +658,8 @@ void Body::finishedLoadDataFiles()
     updateRawImage();
     m_sinogram->genSgmImage();
     if (m_resetRegion || !keep) {
-        setLoadRegion(true, d.regionEnd);
-        setLoadRegion(false, d.regionEnd);
+        setLoadRegion(PanelRegion::Shown, d.regionEnd);
+        setLoadRegion(PanelRegion::Calculated, d.regionEnd);
         m_loadDisplayRegion = m_loadCalcRegion = d.regionEnd;
         m_resetRegion = false;
     }
@@ -776,8 +670,7 @@ void Body::finishedLoadDataFiles()
     }
     if (m_startWhenLoaded) {
         m_startWhenLoaded = false;
-        if (!m_calc->isCalculating())
-            startCalcCt();
+        requestRun();
     }
 }
 
@@ -785,18 +678,19 @@ void Body::newSelectionNotLoaded()
 {
     // Nothing changed: the set, its views and the values chosen for it stay,
     // and nothing announces a new set.
-    m_newSetPending = false;
+    m_loader->abandonNewSet();
     const int images = m_imgDatas->count();
     showProgress(tr("Done: %n image(s) in the set", nullptr, images), true);
-    if (m_refused.isEmpty())
+    const QStringList &refused = m_loader->refused();
+    if (refused.isEmpty())
         qWarning().noquote() << tr(
             "The new selection holds no file; the %n image(s) loaded before stay", nullptr, images);
     else
         qWarning().noquote() << tr("No file of the new selection could be loaded (%1 refused, "
                                    "first: %2); the %n image(s) loaded before stay",
                                    nullptr, images)
-                                    .arg(m_refused.size())
-                                    .arg(m_refused.first());
+                                    .arg(refused.size())
+                                    .arg(refused.first());
     if (m_checkEndAfterLoading) {
         m_checkEndAfterLoading = false;
         m_batch->setLastOk(false);
@@ -811,8 +705,9 @@ void Body::newSelectionNotLoaded()
         seqSetNotLoaded();
 }
 
-void Body::setLoadRegion(bool display, double end)
+void Body::setLoadRegion(PanelRegion region, double end)
 {
+    const bool display = region == PanelRegion::Shown;
     for (CtCalcPanel *panel : calcPanels()) {
         if (display)
             panel->setDR(0, 0, end, end);
@@ -821,8 +716,9 @@ void Body::setLoadRegion(bool display, double end)
     }
 }
 
-bool Body::regionIs(bool display, double end) const
+bool Body::regionIs(PanelRegion region, double end) const
 {
+    const bool display = region == PanelRegion::Shown;
     const QList<CtCalcPanel *> panels = calcPanels();
     return std::all_of(panels.cbegin(), panels.cend(), [&](const CtCalcPanel *p) {
         const QLineEdit *f[4] = {display ? p->Drx0 : p->Crx0, display ? p->Drz0 : p->Crz0,
@@ -862,10 +758,11 @@ void Body::rotAxChanged()
     } else {
         m_loadLastSlice.reset();
     }
-    for (const bool display : {true, false}) {
-        std::optional<double> &choice = display ? m_loadDisplayRegion : m_loadCalcRegion;
-        if (choice && regionIs(display, *choice)) {
-            setLoadRegion(display, d.regionEnd);
+    for (const PanelRegion region : {PanelRegion::Shown, PanelRegion::Calculated}) {
+        std::optional<double> &choice =
+            region == PanelRegion::Shown ? m_loadDisplayRegion : m_loadCalcRegion;
+        if (choice && regionIs(region, *choice)) {
+            setLoadRegion(region, d.regionEnd);
             choice = d.regionEnd;
         } else {
             choice.reset();
@@ -921,7 +818,7 @@ void Body::toggleCalcCt()
         stopCalcCt();
         return;
     }
-    if (m_imgDatas->count() == 0 && !m_loading) {
+    if (m_imgDatas->count() == 0 && !m_loader->isLoading()) {
         qWarning().noquote() << tr("No images are loaded: there is nothing to calculate");
         return;
     }
@@ -929,13 +826,40 @@ void Body::toggleCalcCt()
         stopCalcCt();
         return;
     }
-    // A half-loaded set is never reconstructed.
-    if (m_loading) {
-        m_startWhenLoaded = true;
+    requestRun();
+    if (m_startWhenLoaded)
         qDebug() << "Files are loading; the calculation starts when they are loaded";
+}
+
+void Body::requestRun()
+{
+    if (m_calc->isCalculating())
+        return;
+    // A half-loaded set is never reconstructed.
+    if (m_loader->isLoading()) {
+        m_startWhenLoaded = true;
         return;
     }
     startCalcCt();
+}
+
+void Body::beginRun()
+{
+    m_calc->beginRun();
+    m_startTime = QDateTime::currentDateTime();
+    CalcStartT->setText(m_startTime.toString(kTimeFormat));
+    CalcEndT->setText(QStringLiteral("--"));
+    // The time of the run before is not this one's.
+    CalcSpentT->setText(QStringLiteral("--"));
+    CalcCT->setStyleSheet(kBusy);
+}
+
+void Body::resetRunProgress()
+{
+    m_stopAsked = false;
+    m_runStarted = 0;
+    m_runSlices = 0;
+    m_timeLeft.clear();
 }
 
 void Body::startCalcCt()
@@ -944,13 +868,7 @@ void Body::startCalcCt()
         refuseRun(missing);
         return;
     }
-    m_calc->beginRun();
-    m_startTime = QDateTime::currentDateTime();
-    CalcStartT->setText(m_startTime.toString(kTimeFormat));
-    CalcEndT->setText(QStringLiteral("--"));
-    // The time of the run before is not this one's.
-    CalcSpentT->setText(QStringLiteral("--"));
-    CalcCT->setStyleSheet(kBusy);
+    beginRun();
     m_ctDisp->clear();
     if (AutoSaveImage->isChecked())
         QDir().mkpath(SelectImageSaveDir->path());
@@ -966,10 +884,7 @@ void Body::startCalcCt()
         return;
     }
     const CalcConds &c = m_calc->conds();
-    m_stopAsked = false;
-    m_runStarted = 0;
-    m_runSlices = 0;
-    m_timeLeft.clear();
+    resetRunProgress();
     if (m_calc->state().calcCt2)
         ProgPerCent->setText(QStringLiteral("0 %"));
     showCalculatingPanel();
@@ -1002,7 +917,7 @@ void Body::startCorPreview(int k, double step)
         qWarning().noquote() << tr("A calculation is running; \"Calc\" stops it before a preview");
         return;
     }
-    if (m_loading || m_imgDatas->count() == 0) {
+    if (m_loader->isLoading() || m_imgDatas->count() == 0) {
         qWarning().noquote() << tr("No images are loaded: there is nothing to preview");
         return;
     }
@@ -1022,23 +937,14 @@ void Body::startCorPreview(int k, double step)
                 [this](ReconAlgorithm a) { m_previewAlgorithm = a; });
         placeOver(m_corPreview, this);
     }
-    m_calc->beginRun();
-    m_startTime = QDateTime::currentDateTime();
-    CalcStartT->setText(m_startTime.toString(kTimeFormat));
-    CalcEndT->setText(QStringLiteral("--"));
-    // The time of the run before is not this one's.
-    CalcSpentT->setText(QStringLiteral("--"));
-    CalcCT->setStyleSheet(kBusy);
+    beginRun();
     procCtrl->fillCalcConds(m_calc->conds());
     m_calc->state().calcCt1 = false;
     m_calc->state().calcCt2 = true;
     // Trial slices by their own choice, gridding unless told otherwise: they
-    // are judged by their figures, which fine detail hardly moves.
+    // are judged by their variation, which fine detail hardly moves.
     m_calc->conds().algorithm = m_previewAlgorithm;
-    m_stopAsked = false;
-    m_runStarted = 0;
-    m_runSlices = 0;
-    m_timeLeft.clear();
+    resetRunProgress();
     ProgPerCent->setText(QStringLiteral("0 %"));
     const CalcConds &c = m_calc->conds();
     m_corPreview->setAlgorithm(m_previewAlgorithm);
@@ -1169,9 +1075,10 @@ QList<CtCalcPanel *> Body::calcPanels() const
     return panels;
 }
 
-void Body::setRegionOnPanels(QObject *from, bool display, double rx0, double rz0, double rx1,
+void Body::setRegionOnPanels(QObject *from, PanelRegion region, double rx0, double rz0, double rx1,
                              double rz1)
 {
+    const bool display = region == PanelRegion::Shown;
     // A panel told of the change reports it again; the change already goes
     // to every panel once, so such echoes end here.
     if (m_relayingRegion)
@@ -1201,12 +1108,12 @@ void Body::setRegionOnPanels(QObject *from, bool display, double rx0, double rz0
 
 void Body::dRUpdated(double rx0, double rz0, double rx1, double rz1)
 {
-    setRegionOnPanels(sender(), true, rx0, rz0, rx1, rz1);
+    setRegionOnPanels(sender(), PanelRegion::Shown, rx0, rz0, rx1, rz1);
 }
 
 void Body::cRUpdated(double rx0, double rz0, double rx1, double rz1)
 {
-    setRegionOnPanels(sender(), false, rx0, rz0, rx1, rz1);
+    setRegionOnPanels(sender(), PanelRegion::Calculated, rx0, rz0, rx1, rz1);
 }
 
 void Body::fixColorScaleChanged()
@@ -1272,8 +1179,8 @@ void Body::draw(QPainter *p)
         const double w = vertical ? r.width() : r.height();
         const double from = vertical ? r.y() : r.x();
         const double to = vertical ? r.y() + r.height() : r.x() + r.width();
-        setRegionOnPanels(nullptr, true, a, a, a + w, a + w);
-        setRegionOnPanels(nullptr, false, a, a, a + w, a + w);
+        setRegionOnPanels(nullptr, PanelRegion::Shown, a, a, a + w, a + w);
+        setRegionOnPanels(nullptr, PanelRegion::Calculated, a, a, a + w, a + w);
         procCtrl->setSliceFrom(int(from));
         procCtrl->setSliceTo(int(to));
     }
@@ -1320,7 +1227,7 @@ bool Body::runCommand(const BatchCmd &cmd, bool forBatch)
     }
     // A command that started loading is complete when the loading is, so
     // that a following calculation never sees a half-loaded set.
-    if (m_loading) {
+    if (m_loader->isLoading()) {
         if (forBatch)
             m_checkEndAfterLoading = true;
         return false;
@@ -1335,11 +1242,5 @@ bool Body::runCommand(const BatchCmd &cmd, bool forBatch)
 
 void Body::startCalcByBatch()
 {
-    if (m_calc->isCalculating())
-        return;
-    if (m_loading) {
-        m_startWhenLoaded = true;
-        return;
-    }
-    startCalcCt();
+    requestRun();
 }

@@ -33,6 +33,7 @@ class CtDisp;
 class CorPreviewWindow;
 class CtView;
 class CtCalc2Ui;
+class ImageLoader;
 class ImgDatas;
 class MessageLog;
 class MessageWindow;
@@ -60,6 +61,8 @@ public:
 
     int engineCount() const;
     ImgDatas *imgDatas() const { return m_imgDatas; }
+    // The loading chain of the image set.
+    ImageLoader *imageLoader() const { return m_loader; }
     RawDisp *rawDisp() const { return m_rawDisp; }
     Sinogram *sinogram() const { return m_sinogram; }
     CtCalc *ctCalc() const { return m_ctCalc; }
@@ -97,9 +100,6 @@ public:
     void placeWindows(const QString &placesFile = QString());
 
 signals:
-    void askLoadNextDataFile();
-    void askLoadNextMultiData(int idx);
-    void noticeFinishedLoadDataFiles();
     void finishing();
     void finishedLoadingCTFiles();
     void callBatchLoad(QString fname);
@@ -128,6 +128,10 @@ signals:
     void askSeqRun();
 
 private:
+    // The two regions of a calculation panel: the one shown, the one
+    // calculated.
+    enum class PanelRegion { Shown, Calculated };
+
     void connectDataSets();
     void setupXafsBatch();
     void endXafsBatch();
@@ -145,8 +149,6 @@ private:
 
 private slots:
     void dataFilesSelected(QStringList files, bool clear);
-    void loadNextDataFile();
-    void loadNextMultiData(int idx);
     void finishedLoadDataFiles();
     void newPosOnRawImg(double x, double y);
     void updateRawImage();
@@ -243,6 +245,14 @@ private:
     // Counts the session's failures and relays the batch's end
     // (mainwindow/bodysession.cpp).
     void connectSessionReport();
+    // The one way a run is asked for (the button, a batch, the sequential
+    // run, the end of a load that was waiting): starts it now, or once the
+    // files loading have loaded; nothing while one runs.
+    void requestRun();
+    // A run (or a preview) begins: the controller's run, its start time and
+    // the busy "Calc"; the progress of the run before is forgotten.
+    void beginRun();
+    void resetRunProgress();
     // Ends a run that cannot start, with one message; the batch's ":ifng"
     // sees it.
     void refuseRun(const QString &why);
@@ -251,30 +261,38 @@ private:
     // Brings the tab of the panel that calculates the run to the front.
     void showCalculatingPanel();
     // Sets a region on every calculation panel but `sender`.
-    void setRegionOnPanels(QObject *sender, bool display, double rx0, double rz0, double rx1,
+    void setRegionOnPanels(QObject *sender, PanelRegion region, double rx0, double rz0, double rx1,
                            double rz1);
     // Progress in the status line; `now` for the first and last steps, the
     // others at most every 100 ms so that a fast chain is not slowed by it.
     void showProgress(const QString &text, bool now);
     // Sets the display or the calculation region of every panel to
     // (0, 0, end, end), as a load does.
-    void setLoadRegion(bool display, double end);
+    void setLoadRegion(PanelRegion region, double end);
     // Every panel's display or calculation region is (0, 0, end, end).
-    bool regionIs(bool display, double end) const;
+    bool regionIs(PanelRegion region, double end) const;
     // Why a run may not start for want of a save folder; empty when it may.
     QString missingSaveFolders() const;
     // The first image of a new selection opened: the list shows the new
     // set from now on.
     void newSetStarted();
-    // Adds image idx of the file to the set, or starts the new set with it;
-    // a refused file is remembered with why.
-    bool addImage(const QString &file, int idx);
-    // Tells a file refused before its first frame, and keeps it for the
-    // end-of-loading line.
-    void refuseListing(const QString &problem);
-    // False, after telling why, for a stack whose pages would pass the
-    // memory the set may take.
-    bool stackFits(const QString &path, int pages);
+    // The constructor's wiring, in its order (mainwindow/body.cpp).
+    void makeViews();
+    void styleWidgets();
+    void connectImageSet();
+    // Makes the loading chain and shows what it does.
+    void connectLoader();
+    void addTabsAndEngines(int engines);
+    void connectEngines();
+    void setupEngineKind();
+    void connectFileSelection();
+    void connectRawView();
+    void connectCalculation();
+    void setupInfoFrames();
+    void setupBatch();
+    void connectSetupDialog();
+    void connectStatusLine();
+    void runConfigurationLines();
     // The end of a chain in which no file of a "New" selection opened.
     void newSelectionNotLoaded();
     // The menu bar and its shortcuts (mainwindow/bodymenu.cpp).
@@ -293,14 +311,6 @@ private:
     std::unique_ptr<QFileDialog> m_setupDialog;
     bool m_setupDialogForSaving = true;
     QPen m_crossPen, m_slicePen, m_sliceRangePen, m_corPen, m_selectingPen, m_selectedPen;
-    QStringList m_pendingFiles;
-    QString m_currentFile;
-    // Frames of the current file from its header, read once when the file is
-    // taken from the queue; above 1 for a multi-frame file.
-    int m_currentFrames = 0;
-    // Lists an HDF5 file: its flats and darks into the I0 and BG selectors,
-    // its angles told; the projections it holds, 0 when refused.
-    int startHdf5File(const QString &path);
     QList<double> m_i0Energies;
     bool m_resetRegion = true;
     bool m_resetLastSlice = true;
@@ -314,24 +324,9 @@ private:
     std::optional<double> m_loadCor;
     std::optional<double> m_loadDisplayRegion; // end e of (0, 0, e, e)
     std::optional<double> m_loadCalcRegion;
-    // A "New" selection is loading and none of its files has opened yet:
-    // the set loaded before stays until one does.
-    bool m_newSetPending = false;
-    // Files of the current loading chain the image set refused, with why.
-    QStringList m_refused;
-    // A loading chain is taking files from the queue; a new selection then
-    // only replaces the queue, so the end of loading is announced once.
-    bool m_loading = false;
     // "Calc" was pressed while files were loading: the run starts when the
     // loading has ended.
     bool m_startWhenLoaded = false;
-    // Images the current loading chain has added to the set.
-    int m_chainAdded = 0;
-    // A selection made while a stopped run's engines still held the set:
-    // loaded once they let go.
-    QStringList m_deferredFiles;
-    bool m_deferredClear = false;
-    bool m_selectionDeferred = false;
     int m_unsaved = 0; // files the saver could not write since the run began
     QDateTime m_startTime;
     QDateTime m_endTime;
@@ -346,6 +341,7 @@ private:
     ReconAlgorithm m_previewAlgorithm = ReconAlgorithm::Gridrec;
     QList<CtCalc2Ui *> m_enginePanels;
     ImgDatas *m_imgDatas = nullptr;
+    ImageLoader *m_loader = nullptr;
     CalcController *m_calc = nullptr;
     Batch *m_batch = nullptr;
     QThread *m_batchThread = nullptr;
@@ -381,9 +377,6 @@ private:
     MessageWindow *m_messageWindow = nullptr;
     qint64 m_shownAlert = 0; // serial of the message in the status line
     QElapsedTimer m_progressClock;
-    // Files taken from the queue since loading began, and all there are.
-    int m_loadDone = 0;
-    int m_loadTotal = 0;
     // Slices of the current range run, and those started so far.
     int m_runSlices = 0;
     int m_runStarted = 0;

@@ -94,18 +94,18 @@ void Body::addWindowCommands()
     t.add(kw(Kw::CtThreads), [this](A a) { procCtrl->setThreads(argInt(a, 0)); });
     t.add(kw(Kw::CtFilter), [this](A a) {
         bool ok = false;
-        const FilterWindow w = filterWindowFromName(argText(a, 0), &ok);
+        const RampFilter w = rampFilterFromName(argText(a, 0), &ok);
         if (ok) {
             procCtrl->setFilterWindow(w);
             return;
         }
         QStringList names;
-        for (const FilterWindow known : kFilterWindows)
-            names << filterWindowName(known);
+        for (const RampFilter known : kRampFilters)
+            names << rampFilterName(known);
         qWarning().noquote() << QStringLiteral("ct_filter: unknown filter \"%1\" (one of %2); the "
                                                "filter stays %3")
                                     .arg(argText(a, 0), names.join(QStringLiteral(", ")),
-                                         filterWindowName(procCtrl->filterWindow()));
+                                         rampFilterName(procCtrl->rampFilter()));
     });
     t.add(kw(Kw::CtAlgorithm), [this](A a) {
         bool ok = false;
@@ -173,12 +173,12 @@ void Body::addWindowCommands()
     t.add(kw(Kw::CtDatasetStartImageNo),
           [this](A a) { procCtrl->setDataSetStartImageNo(argInt(a, 0)); });
     t.add(kw(Kw::CtSetDispRegion), [this](A a) {
-        setRegionOnPanels(nullptr, true, argReal(a, 0), argReal(a, 1), argReal(a, 2),
+        setRegionOnPanels(nullptr, PanelRegion::Shown, argReal(a, 0), argReal(a, 1), argReal(a, 2),
                           argReal(a, 3));
     });
     t.add(kw(Kw::CtSetCalcRegion), [this](A a) {
-        setRegionOnPanels(nullptr, false, argReal(a, 0), argReal(a, 1), argReal(a, 2),
-                          argReal(a, 3));
+        setRegionOnPanels(nullptr, PanelRegion::Calculated, argReal(a, 0), argReal(a, 1),
+                          argReal(a, 2), argReal(a, 3));
     });
 
     // Calculation, colour scale and saving. A radio button of an exclusive

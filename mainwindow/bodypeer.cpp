@@ -8,6 +8,7 @@
 #include "common/sessionreport.h"
 #include "dataselect/selectafile.h"
 #include "dataselect/selectdatadir.h"
+#include "imagedata/imageloader.h"
 #include "link/peerdriver.h"
 #include "link/speklalink.h"
 #include "recon/calccontroller.h"
@@ -184,10 +185,7 @@ void Body::seqExecCalculation()
     m_seqStartEnded = false;
     {
         const QScopedValueRollback<bool> starting(m_seqStarting, true);
-        if (m_loading)
-            m_startWhenLoaded = true;
-        else if (!m_calc->isCalculating())
-            startCalcCt();
+        requestRun();
     }
     // A run that does not start never ends: the series stops here, before
     // the runner hears of an end and loads the next set.

@@ -3,6 +3,7 @@
 
 #include "automation/batch.h"
 #include "common/sessionreport.h"
+#include "imagedata/imageloader.h"
 #include "recon/calccontroller.h"
 #include "recon/datasaver.h"
 
@@ -59,8 +60,8 @@ void Body::quitWhenIdle()
 void Body::closeIfQuitAsked()
 {
     // Several ends (of a run, a load, the request itself) may call this.
-    if (m_quitAsked && !m_quitClosed && !m_loading && !m_startWhenLoaded && !m_calc->isCalculating()
-        && !m_seqRunOn) {
+    if (m_quitAsked && !m_quitClosed && !m_loader->isLoading() && !m_startWhenLoaded
+        && !m_calc->isCalculating() && !m_seqRunOn) {
         m_quitClosed = true;
         close();
     }

@@ -191,7 +191,7 @@ void Body::saveSetup(QString fname)
     line(kw(Kw::CtSliceTo), QString::number(procCtrl->sliceTo()));
     line(kw(Kw::CtSliceStep), QString::number(procCtrl->sliceStep()));
     line(kw(Kw::CtThreads), QString::number(procCtrl->threads()));
-    line(kw(Kw::CtFilter), filterWindowName(procCtrl->filterWindow()));
+    line(kw(Kw::CtFilter), rampFilterName(procCtrl->rampFilter()));
     line(kw(Kw::CtAlgorithm), reconAlgorithmName(procCtrl->algorithm()));
     {
         const RingRemoval r = procCtrl->ringRemoval();
@@ -233,9 +233,9 @@ void Body::saveSetup(QString fname)
 
     out << QString() << QStringLiteral("## Additional Settings for CT-XAFS") << QString();
     line(kw(Kw::AddInfShow), setupFlag(ShowAdditionalInfo->isChecked()));
-    line(kw(Kw::AddInfEngDirs), setupFlag(SelDDir->kind() == SelectDataDir::EngDirs));
-    line(kw(Kw::AddInfKveStandard), setupFlag(SelDDir->kind() == SelectDataDir::KveStd));
-    line(kw(Kw::AddInfRx4Standard), setupFlag(SelDDir->kind() == SelectDataDir::Rx4Std));
+    line(kw(Kw::AddInfEngDirs), setupFlag(SelDDir->layout() == SeriesLayout::EnergyDirs));
+    line(kw(Kw::AddInfKveStandard), setupFlag(SelDDir->layout() == SeriesLayout::KveFiles));
+    line(kw(Kw::AddInfRx4Standard), setupFlag(SelDDir->layout() == SeriesLayout::MetaFile));
     // The directory last: it lists the sets with the pattern and meta file
     // read before it.
     line(kw(Kw::SeqExecFilePattern), setupText(SelDDir->pattern()));

@@ -169,29 +169,6 @@ RingRemoval ringRemovalOf(const std::string &method, const py::object &strength)
     return r;
 }
 
-// Frames a projection file offers, as the program lists them.
-int framesOf(const QString &path, int kind)
-{
-    if (kind == 0) {
-        ImgDataITEX probe;
-        int w = 0, h = 0;
-        if (!probe.readProps(path, w, h))
-            return 0;
-        probe.width = w;
-        probe.height = h;
-        return std::max(probe.framesToOpen(QFileInfo(path).size()), 0);
-    }
-    if (kind == 1)
-        return ImgDataTiff::pageCount(path);
-    if (kind == kHdf5FileType) {
-        const DxInfo info = probeDataExchange(path);
-        if (!info.ok)
-            qWarning().noquote() << info.problem;
-        return info.ok ? info.projections : 0;
-    }
-    return 0;
-}
-
 py::array_t<float> readImage(const py::object &pathObj, int frame)
 {
     const QString path = pathText(pathObj);
@@ -201,10 +178,11 @@ py::array_t<float> readImage(const py::object &pathObj, int frame)
     {
         py::gil_scoped_release release;
         QString why;
-        const int kind = fileType(path, &why);
-        if (kind == 2)
+        const ImageFormat *format = imageFormatOf(path, &why);
+        if (!format)
             fileError(path, capture.text(why));
-        const int frames = framesOf(path, kind);
+        // The frames the program lists of the file.
+        const int frames = format->listFrames(path).frames;
         if (frames <= 0)
             fileError(path, capture.text(QStringLiteral("No image in the file : ") + path));
         if (frame < 0 || frame >= frames)
@@ -213,7 +191,7 @@ py::array_t<float> readImage(const py::object &pathObj, int frame)
                             .arg(frames)
                             .arg(frames - 1)
                             .arg(path));
-        const std::unique_ptr<ImgData> img(createImgData(kind));
+        const std::unique_ptr<ImgData> img = format->make();
         img->filePath = path;
         if (!img->open(frame))
             fileError(path, capture.text(QStringLiteral("File is not ready to access ") + path));
@@ -261,7 +239,7 @@ py::dict readDataExchange(const py::object &pathObj)
 {
     const QString path = pathText(pathObj);
     MessageCapture capture;
-    DxInfo info;
+    DataExchangeInfo info;
     {
         py::gil_scoped_release release;
         info = probeDataExchange(path);
@@ -272,7 +250,7 @@ py::dict readDataExchange(const py::object &pathObj)
     py::array projections(dtypeOf(info.kind), {py::ssize_t(info.projections),
                                                py::ssize_t(info.height), py::ssize_t(info.width)});
     auto *target = static_cast<char *>(projections.mutable_data());
-    const auto reference = [&](bool white, int frames) -> py::object {
+    const auto reference = [&](ImageRole role, int frames) -> py::object {
         if (frames <= 0)
             return py::none();
         std::vector<double> mean;
@@ -280,7 +258,7 @@ py::dict readDataExchange(const py::object &pathObj)
         bool ok = false;
         {
             py::gil_scoped_release release;
-            ok = readDxReferenceAverage(path, info, white, mean, &why);
+            ok = readDataExchangeReferenceAverage(path, info, role, mean, &why);
         }
         if (!ok)
             fileError(path, why);
@@ -293,7 +271,8 @@ py::dict readDataExchange(const py::object &pathObj)
         QByteArray frame;
         for (int k = 0; k < info.projections; ++k) {
             QString why;
-            if (!readDxProjection(path, info, k, frame, &why) || frame.size() != frameBytes)
+            if (!readDataExchangeProjection(path, info, k, frame, &why)
+                || frame.size() != frameBytes)
                 fileError(path,
                           why.isEmpty()
                               ? QStringLiteral("HDF5 projection %1 not read : %2").arg(k).arg(path)
@@ -303,8 +282,8 @@ py::dict readDataExchange(const py::object &pathObj)
     }
     py::dict d;
     d["projections"] = projections;
-    d["flats"] = reference(true, info.whiteFrames);
-    d["darks"] = reference(false, info.darkFrames);
+    d["flats"] = reference(ImageRole::Flat, info.whiteFrames);
+    d["darks"] = reference(ImageRole::Dark, info.darkFrames);
     if (info.thetaDeg.empty()) {
         d["theta"] = py::none();
     } else {
@@ -312,7 +291,7 @@ py::dict readDataExchange(const py::object &pathObj)
         std::copy(info.thetaDeg.begin(), info.thetaDeg.end(), theta.mutable_data());
         d["theta"] = theta;
     }
-    for (const QString &note : dxListingNotes(info, path))
+    for (const QString &note : dataExchangeListingNotes(info, path))
         qWarning().noquote() << note;
     warnAll(capture);
     return d;
@@ -505,8 +484,7 @@ py::array_t<double> reconstruct(const py::object &sinogramObj, double cor, const
                                 const py::object &ringStrength, int threads)
 {
     ReconParams params;
-    params.filterWindow =
-        namedOf("filter", filter, kFilterWindows, filterWindowFromName, filterWindowName);
+    params.rampFilter = namedOf("filter", filter, kRampFilters, rampFilterFromName, rampFilterName);
     params.algorithm = namedOf(
         "algorithm", algorithm, kReconAlgorithms,
         [](const QString &w, bool *ok) { return reconAlgorithmFromName(w, ok); },
@@ -584,7 +562,7 @@ PYBIND11_MODULE(qorm2, m)
             l.append(name(each).toStdString());
         return py::tuple(l);
     };
-    m.attr("filters") = names(kFilterWindows, filterWindowName);
+    m.attr("filters") = names(kRampFilters, rampFilterName);
     m.attr("ring_methods") = names(kRingMethods, ringMethodName);
     m.attr("algorithms") = names(kReconAlgorithms, reconAlgorithmName);
 

@@ -38,7 +38,7 @@ void CorPreview::start(double cor, int k, double step, int lineLength)
         smallest = std::min(smallest, n);
     }
     m_results.assign(m_cors.size(), nullptr);
-    m_figures.assign(m_cors.size(), std::numeric_limits<double>::quiet_NaN());
+    m_variations.assign(m_cors.size(), std::numeric_limits<double>::quiet_NaN());
     // In from the smallest slice's circle by its rim and the blur's reach,
     // so that the blur never meets the border.
     m_radius = m_cors.empty() ? 0 : std::max(0.0, smallest / 2.0 - 6);
@@ -62,7 +62,7 @@ bool CorPreview::setResult(int i, std::shared_ptr<const std::vector<double>> res
     if (i < 0 || i >= count() || !result || n != m_sizes[size_t(i)]
         || result->size() != size_t(n) * size_t(n))
         return false;
-    m_figures[size_t(i)] = sliceVariation(result->data(), n, m_radius);
+    m_variations[size_t(i)] = sliceVariation(result->data(), n, m_radius);
     m_results[size_t(i)] = std::move(result);
     return true;
 }
@@ -77,9 +77,10 @@ const std::vector<double> *CorPreview::result(int i) const
     return hasResult(i) ? m_results[size_t(i)].get() : nullptr;
 }
 
-double CorPreview::figure(int i) const
+double CorPreview::variation(int i) const
 {
-    return i >= 0 && i < count() ? m_figures[size_t(i)] : std::numeric_limits<double>::quiet_NaN();
+    return i >= 0 && i < count() ? m_variations[size_t(i)]
+                                 : std::numeric_limits<double>::quiet_NaN();
 }
 
 int CorPreview::done() const
@@ -93,11 +94,11 @@ int CorPreview::lowestIndex() const
     int best = -1;
     const double middle = (count() - 1) / 2.0;
     for (int i = 0; i < count(); ++i) {
-        const double f = m_figures[size_t(i)];
+        const double f = m_variations[size_t(i)];
         if (!hasResult(i) || !std::isfinite(f))
             continue;
-        if (best < 0 || f < m_figures[size_t(best)]
-            || (f == m_figures[size_t(best)] && std::abs(i - middle) < std::abs(best - middle)))
+        if (best < 0 || f < m_variations[size_t(best)]
+            || (f == m_variations[size_t(best)] && std::abs(i - middle) < std::abs(best - middle)))
             best = i;
     }
     return best;
@@ -116,7 +117,7 @@ int CorPreview::bestIndex() const
     // nearest the mean of those minima.
     std::map<long long, std::vector<int>> phases;
     for (int i = 0; i < count(); ++i) {
-        if (!hasResult(i) || !std::isfinite(m_figures[size_t(i)]))
+        if (!hasResult(i) || !std::isfinite(m_variations[size_t(i)]))
             continue;
         const double c = m_cors[size_t(i)];
         phases[std::llround((c - std::floor(c)) * 1e6) % 1000000].push_back(i);
@@ -127,7 +128,7 @@ int CorPreview::bestIndex() const
         (void)phase;
         size_t j = 0;
         for (size_t m = 1; m < members.size(); ++m)
-            if (m_figures[size_t(members[m])] < m_figures[size_t(members[j])])
+            if (m_variations[size_t(members[m])] < m_variations[size_t(members[j])])
                 j = m;
         if (j == 0 || j + 1 == members.size())
             continue; // a minimum at the phase's edge has no vertex to find
@@ -135,8 +136,8 @@ int CorPreview::bestIndex() const
         const double step = m_cors[size_t(b)] - m_cors[size_t(a)];
         if (std::abs((m_cors[size_t(c)] - m_cors[size_t(b)]) - step) > 1e-9 * std::abs(step))
             continue;
-        const double fa = m_figures[size_t(a)], fb = m_figures[size_t(b)],
-                     fc = m_figures[size_t(c)];
+        const double fa = m_variations[size_t(a)], fb = m_variations[size_t(b)],
+                     fc = m_variations[size_t(c)];
         const double curvature = fa - 2 * fb + fc;
         if (!(curvature > 0))
             continue;
@@ -148,12 +149,13 @@ int CorPreview::bestIndex() const
     const double vertex = sum / minima;
     int best = lowest;
     for (int i = 0; i < count(); ++i) {
-        if (!hasResult(i) || !std::isfinite(m_figures[size_t(i)]))
+        if (!hasResult(i) || !std::isfinite(m_variations[size_t(i)]))
             continue;
         const double d = std::abs(m_cors[size_t(i)] - vertex);
         const double dBest = std::abs(m_cors[size_t(best)] - vertex);
         if (d < dBest - 1e-9
-            || (std::abs(d - dBest) <= 1e-9 && m_figures[size_t(i)] < m_figures[size_t(best)]))
+            || (std::abs(d - dBest) <= 1e-9
+                && m_variations[size_t(i)] < m_variations[size_t(best)]))
             best = i;
     }
     return best;

@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-// A strip of slices reconstructed at CoRs around a guess, with a figure
-// per slice that tells which CoR gives the cleanest slice.
+// A strip of slices reconstructed at CoRs around a guess, with the
+// variation of each slice, which tells which CoR gives the cleanest slice.
 //
-// The figure is the total variation per pixel (mean length of the
+// A slice's variation is its total variation per pixel (mean length of the
 // gradient) of the slice blurred by a Gaussian of 1.4 pixels, over the disc
 // that every slice of the strip covers, centred on the axis: a wrong CoR
 // turns each edge into a doubled edge with arcs, which add variation, while
@@ -35,29 +35,29 @@ public:
     int indexOf(double cor) const;
     // Result size of slice i: the grid of its CoR.
     int size(int i) const;
-    // Radius of the disc the figures are taken over.
+    // Radius of the disc the variations are taken over.
     double radius() const { return m_radius; }
 
-    // Stores slice i (size(i) x size(i) values) and its figure; false when
+    // Stores slice i (size(i) x size(i) values) and its variation; false when
     // i or the size does not fit.
     bool setResult(int i, std::shared_ptr<const std::vector<double>> result, int n);
     bool hasResult(int i) const;
     const std::vector<double> *result(int i) const;
-    double figure(int i) const;
+    double variation(int i) const;
     int done() const;
-    // The slice with the lowest figure so far, the middle one on a tie;
+    // The slice with the lowest variation so far, the middle one on a tie;
     // -1 before the first.
     int lowestIndex() const;
-    // The slice nearest the sharpest CoR: the minima of the figure among
+    // The slice nearest the sharpest CoR: the minima of the variation among
     // slices of the same sub-pixel phase, each refined by a parabola,
-    // averaged; the lowest figure where no phase has an inner minimum.
+    // averaged; the lowest variation where no phase has an inner minimum.
     int bestIndex() const;
 
 private:
     std::vector<double> m_cors;
     std::vector<int> m_sizes;
     std::vector<std::shared_ptr<const std::vector<double>>> m_results;
-    std::vector<double> m_figures;
+    std::vector<double> m_variations;
     double m_radius = 0;
 };
 

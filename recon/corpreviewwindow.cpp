@@ -95,7 +95,7 @@ void CorStrip::paintEvent(QPaintEvent *)
         // One item a line: a small tile's label must not run into the next.
         QString text = tr("CoR %1").arg(m_preview->cors()[size_t(i)], 0, 'g', 6);
         if (m_preview->hasResult(i))
-            text += QLatin1Char('\n') + tr("TV %1").arg(m_preview->figure(i), 0, 'g', 4);
+            text += QLatin1Char('\n') + tr("TV %1").arg(m_preview->variation(i), 0, 'g', 4);
         if (i == best && i == m_chosen)
             text += QLatin1Char('\n') + tr("best, chosen");
         else if (i == best)
@@ -234,8 +234,8 @@ void CorPreviewWindow::runEnded()
 
 void CorPreviewWindow::renderPictures()
 {
-    // One grey scale for the strip, from the discs the figures look at, so
-    // that the slices compare by eye as they do by figure.
+    // One grey scale for the strip, from the discs the variations look at, so
+    // that the slices compare by eye as they do by variation.
     double lo = std::numeric_limits<double>::max(), hi = -lo;
     const double radius = m_preview.radius();
     for (int i = 0; i < m_preview.count(); ++i) {

@@ -12,7 +12,7 @@
 class QComboBox;
 class QLabel;
 
-// The slices of a CoR preview side by side, the CoR and the figure under
+// The slices of a CoR preview side by side, the CoR and the variation under
 // each, the best framed and the one clicked last framed in another colour.
 // Left click on a slice: its CoR is chosen; drag:
 // pans; wheel: zooms around the pointer; right click: fits the strip to

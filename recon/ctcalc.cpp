@@ -86,7 +86,7 @@ void CtCalc::startCt()
     m_rows = m_hSgm.height;
     const int n = m_hSgm.width / 2 * 2;
     // This panel divides by the rows it has, not by the run's image count.
-    if (!m_kernel.prepare(n, m_rows, m_rows, conds->filterWindow, conds->algorithm)) {
+    if (!m_kernel.prepare(n, m_rows, m_rows, conds->rampFilter, conds->algorithm)) {
         showEndTime();
         emit calcFinished();
         return;

@@ -120,7 +120,7 @@ qint64 CtFbp::bytesFor(int length, int rows)
 void CtFbp::makeWeights()
 {
     m_weights.clear();
-    if (m_padded == 0 || !m_work || !m_work->a || !m_work->b || m_window == FilterWindow::Unpadded)
+    if (m_padded == 0 || !m_work || !m_work->a || !m_work->b || m_window == RampFilter::Unpadded)
         return;
     double *h = realOf(m_work->a);
     std::fill(h, h + m_padded, 0.0);
@@ -140,7 +140,7 @@ void CtFbp::makeWeights()
             kTwoPi * m_work->b[k][0] * filterResponse(m_window, 2.0 * k / m_padded);
 }
 
-void CtFbp::setWindow(FilterWindow w)
+void CtFbp::setWindow(RampFilter w)
 {
     if (w == m_window)
         return;
@@ -152,7 +152,7 @@ void CtFbp::setWindow(FilterWindow w)
 
 int CtFbp::transformLength() const
 {
-    return m_window == FilterWindow::Unpadded ? n : m_padded;
+    return m_window == RampFilter::Unpadded ? n : m_padded;
 }
 
 void CtFbp::setup(int length, int projs)
@@ -187,7 +187,7 @@ void CtFbp::forwardWith(const double *row, int i, WorkArrays &w)
         std::fill(realOf(spectrum), realOf(spectrum) + 2 * size_t(spectrumLength()), 0.0);
         return;
     }
-    if (m_window == FilterWindow::Unpadded) {
+    if (m_window == RampFilter::Unpadded) {
         for (int k = 0; k < n; ++k) {
             w.a[k][0] = row[k];
             w.a[k][1] = 0.0;
@@ -214,9 +214,9 @@ void CtFbp::filterWith(int i, WorkArrays &w)
     const fftw_complex *spectrum = m_spectra[size_t(i)];
     const double np = double(transformLength()) * double(projections);
     const double q = np > 0 ? 1.0 / np : 1.0;
-    if (m_window == FilterWindow::Unpadded) {
-        // The arithmetic of earlier versions, step by step, so that their
-        // results come out to the bit.
+    if (m_window == RampFilter::Unpadded) {
+        // This arithmetic step by step, so that results made with the
+        // unpadded ramp come out to the bit.
         const double u = kTwoPi / n;
         const int h = n / 2;
         for (int m = 1; m <= h; ++m) {

@@ -43,8 +43,8 @@ public:
     // The window for the rows forwarded from now on (Ramp at first). A change
     // clears the spectra already made, so that none is filtered under a
     // choice it was not transformed for.
-    void setWindow(FilterWindow w);
-    FilterWindow window() const { return m_window; }
+    void setWindow(RampFilter w);
+    RampFilter window() const { return m_window; }
     // Length of the transforms: paddedLength(n), or n for Unpadded.
     int transformLength() const;
 
@@ -115,7 +115,7 @@ private:
     void forwardWith(const double *row, int i, WorkArrays &w);
     void filterWith(int i, WorkArrays &w);
 
-    FilterWindow m_window = FilterWindow::Ramp;
+    RampFilter m_window = RampFilter::Ramp;
     int m_padded = 0; // paddedLength(n)
     // 2 pi x the sampled Ram-Lak kernel's spectrum x the window, bins
     // 0..m_padded/2; written by allocate and setWindow only.

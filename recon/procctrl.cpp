@@ -33,20 +33,20 @@ QString numberText(double v)
     return QString::number(v, 'g', 6);
 }
 
-QString windowLabel(FilterWindow w)
+QString windowLabel(RampFilter w)
 {
     switch (w) {
-    case FilterWindow::Ramp:
+    case RampFilter::Ramp:
         return ProcCtrl::tr("Ramp");
-    case FilterWindow::SheppLogan:
+    case RampFilter::SheppLogan:
         return QStringLiteral("Shepp-Logan");
-    case FilterWindow::Cosine:
+    case RampFilter::Cosine:
         return ProcCtrl::tr("Cosine");
-    case FilterWindow::Hamming:
+    case RampFilter::Hamming:
         return QStringLiteral("Hamming");
-    case FilterWindow::Hann:
+    case RampFilter::Hann:
         return QStringLiteral("Hann");
-    case FilterWindow::Unpadded:
+    case RampFilter::Unpadded:
         return ProcCtrl::tr("Unpadded ramp (earlier results)");
     }
     return QString();
@@ -92,8 +92,8 @@ ProcCtrl::ProcCtrl(QWidget *parent) : QFrame(parent)
     m_rotAxIsV = RotAxV->isChecked();
     UsePartialDataSetParams->setVisible(false);
     // Items in the enumeration's order, each carrying its batch name.
-    for (const FilterWindow w : kFilterWindows)
-        RampWindow->addItem(windowLabel(w), filterWindowName(w));
+    for (const RampFilter w : kRampFilters)
+        RampWindow->addItem(windowLabel(w), rampFilterName(w));
     for (const RingMethod m : kRingMethods)
         Rings->addItem(ringLabel(m), ringMethodName(m));
     // "Algorithm" right after "Filter", in the filter's row.
@@ -237,14 +237,14 @@ bool ProcCtrl::autoExec() const
     return AutoExecCtCalc->isChecked();
 }
 
-FilterWindow ProcCtrl::filterWindow() const
+RampFilter ProcCtrl::rampFilter() const
 {
-    return filterWindowFromName(RampWindow->currentData().toString(), nullptr);
+    return rampFilterFromName(RampWindow->currentData().toString(), nullptr);
 }
 
-void ProcCtrl::setFilterWindow(FilterWindow w)
+void ProcCtrl::setFilterWindow(RampFilter w)
 {
-    RampWindow->setCurrentIndex(RampWindow->findData(filterWindowName(w)));
+    RampWindow->setCurrentIndex(RampWindow->findData(rampFilterName(w)));
 }
 
 ReconAlgorithm ProcCtrl::algorithm() const
@@ -481,7 +481,7 @@ void ProcCtrl::fillCalcConds(CalcConds &c) const
     if (c.sliceTo < c.sliceFrom)
         c.sliceStep = -c.sliceStep;
     c.threads = threads();
-    c.filterWindow = filterWindow();
+    c.rampFilter = rampFilter();
     c.algorithm = algorithm();
     c.ringRemoval = m_ring;
 }

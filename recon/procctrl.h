@@ -41,7 +41,7 @@ public:
     bool usePartialDataSet() const;
     int threads() const;
     // The window on the reconstruction's ramp filter.
-    FilterWindow filterWindow() const;
+    RampFilter rampFilter() const;
     // The "Algorithm" choice beside the filter.
     ReconAlgorithm algorithm() const;
     // The stripe filter on the sinograms and its strength (the method's
@@ -52,7 +52,7 @@ public:
     void setRecordedCoR2(int slice, double cor);
     void setMaxThreads(int k);
     void setThreads(int threads);
-    void setFilterWindow(FilterWindow w);
+    void setFilterWindow(RampFilter w);
     void setAlgorithm(ReconAlgorithm a);
     // A strength <= 0 shows the method's default; announces a change.
     void setRingRemoval(const RingRemoval &r);

@@ -14,30 +14,30 @@ bool isSmooth(int m)
 }
 } // namespace
 
-QString filterWindowName(FilterWindow w)
+QString rampFilterName(RampFilter w)
 {
     switch (w) {
-    case FilterWindow::Ramp:
+    case RampFilter::Ramp:
         return QStringLiteral("ramp");
-    case FilterWindow::SheppLogan:
+    case RampFilter::SheppLogan:
         return QStringLiteral("shepp-logan");
-    case FilterWindow::Cosine:
+    case RampFilter::Cosine:
         return QStringLiteral("cosine");
-    case FilterWindow::Hamming:
+    case RampFilter::Hamming:
         return QStringLiteral("hamming");
-    case FilterWindow::Hann:
+    case RampFilter::Hann:
         return QStringLiteral("hann");
-    case FilterWindow::Unpadded:
+    case RampFilter::Unpadded:
         return QStringLiteral("unpadded");
     }
     return QString();
 }
 
-FilterWindow filterWindowFromName(const QString &name, bool *ok)
+RampFilter rampFilterFromName(const QString &name, bool *ok)
 {
     const QString key = name.trimmed().toLower();
-    for (const FilterWindow w : kFilterWindows) {
-        if (key == filterWindowName(w)) {
+    for (const RampFilter w : kRampFilters) {
+        if (key == rampFilterName(w)) {
             if (ok)
                 *ok = true;
             return w;
@@ -45,7 +45,7 @@ FilterWindow filterWindowFromName(const QString &name, bool *ok)
     }
     if (ok)
         *ok = false;
-    return FilterWindow::Ramp;
+    return RampFilter::Ramp;
 }
 
 // The textbook windows over nu in [0, 1]:
@@ -53,22 +53,22 @@ FilterWindow filterWindowFromName(const QString &name, bool *ok)
 //   cosine       cos(pi nu / 2)
 //   Hamming      0.54 + 0.46 cos(pi nu)
 //   Hann         0.5 + 0.5 cos(pi nu)
-double filterResponse(FilterWindow w, double nu)
+double filterResponse(RampFilter w, double nu)
 {
     nu = std::isnan(nu) ? 0.0 : std::fmin(1.0, std::fmax(0.0, nu));
     switch (w) {
-    case FilterWindow::Ramp:
-    case FilterWindow::Unpadded:
+    case RampFilter::Ramp:
+    case RampFilter::Unpadded:
         return 1.0;
-    case FilterWindow::SheppLogan: {
+    case RampFilter::SheppLogan: {
         const double a = kPi * nu / 2;
         return a == 0 ? 1.0 : std::sin(a) / a;
     }
-    case FilterWindow::Cosine:
+    case RampFilter::Cosine:
         return std::cos(kPi * nu / 2);
-    case FilterWindow::Hamming:
+    case RampFilter::Hamming:
         return 0.54 + 0.46 * std::cos(kPi * nu);
-    case FilterWindow::Hann:
+    case RampFilter::Hann:
         return 0.5 + 0.5 * std::cos(kPi * nu);
     }
     return 1.0;

@@ -8,7 +8,7 @@
 // ramp filter, the stripe filter run on the sinogram first, and the method.
 struct ReconParams
 {
-    FilterWindow filterWindow = FilterWindow::Ramp;
+    RampFilter rampFilter = RampFilter::Ramp;
     RingRemoval ringRemoval;
     ReconAlgorithm algorithm = ReconAlgorithm::Fbp;
 };

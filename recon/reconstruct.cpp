@@ -152,7 +152,7 @@ bool reconstructRows(double *sgm, int w, int rows, const RowAngles &a, const Rec
     const int n = w / 2 * 2;
     if (n < 2)
         return false;
-    if (!kernel.prepare(n, rows, projections, params.filterWindow, params.algorithm))
+    if (!kernel.prepare(n, rows, projections, params.rampFilter, params.algorithm))
         return false;
     if (!region.set)
         region = CalcRegion{0, 0, double(n), double(n), true};

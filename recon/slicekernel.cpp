@@ -6,7 +6,7 @@
 
 SliceKernel::SliceKernel() : m_method(makeReconMethod(ReconAlgorithm::Fbp)) {}
 
-bool SliceKernel::prepare(int n, int rows, int projections, FilterWindow window,
+bool SliceKernel::prepare(int n, int rows, int projections, RampFilter window,
                           ReconAlgorithm algorithm)
 {
     if (!m_method || m_method->algorithm() != algorithm)

@@ -24,7 +24,7 @@ public:
     // filter divides by the transform length x `projections` (the rows when
     // not positive). False, with a message, when the slice is refused (too
     // large, rows too long to filter); the previous result is then gone.
-    bool prepare(int n, int rows, int projections, FilterWindow window, ReconAlgorithm algorithm);
+    bool prepare(int n, int rows, int projections, RampFilter window, ReconAlgorithm algorithm);
     // Filters rows 0..count-1 (at least n samples each, scaled by the
     // weights of `a`) and reconstructs them at the angles of `a` into
     // `region`. With fewer angles given than rows nothing is reconstructed.

@@ -1245,6 +1245,29 @@ X-ray CT reconstruction for the beamline.</source>
     </message>
 </context>
 <context>
+    <name>ImageFormat</name>
+    <message>
+        <location filename="../imagedata/imageformat.cpp" line="15"/>
+        <source>Itex File (*.img *.his)</source>
+        <translation>Itex ファイル (*.img *.his)</translation>
+    </message>
+    <message>
+        <location filename="../imagedata/imageformat.cpp" line="17"/>
+        <source>Tiff File (*.tif *.tiff)</source>
+        <translation>Tiff ファイル (*.tif *.tiff)</translation>
+    </message>
+    <message>
+        <location filename="../imagedata/imageformat.cpp" line="19"/>
+        <source>HDF5 File (*.h5 *.hdf5)</source>
+        <translation>HDF5 ファイル (*.h5 *.hdf5)</translation>
+    </message>
+    <message>
+        <location filename="../imagedata/imageformat.cpp" line="24"/>
+        <source>Any Files (* *.*)</source>
+        <translation>全てのファイル (* *.*)</translation>
+    </message>
+</context>
+<context>
     <name>ImgDisp</name>
     <message>
         <location filename="../display/imgdisp.cpp" line="128"/>
@@ -1905,21 +1928,6 @@ X-ray CT reconstruction for the beamline.</source>
         <source>Choose</source>
         <translation>選択</translation>
     </message>
-    <message>
-        <location filename="../dataselect/selectafile.cpp" line="74"/>
-        <source>Img file (*.img *.his)</source>
-        <translation>Img ファイル (*.img *.his)</translation>
-    </message>
-    <message>
-        <location filename="../dataselect/selectafile.cpp" line="74"/>
-        <source>Tiff file (*.tif *.tiff)</source>
-        <translation>Tiff ファイル (*.tif *.tiff)</translation>
-    </message>
-    <message>
-        <location filename="../dataselect/selectafile.cpp" line="75"/>
-        <source>HDF5 file (*.h5 *.hdf5)</source>
-        <translation>HDF5 ファイル (*.h5 *.hdf5)</translation>
-    </message>
     <message numerus="yes">
         <location filename="../dataselect/selectafile.cpp" line="93"/>
         <source>%1 (%n files)</source>
@@ -2167,26 +2175,6 @@ X-ray CT reconstruction for the beamline.</source>
         <location filename="../forms/selectdatafiles.ui" line="91"/>
         <source>180</source>
         <translation>180</translation>
-    </message>
-    <message>
-        <location filename="../dataselect/selectdatafiles.cpp" line="40"/>
-        <source>Itex File (*.img *.his)</source>
-        <translation>Itex ファイル (*.img *.his)</translation>
-    </message>
-    <message>
-        <location filename="../dataselect/selectdatafiles.cpp" line="40"/>
-        <source>Tiff File (*.tif *.tiff)</source>
-        <translation>Tiff ファイル (*.tif *.tiff)</translation>
-    </message>
-    <message>
-        <location filename="../dataselect/selectdatafiles.cpp" line="41"/>
-        <source>Any Files (* *.*)</source>
-        <translation>全てのファイル (* *.*)</translation>
-    </message>
-    <message>
-        <location filename="../dataselect/selectdatafiles.cpp" line="41"/>
-        <source>HDF5 File (*.h5 *.hdf5)</source>
-        <translation>HDF5 ファイル (*.h5 *.hdf5)</translation>
     </message>
     <message>
         <location filename="../forms/selectdatafiles.ui" line="39"/>

@@ -1,6 +1,7 @@
 #pragma once
 
-// Saved slices read back and held against the generator's true slice.
+// Slices held against the generator's true slice: the one measure of the
+// tests and benchmarks, and saved slices read back.
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // The values of a CT data file, by pixel, and its header's inclusive end
 // column; false when the file is not one.
@@ -55,6 +57,78 @@ inline QList<QList<double>> readTruthSlice(const QString &path)
     return truth;
 }
 
+// Which pixels a slice is held against its truth at: inside the circle less
+// 2 pixels, all of them or only where the truth is uniform over 3 x 3 pixels
+// (a band-limited reconstruction cannot follow a step within a pixel or two).
+enum class TruthPixels { InCircle, Uniform };
+
+// A reconstruction against the true slice: d = result / scale - truth per
+// pixel compared (the kernels' result holds twice the attenuation: scale 2).
+struct SliceError
+{
+    double relative = INFINITY;              // sqrt(sum d^2 / sum truth^2)
+    double rms = INFINITY;                   // sqrt(sum d^2 / pixels)
+    double offset = INFINITY;                // the mean of d
+    double relativeWithoutOffset = INFINITY; // relative, once the offset is taken away
+    int compared = 0;                        // pixels compared
+    double truthMax = 0;                     // over the pixels off the border
+};
+
+// The one measure of a slice against its truth, for the tests and the
+// benchmarks alike: `result` and `truth` hold n x n values, row z first.
+template <class Result, class Truth>
+SliceError errorAgainstTruth(const Result &result, const Truth &truth, int n, double scale = 2,
+                             TruthPixels pixels = TruthPixels::Uniform)
+{
+    SliceError e;
+    if (n < 3 || qsizetype(result.size()) != qsizetype(n) * n
+        || qsizetype(truth.size()) != qsizetype(n) * n)
+        return e;
+    const auto t = [&](int x, int z) { return double(truth[qsizetype(z) * n + x]); };
+    const double l = n / 2.0;
+    double sum = 0, err = 0, ref = 0;
+    for (int z = 1; z + 1 < n; ++z)
+        for (int x = 1; x + 1 < n; ++x) {
+            e.truthMax = std::max(e.truthMax, t(x, z));
+            if (std::hypot(x - l, z - l) >= l - 2)
+                continue;
+            bool uniform = true;
+            for (int dz = -1; dz <= 1 && uniform && pixels == TruthPixels::Uniform; ++dz)
+                for (int dx = -1; dx <= 1 && uniform; ++dx)
+                    uniform = t(x + dx, z + dz) == t(x, z);
+            if (!uniform)
+                continue;
+            const double d = double(result[qsizetype(z) * n + x]) / scale - t(x, z);
+            sum += d;
+            err += d * d;
+            ref += t(x, z) * t(x, z);
+            ++e.compared;
+        }
+    if (e.compared == 0)
+        return e;
+    e.offset = sum / e.compared;
+    double err0 = 0;
+    for (int z = 1; z + 1 < n; ++z)
+        for (int x = 1; x + 1 < n; ++x) {
+            if (std::hypot(x - l, z - l) >= l - 2)
+                continue;
+            bool uniform = true;
+            for (int dz = -1; dz <= 1 && uniform && pixels == TruthPixels::Uniform; ++dz)
+                for (int dx = -1; dx <= 1 && uniform; ++dx)
+                    uniform = t(x + dx, z + dz) == t(x, z);
+            if (!uniform)
+                continue;
+            const double d = double(result[qsizetype(z) * n + x]) / scale - t(x, z) - e.offset;
+            err0 += d * d;
+        }
+    e.rms = std::sqrt(err / e.compared);
+    if (ref > 0) {
+        e.relative = std::sqrt(err / ref);
+        e.relativeWithoutOffset = std::sqrt(err0 / ref);
+    }
+    return e;
+}
+
 struct TruthComparison
 {
     double relativeError = 1e300; // root of the summed squares, relative to the truth's
@@ -62,33 +136,25 @@ struct TruthComparison
     double truthMax = 0;
 };
 
-// The result holds twice the attenuation per pixel. Compared where the
-// truth is uniform over 3 x 3 pixels inside the circle: a band-limited
-// reconstruction cannot follow a step.
+// A saved slice (its pixels by (x, z); a missing one reads 0) against the
+// generator's true slice.
 inline TruthComparison compareWithTruth(const QHash<QPair<int, int>, double> &values,
                                         const QList<QList<double>> &truth)
 {
-    TruthComparison c;
     const int n = int(truth.size());
-    double err2 = 0, ref2 = 0;
-    for (int z = 1; z + 1 < n; ++z) {
-        for (int x = 1; x + 1 < n; ++x) {
-            c.truthMax = std::max(c.truthMax, truth[z][x]);
-            if (std::hypot(x - n / 2.0, z - n / 2.0) >= n / 2.0 - 2)
-                continue;
-            bool uniform = true;
-            for (int dz = -1; dz <= 1; ++dz)
-                for (int dx = -1; dx <= 1; ++dx)
-                    uniform = uniform && truth[z + dz].value(x + dx) == truth[z].value(x);
-            if (!uniform)
-                continue;
-            const double d = values.value({x, z}) / 2 - truth[z][x];
-            err2 += d * d;
-            ref2 += truth[z][x] * truth[z][x];
-            ++c.compared;
+    std::vector<double> result(size_t(n) * n), flat;
+    flat.reserve(size_t(n) * n);
+    for (int z = 0; z < n; ++z) {
+        for (int x = 0; x < n; ++x) {
+            result[size_t(z) * n + x] = values.value({x, z});
+            flat.push_back(truth[z].value(x));
         }
     }
-    if (ref2 > 0)
-        c.relativeError = std::sqrt(err2 / ref2);
+    const SliceError e = errorAgainstTruth(result, flat, n);
+    TruthComparison c;
+    c.compared = e.compared;
+    c.truthMax = e.truthMax;
+    if (e.compared > 0 && std::isfinite(e.relative))
+        c.relativeError = e.relative;
     return c;
 }

@@ -128,7 +128,7 @@ public:
     bool row(const QString &path, int frame, int y, quint16 *out)
     {
         if (!m_img || m_path != path || m_frame != frame) {
-            m_img.reset(createImgData(fileType(path)));
+            m_img = makeImgData(path);
             if (!m_img)
                 return false;
             m_img->filePath = path;
@@ -181,7 +181,7 @@ bool writeOtherFormats(const CtGenOptions &o, int energyIndex, const QString &di
                                  : metaI0FileName(o, energyIndex));
         const QString bgPath = QDir(o.outDir).filePath(QStringLiteral("BG-0001.img"));
         FrameRows refs;
-        DxWriteSpec layout;
+        DataExchangeWriteSpec layout;
         layout.projections = o.projections;
         layout.width = o.width;
         layout.height = o.height;

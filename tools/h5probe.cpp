@@ -19,11 +19,11 @@ int main(int argc, char **argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     setHdf5ProbeProgram(QString());
     const QString path = QString::fromLocal8Bit(argv[1]);
-    const DxInfo info = probeDataExchange(path);
+    const DataExchangeInfo info = probeDataExchange(path);
     if (info.ok) {
         QByteArray frame;
         QString why;
-        readDxProjection(path, info, 0, frame, &why);
+        readDataExchangeProjection(path, info, 0, frame, &why);
     }
     return 0;
 }

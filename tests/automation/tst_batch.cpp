@@ -1,4 +1,5 @@
 #include "automation/batch.h"
+#include "tests/fixturefile.h"
 #include "tests/messagecatcher.h"
 
 #include <QFile>
@@ -173,10 +174,7 @@ void TestBatch::cleanup()
 QString TestBatch::writeFile(const QByteArray &text)
 {
     const QString path = m_dir.filePath(QStringLiteral("batch%1.txt").arg(++m_files));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
-        return QString();
-    return path;
+    return writeFixtureFile(path, text) ? path : QString();
 }
 
 bool TestBatch::loadText(Batch &batch, const QByteArray &text)

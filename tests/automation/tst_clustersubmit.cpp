@@ -2,6 +2,7 @@
 #include "automation/setuptext.h"
 #include "tests/childprocess.h"
 #include "tests/filetree.h"
+#include "tests/fixturefile.h"
 #include "tests/headless.h"
 #include "tools/ctdatagen.h"
 
@@ -46,6 +47,7 @@ private slots:
     void status();
     void headlessTasks_data();
     void headlessTasks();
+    void dottedSetNamesAsTheWindowNamesThem();
 
 private:
     QString series(const QString &layout);
@@ -147,7 +149,7 @@ void TestClusterSubmit::setupLines()
     QCOMPARE(s.notes().size(), 7); // six lines that run something, and what follows quit
     QCOMPARE(s.text("ct_cor"), QString("12"));
     QCOMPARE(s.text("AUTO_SAVE_DATA_NAME"), QString("a b # c"));
-    QCOMPARE(s.kind(), ClusterSetup::Rx4Std);
+    QCOMPARE(s.layout(), SeriesLayout::MetaFile);
     QVERIFY(s.rotAxisVertical());
     QVERIFY(s.usesEngines());
     QVERIFY(s.needsCt2Line());
@@ -157,7 +159,7 @@ void TestClusterSubmit::setupLines()
     QVERIFY(s.usesEngines());
     QVERIFY(!s.needsCt2Line());
     QVERIFY(!s.rotAxisVertical());
-    QCOMPARE(s.kind(), ClusterSetup::KveStd);
+    QCOMPARE(s.layout(), SeriesLayout::KveFiles);
     s.parse("calc_ct2 1\ncalc_ct1 1\n");
     QVERIFY(!s.usesEngines());
     // A fresh window calculates with CT1.
@@ -660,20 +662,16 @@ void TestClusterSubmit::status()
         run.tasks << t;
     }
     run.jobs << ClusterRun::Job{"50", {1, 2, 3, 4, 5}};
-    const auto write = [&](const QString &name, const QByteArray &bytes) {
-        QFile f(dir.filePath(name));
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
     // 1: done. 2: one file missing. 3: running. 4: all files, but failed.
     // 5: gone without a record, files there. 6: never submitted.
     for (const char *name : {"r1a.dat", "r1b.dat", "r2a.dat", "r4a.dat", "r4b.dat", "r5a.dat",
                              "r5b.dat", "r6a.dat", "r6b.dat"})
-        QVERIFY(write(name, "x\n"));
-    QVERIFY(write("r2b.dat", "")); // empty: no result
-    QVERIFY(write("task-1.exit", "50 0\n"));
-    QVERIFY(write("task-2.exit", "50 0\n"));
-    QVERIFY(write("task-4.exit", "50 4\n"));
-    QVERIFY(write("task-5.exit", "49 0\n")); // of an older job
+        QVERIFY(writeFixtureFile(dir.filePath(name), "x\n"));
+    QVERIFY(writeFixtureFile(dir.filePath("r2b.dat"), "")); // empty: no result
+    QVERIFY(writeFixtureFile(dir.filePath("task-1.exit"), "50 0\n"));
+    QVERIFY(writeFixtureFile(dir.filePath("task-2.exit"), "50 0\n"));
+    QVERIFY(writeFixtureFile(dir.filePath("task-4.exit"), "50 4\n"));
+    QVERIFY(writeFixtureFile(dir.filePath("task-5.exit"), "49 0\n")); // of an older job
     // A FIFO in place of a record is no record, and does not block.
     QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("task-6.exit")).constData(), 0600) == 0);
     const QHash<QString, QHash<int, QString>> live{{"50", {{3, "RUNNING"}}}};
@@ -739,12 +737,8 @@ void TestClusterSubmit::headlessTasks()
     QString error;
     QVERIFY2(planClusterTasks(setup, o, &tasks, &error), qPrintable(error));
     const ClusterTask &task = tasks[2];
-    const auto write = [&](const QString &path, const QByteArray &bytes) {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
-    QVERIFY(write(dir.filePath("task.bat"), clusterTaskBatch(setup, task, 3).toUtf8()));
-    QVERIFY(write(dir.filePath("task.cfg"), "ct_threads 1\n"));
+    QVERIFY(writeFixtureFile(dir.filePath("task.bat"), clusterTaskBatch(setup, task, 3).toUtf8()));
+    QVERIFY(writeFixtureFile(dir.filePath("task.cfg"), "ct_threads 1\n"));
     const QStringList set3 = QDir(data).entryList({"sample-7_2keV-*.img"}, QDir::Files);
     QCOMPARE(set3.size(), 40);
     if (damage == "set gone")
@@ -754,7 +748,7 @@ void TestClusterSubmit::headlessTasks()
         for (const QString &f : set3)
             QVERIFY(QFile::resize(data + "/" + f, 0));
     if (damage == "folder a file")
-        QVERIFY(write(out, "not a folder\n"));
+        QVERIFY(writeFixtureFile(out, "not a folder\n"));
 
     const ChildResult r =
         runChild(QORM2_BINARY, {"-nw", "-e", "-c", "task.cfg", "-b", "task.bat", "-x"},
@@ -772,6 +766,48 @@ void TestClusterSubmit::headlessTasks()
     // The task writes its own set only.
     if (code == 0)
         QCOMPARE(filesUnder(out), relative(out, task.resultFiles));
+}
+
+// A set whose name holds a "." is named by its tag as the window names it
+// ("7.2keV" saves as "7_2keV"): the files a task is expected to write are
+// the files it writes.
+void TestClusterSubmit::dottedSetNamesAsTheWindowNamesThem()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString data = dir.filePath("data");
+    const QString dirs = series("dirs");
+    const QStringList names{"7.1keV", "7.12keV", "7.2keV"};
+    const QStringList subs = QDir(dirs).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(subs, (QStringList{"7100", "7120", "7200"}));
+    for (int i = 0; i < 3; ++i) {
+        const QString to = data + "/" + names[i];
+        QVERIFY(QDir().mkpath(to));
+        for (const QString &f : QDir(dirs + "/" + subs[i]).entryList(QDir::Files))
+            QVERIFY(QFile::copy(dirs + "/" + subs[i] + "/" + f, to + "/" + f));
+    }
+    for (const QString &f : QDir(dirs).entryList(QDir::Files))
+        QVERIFY(QFile::copy(dirs + "/" + f, data + "/" + f));
+    const QString out = dir.filePath("out");
+    ClusterSetup setup;
+    setup.parse(setupText("dirs", data, out));
+    ClusterOptions o;
+    o.workDir = dir.path();
+    QList<ClusterTask> tasks;
+    QString error;
+    QVERIFY2(planClusterTasks(setup, o, &tasks, &error), qPrintable(error));
+    QCOMPARE(tasks.size(), 3);
+    QCOMPARE(tasks[0].tag, QString("7_12keV")); // "7.12keV" sorts before "7.1keV"
+    QCOMPARE(tasks[2].tag, QString("7_2keV"));
+    const ClusterTask &task = tasks[2];
+    QVERIFY(task.resultFiles.first().startsWith(out + "/7_2keV/slice-7_2keV-"));
+    QVERIFY(writeFixtureFile(dir.filePath("task.bat"), clusterTaskBatch(setup, task, 3).toUtf8()));
+    QVERIFY(writeFixtureFile(dir.filePath("task.cfg"), "ct_threads 1\n"));
+    const ChildResult r =
+        runChild(QORM2_BINARY, {"-nw", "-e", "-c", "task.cfg", "-b", "task.bat", "-x"},
+                 headlessEnvironment(), dir.path(), 120000);
+    QVERIFY2(r.exited && r.exitCode == 0, r.output.right(3000).constData());
+    QCOMPARE(filesUnder(out), relative(out, task.resultFiles));
 }
 
 QTEST_GUILESS_MAIN(TestClusterSubmit)

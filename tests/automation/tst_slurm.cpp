@@ -1,8 +1,9 @@
-#include "automation/clustersubmit.h"
+#include "automation/slurmstatus.h"
 #include "dataselect/selectdatadir.h"
 #include "mainwindow/body.h"
 #include "tests/childprocess.h"
 #include "tests/filetree.h"
+#include "tests/fixturefile.h"
 #include "tests/headless.h"
 #include "tests/widgettest.h"
 #include "tools/ctdatagen.h"
@@ -57,12 +58,6 @@ quint16 freePort()
     return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -113,7 +108,7 @@ bool TestSlurm::startCluster(QString *why)
         QDir().mkpath(m_cluster + "/" + sub);
     QFile random("/dev/urandom");
     if (!random.open(QIODevice::ReadOnly)
-        || !writeFile(m_cluster + "/munge.key", random.read(128))) {
+        || !writeFixtureFile(m_cluster + "/munge.key", random.read(128))) {
         *why = "no munge key could be written";
         return false;
     }
@@ -147,7 +142,7 @@ bool TestSlurm::startCluster(QString *why)
             .arg(ctldPort)
             .arg(dPort)
             .arg(c);
-    if (!writeFile(c + "/slurm.conf", conf.toUtf8())) {
+    if (!writeFixtureFile(c + "/slurm.conf", conf.toUtf8())) {
         *why = "slurm.conf could not be written";
         return false;
     }
@@ -296,7 +291,7 @@ void TestSlurm::seriesAsJobArray()
                                              "auto_save_image_name pic\n"
                                              "auto_save_in_sub_folders 1\n"
                                              "auto_save_in_sub_folders_of_energy 1\n");
-        QVERIFY(writeFile(work + "/settings.txt", lines.arg(o.outDir, out).toUtf8()));
+        QVERIFY(writeFixtureFile(work + "/settings.txt", lines.arg(o.outDir, out).toUtf8()));
         Body body(nullptr, 2);
         body.loadSetup(work + "/settings.txt");
         auto *sets = child<SelectDataDir>(body, "SelDDir");
@@ -308,11 +303,11 @@ void TestSlurm::seriesAsJobArray()
     QVERIFY(setupBytes.contains("calc_ct1                 0"));
 
     // The local run: the setup, then every set one after the other.
-    QVERIFY(writeFile(work + "/local.bat",
-                      setupBytes
-                          + "calc_ct2 1\ntop\nseq_exec_set\ncalc_exec\nseq_exec_next\n"
-                            ":ifng :goto done\n:goto top\ndone\nquit\n"));
-    QVERIFY(writeFile(work + "/local.cfg", "ct_threads 1\n"));
+    QVERIFY(writeFixtureFile(work + "/local.bat",
+                             setupBytes
+                                 + "calc_ct2 1\ntop\nseq_exec_set\ncalc_exec\nseq_exec_next\n"
+                                   ":ifng :goto done\n:goto top\ndone\nquit\n"));
+    QVERIFY(writeFixtureFile(work + "/local.cfg", "ct_threads 1\n"));
     const ChildResult local =
         runChild(QORM2_BINARY, {"-nw", "-e", "-c", "local.cfg", "-b", "local.bat", "-x"},
                  headlessEnvironment(), work, 180000);

@@ -1,6 +1,9 @@
 #include "dataselect/ctfileset.h"
+#include "dataselect/dataseries.h"
 #include "dataselect/datasetlister.h"
 #include "dataselect/rx4metafile.h"
+#include "tests/fixturefile.h"
+#include "tests/numeric.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +89,8 @@ private slots:
     void listerDeliversNewestOnly();
     void listerSubDirs();
     void listerDestroyedWhileListing();
+    void seriesOfEachLayout_data();
+    void seriesOfEachLayout();
 };
 
 void TestDataSets::energySeries()
@@ -581,21 +586,21 @@ void TestDataSets::listerDeliversNewestOnly()
     DataSetLister lister;
     QSignalSpy spy(&lister, &DataSetLister::listed);
     QVERIFY(!lister.isListing());
-    const quint64 s1 = lister.list(DataSetListing::KveStd, first.path(), "*.img");
-    const quint64 s2 = lister.list(DataSetListing::KveStd, second.path(), "*.img");
+    const quint64 s1 = lister.list(SeriesLayout::KveFiles, first.path(), "*.img");
+    const quint64 s2 = lister.list(SeriesLayout::KveFiles, second.path(), "*.img");
     QVERIFY(s2 > s1);
     QVERIFY(lister.isListing());
     QVERIFY(spy.wait());
     QVERIFY(!lister.isListing());
     // Results reach the lister in request order, so a third request's result
     // comes after anything the first could still deliver.
-    const quint64 s3 = lister.list(DataSetListing::KveStd, first.path(), "*.img");
+    const quint64 s3 = lister.list(SeriesLayout::KveFiles, first.path(), "*.img");
     QVERIFY(lister.isListing());
     QTRY_COMPARE(spy.size(), 2);
 
     const DataSetListing got = spy.at(0).at(0).value<DataSetListing>();
     QCOMPARE(got.serial, s2);
-    QCOMPARE(got.kind, DataSetListing::KveStd);
+    QCOMPARE(got.layout, SeriesLayout::KveFiles);
     QCOMPARE(got.dir, second.path());
     QCOMPARE(got.pattern, "*.img");
     QCOMPARE(got.groups.size(), 2);
@@ -615,11 +620,11 @@ void TestDataSets::listerSubDirs()
         QVERIFY(QDir(dir.path()).mkdir(name));
     DataSetLister lister;
     QSignalSpy spy(&lister, &DataSetLister::listed);
-    const quint64 serial = lister.list(DataSetListing::EngDirs, dir.path(), "*.img *.his");
+    const quint64 serial = lister.list(SeriesLayout::EnergyDirs, dir.path(), "*.img *.his");
     QVERIFY(spy.wait());
     const DataSetListing got = spy.at(0).at(0).value<DataSetListing>();
     QCOMPARE(got.serial, serial);
-    QCOMPARE(got.kind, DataSetListing::EngDirs);
+    QCOMPARE(got.layout, SeriesLayout::EnergyDirs);
     QCOMPARE(got.subDirs, (QStringList{"10000", "7000", "7100"}));
     QVERIFY(got.groups.isEmpty());
 }
@@ -632,7 +637,7 @@ void TestDataSets::listerDestroyedWhileListing()
     auto lister = std::make_unique<DataSetLister>();
     QSignalSpy spy(lister.get(), &DataSetLister::listed);
     for (int i = 0; i < 4; ++i)
-        lister->list(DataSetListing::KveStd, dir.path(), "*.img");
+        lister->list(SeriesLayout::KveFiles, dir.path(), "*.img");
     lister.reset();
     // Whatever the worker finished is dropped with the lister.
     QCoreApplication::processEvents();
@@ -676,6 +681,72 @@ void TestDataSets::namesNotUtf8Told()
     QCOMPARE(warnings.size(), 2);
     for (const QString &w : std::as_const(warnings))
         QVERIFY2(w.startsWith("3 name(s) in") && w.contains("s-7_1keV-\\xff01.img"), qPrintable(w));
+}
+
+void TestDataSets::seriesOfEachLayout_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<QList<double>>("energies");
+    QTest::addColumn<QStringList>("images"); // relative to the directory
+    // A "." in a name never reaches a tag: it would name a folder "..". Names
+    // sort in plain character order ("." before "_").
+    QTest::newRow("KVE file names")
+        << "kve" << QStringList{"7_2keV", "7_1keV"} << QList<double>{7200, 7100}
+        << QStringList{"A-7.2keV-01.img", "A-7_1keV-01.img"};
+    QTest::newRow("energy directories")
+        << "dirs" << QStringList{"7_1keV", "7200"} << QList<double>{7100, 7200}
+        << QStringList{"7.1keV/p-01.img", "7200/p-01.img"};
+    QTest::newRow("meta file") << "meta" << QStringList{"7_1KeV", "7_2KeV"}
+                               << QList<double>{7100, 7200}
+                               << QStringList{"scan_1.his", "scan_2.his"};
+}
+
+// The three layouts answer alike: each set's tag, energy and an image file;
+// outside the list no set.
+void TestDataSets::seriesOfEachLayout()
+{
+    QFETCH(QString, layout);
+    QFETCH(QStringList, tags);
+    QFETCH(QList<double>, energies);
+    QFETCH(QStringList, images);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir d(dir.path());
+    std::unique_ptr<DataSeries> series;
+    if (layout == "kve") {
+        for (const char *f : {"A-7_1keV-01.img", "A-7_1keV-02.img", "A-7.2keV-01.img"})
+            QVERIFY(writeFixtureFile(d.filePath(f), "x"));
+        series = std::make_unique<KveFileSeries>(
+            groupByPrefix(listMatchingFiles(dir.path(), "A-*.img")));
+    } else if (layout == "dirs") {
+        for (const char *f : {"7.1keV/p-01.img", "7.1keV/p-02.img", "7200/p-01.img"}) {
+            QVERIFY(d.mkpath(QFileInfo(d.filePath(f)).path()));
+            QVERIFY(writeFixtureFile(d.filePath(f), "x"));
+        }
+        QVERIFY(writeFixtureFile(d.filePath("7200/notes.txt"), "x"));
+        series = std::make_unique<EnergyDirSeries>(dir.path(), listSubDirs(dir.path()),
+                                                   seriesPatterns("*.img  *.his"));
+    } else {
+        QVERIFY(writeFixtureFile(d.filePath("scan.txt"), "F header\n1 7.1 a\n2 7.2 b\n"));
+        for (const char *f : {"scan_1.his", "scan_1_I0.his", "scan_2.his", "scan_2_I0.his"})
+            QVERIFY(writeFixtureFile(d.filePath(f), "x"));
+        auto meta = std::make_unique<MetaFileSeries>();
+        QVERIFY(meta->read(d.filePath("scan.txt"), dir.path()));
+        series = std::move(meta);
+    }
+    QCOMPARE(series->count(), 2);
+    QCOMPARE(series->entryTexts().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(series->tag(i), tags[i]);
+        QVERIFY(near(series->energyEv(i), energies[i]));
+        QCOMPARE(series->imageFile(i), d.filePath(images[i]));
+    }
+    for (const int outside : {-1, 2}) {
+        QCOMPARE(series->tag(outside), QString());
+        QCOMPARE(series->energyEv(outside), 0.0);
+        QCOMPARE(series->imageFile(outside), QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataSets)

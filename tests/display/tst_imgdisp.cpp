@@ -500,7 +500,7 @@ void TestImgDisp::pictureOfHugeImage()
     const QByteArray c = sizeComment(65536, 16384);
     const QString p = writeFile(dir.filePath("big.img"),
                                 itexBytes(int(c.size()), 65535, 16384, 2, 1, c, u16Ramp(8, 4)));
-    std::unique_ptr<ImgData> img(createImgData(fileType(p)));
+    std::unique_ptr<ImgData> img = makeImgData(p);
     img->filePath = p;
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("ITEX frame 0 has 32 of 1073741824 pixels"));
@@ -543,7 +543,7 @@ void TestImgDisp::decimatedPictureMapping()
         qToLittleEndian<quint16>(quint16(7 * (i % n)), columns.data() + 2 * i);
     const QString p =
         writeFile(dir.filePath("wide.img"), itexBytes(int(c.size()), n, rows, 2, 1, c, columns));
-    std::unique_ptr<ImgData> img(createImgData(fileType(p)));
+    std::unique_ptr<ImgData> img = makeImgData(p);
     img->filePath = p;
     QVERIFY(img->open(0));
 

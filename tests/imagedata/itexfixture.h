@@ -3,6 +3,8 @@
 // ITEX files built byte by byte for the reader tests, independent of the
 // project's own writer.
 
+#include "tests/fixturefile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -38,10 +40,8 @@ inline QByteArray u16Ramp(int w, int h, int seed = 0)
 
 inline QString writeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!writeFixtureFile(path, bytes))
         qFatal("cannot write fixture %s", qPrintable(path));
-    f.write(bytes);
     return path;
 }
 

@@ -43,7 +43,7 @@ enum class Make { Bytes, Fifo, Directory };
 // What a reader made of one hostile file, found in a child process.
 struct Outcome
 {
-    int type = -1;
+    QString type; // the format's name, empty for none
     bool opened = false;
     int width = 0;
     int height = 0;
@@ -80,11 +80,12 @@ Outcome readAsTheProgramDoes(const QString &path, int frame)
     Outcome o;
     g_messages = &o.messages;
     qInstallMessageHandler(keepMessage);
-    o.type = fileType(path);
-    for (int kind : {0, 1}) {
-        if (o.type != 2 && o.type != kind)
+    const ImageFormat *format = imageFormatOf(path);
+    o.type = format ? QString::fromLatin1(format->name) : QString();
+    for (const char *kind : {"ITEX", "TIFF"}) {
+        if (format && o.type != QLatin1String(kind))
             continue;
-        std::unique_ptr<ImgData> img(createImgData(kind));
+        std::unique_ptr<ImgData> img = imageFormatNamed(kind)->make();
         img->filePath = path;
         if (!img->open(frame))
             continue;
@@ -263,9 +264,9 @@ void TestCorruption::damagedFiles()
             bytes.truncate(pick(int(bytes.size())));
         writeFile(p, bytes);
 
-        const int type = fileType(p);
+        const ImageFormat *format = imageFormatOf(p);
         for (int frame = 0; frame < 4; ++frame) {
-            std::unique_ptr<ImgData> img(createImgData(type));
+            std::unique_ptr<ImgData> img = format ? format->make() : nullptr;
             if (!img)
                 break;
             img->filePath = p;

@@ -1,5 +1,6 @@
 #include "dataselect/rx4metafile.h"
 #include "imagedata/imgdatas.h"
+#include "tests/numeric.h"
 #include "tools/ctdatagen.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ CtGenOptions sphereOptions(const QString &dir)
 
 std::unique_ptr<ImgData> openImage(const QString &path, int frame = 0)
 {
-    std::unique_ptr<ImgData> img(createImgData(fileType(path)));
+    std::unique_ptr<ImgData> img = makeImgData(path);
     if (!img)
         return nullptr;
     img->filePath = path;
@@ -364,7 +365,7 @@ void TestCtGen::beamDrift()
     // Without drift every energy has the same beam.
     const auto steadyOther = absorbances(a, proj, i0Names[0], bgName);
     for (size_t i = 0; i < steadyOther.size(); ++i)
-        QVERIFY(std::abs(steadyOther[i] - reference[i]) < 1e-5);
+        QVERIFY(near(steadyOther[i], reference[i], 0, 1e-5));
 }
 
 void TestCtGen::trueSlice_data()

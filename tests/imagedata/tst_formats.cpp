@@ -1,5 +1,6 @@
 // Multi-page TIFF stacks and HDF5 Data Exchange files as projections; the
 // float TIFF slice written beside the CT data file.
+#include "itexfixture.h"
 #include "tiffixture.h"
 
 #include "imagedata/ctphantom.h"
@@ -13,6 +14,8 @@
 #include "recon/reconstruct.h"
 #include "recon/savingrecords.h"
 #include "recon/slicekernel.h"
+#include "tests/numeric.h"
+#include "tests/truthslice.h"
 #include "tools/ctdatagen.h"
 #include "view3d/slicedata.h"
 
@@ -36,7 +39,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 // An HDF5 file written with the library's C API alone.
-struct DxFixture
+struct DataExchangeFixture
 {
     int projections = 3;
     int height = 6;
@@ -83,7 +86,7 @@ bool writeStack(hid_t group, const char *name, hid_t type, int frames, int heigh
     return ok;
 }
 
-bool writeDx(const QString &path, const DxFixture &f)
+bool writeDataExchangeFixture(const QString &path, const DataExchangeFixture &f)
 {
     const hid_t file =
         H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
@@ -255,7 +258,7 @@ std::vector<double> rowOf(const ImgData &img, int y)
 
 std::unique_ptr<ImgData> opened(const QString &path, int frame)
 {
-    std::unique_ptr<ImgData> img(createImgData(fileType(path)));
+    std::unique_ptr<ImgData> img = makeImgData(path);
     if (!img)
         return nullptr;
     img->filePath = path;
@@ -338,6 +341,10 @@ private slots:
     void hdf5Projections_data();
     void hdf5Projections();
     void hdf5ReconstructsAsItex();
+    void eachFormatListsItsFrames_data();
+    void eachFormatListsItsFrames();
+    void referenceFramesOfEachFormat();
+    void dialogFiltersOnePerFormat();
     void unevenThetaUsedAndReported();
     void wrongLayoutRefused_data();
     void wrongLayoutRefused();
@@ -461,7 +468,7 @@ void TestFormats::hdf5Projections()
 {
     QFETCH(int, type);
     QFETCH(bool, chunked);
-    DxFixture f;
+    DataExchangeFixture f;
     f.chunked = chunked;
     f.type = std::vector<hid_t>{H5T_STD_U16LE, H5T_IEEE_F32BE, H5T_STD_I32LE,
                                 H5T_STD_U8LE}[size_t(type)];
@@ -474,9 +481,9 @@ void TestFormats::hdf5Projections()
     }
     f.theta = {0, 60, 120};
     const QString p = path(QStringLiteral("proj-%1.h5").arg(type));
-    QVERIFY(writeDx(p, f));
-    QCOMPARE(fileType(p), kHdf5FileType);
-    const DxInfo info = probeDataExchange(p);
+    QVERIFY(writeDataExchangeFixture(p, f));
+    QCOMPARE(imageFormatOf(p), imageFormatNamed("HDF5"));
+    const DataExchangeInfo info = probeDataExchange(p);
     QVERIFY2(info.ok, qPrintable(info.problem));
     QCOMPARE(info.projections, 3);
     QCOMPARE(info.width, 5);
@@ -498,6 +505,125 @@ void TestFormats::hdf5Projections()
             QCOMPARE(rowOf(*dark, y)[size_t(x)], (f.dark(0, x, y) + f.dark(1, x, y)) / 2);
         }
     QVERIFY(!opened(p, 3));
+}
+
+void TestFormats::eachFormatListsItsFrames_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<int>("claimFrames");
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<bool>("references");
+    QTest::addColumn<double>("angleRange");
+
+    const QByteArray comment = sizeComment(5, 4);
+    writeFile(path("one.img"), itexBytes(int(comment.size()), 5, 4, 2, 1, comment, u16Ramp(5, 4)));
+    // Claims 5 frames and holds 1: listed as the one it holds, told once.
+    writeFile(path("lying.his"),
+              itexBytes(int(comment.size()), 5, 4, 2, 5, comment, u16Ramp(5, 4)));
+    TiffLayout one;
+    QVERIFY(writeTiff(path("one.tif"), one));
+    TiffLayout stack;
+    stack.pages = 3;
+    QVERIFY(writeTiff(path("stack.tif"), stack));
+    DataExchangeFixture dx;
+    dx.theta = {0, 60, 120};
+    QVERIFY(writeDataExchangeFixture(path("three.h5"), dx));
+    DataExchangeFixture bare;
+    bare.whiteFrames = bare.darkFrames = 0;
+    bare.projections = 1;
+    QVERIFY(writeDataExchangeFixture(path("bare.h5"), bare));
+
+    QTest::newRow("ITEX image") << "one.img"
+                                << "ITEX" << 1 << false << 0 << 0 << false << 0.0;
+    QTest::newRow("ITEX lying count") << "lying.his"
+                                      << "ITEX" << 1 << false << 0 << 1 << false << 0.0;
+    QTest::newRow("TIFF page") << "one.tif"
+                               << "TIFF" << 1 << false << 0 << 0 << false << 0.0;
+    QTest::newRow("TIFF stack") << "stack.tif"
+                                << "TIFF" << 3 << true << 3 << 0 << false << 0.0;
+    // Three angles 60 degrees apart span a half turn.
+    QTest::newRow("HDF5 with references") << "three.h5"
+                                          << "HDF5" << 3 << true << 3 << 0 << true << 180.0;
+    // Even one projection is named; lacking flats, darks and angles is told.
+    QTest::newRow("HDF5 bare") << "bare.h5"
+                               << "HDF5" << 1 << true << 1 << 3 << false << 0.0;
+}
+
+void TestFormats::eachFormatListsItsFrames()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, format);
+    QFETCH(int, frames);
+    QFETCH(bool, named);
+    QFETCH(int, claimFrames);
+    QFETCH(int, notes);
+    QFETCH(bool, references);
+    QFETCH(double, angleRange);
+    const QString p = path(file);
+    const ImageFormat *f = imageFormatOf(p);
+    QVERIFY(f);
+    QCOMPARE(QString::fromLatin1(f->name), format);
+    const FrameListing l = f->listFrames(p);
+    QVERIFY2(l.problem.isEmpty(), qPrintable(l.problem));
+    QCOMPARE(l.frames, frames);
+    QCOMPARE(l.named(), named);
+    QCOMPARE(l.claimFrames, claimFrames);
+    if (claimFrames > 0) {
+        QCOMPARE(l.claimWidth, 5);
+        QCOMPARE(l.claimHeight, format == "HDF5" ? 6 : 4);
+        QVERIFY(!l.claimRefusal.isEmpty());
+    }
+    QCOMPARE(int(l.notes.size()), notes);
+    for (const QString &note : l.notes)
+        QVERIFY2(note.contains(p), qPrintable(note));
+    QCOMPARE(l.hasFlats, references);
+    QCOMPARE(l.hasDarks, references);
+    QCOMPARE(l.angleRangeDeg, angleRange);
+    // The reader the row makes opens every frame listed.
+    std::unique_ptr<ImgData> img = f->make();
+    img->filePath = p;
+    for (int k = 0; k < frames; ++k)
+        QVERIFY(img->open(k));
+    if (f->endListing)
+        f->endListing();
+}
+
+// An I0 or BG selector opens the average of a file's own flats or darks,
+// and frame 0 of a file that is the reference itself.
+void TestFormats::referenceFramesOfEachFormat()
+{
+    DataExchangeFixture dx;
+    const QString h5 = path("refs.h5");
+    QVERIFY(writeDataExchangeFixture(h5, dx));
+    const ImageFormat *hdf5 = imageFormatOf(h5);
+    QVERIFY(hdf5);
+    for (const ImageRole role : {ImageRole::Flat, ImageRole::Dark}) {
+        std::unique_ptr<ImgData> img = hdf5->make();
+        img->filePath = h5;
+        QVERIFY(img->open(hdf5->frameOf(role)));
+        // The mean of the two frames of the fixture at (x, y) = (1, 2).
+        const double expected =
+            role == ImageRole::Flat ? 1000 + 1 + 4 + (1 - 2) / 2.0 : 50 + 1 + (3 - 3) / 2.0;
+        std::vector<double> row(size_t(img->width));
+        QCOMPARE(img->readRow(2, row.data())[1], expected);
+    }
+    QCOMPARE(hdf5->frameOf(ImageRole::Projection), 0);
+    for (const char *name : {"ITEX", "TIFF"})
+        for (const ImageRole role : {ImageRole::Projection, ImageRole::Flat, ImageRole::Dark})
+            QCOMPARE(imageFormatNamed(name)->frameOf(role), 0);
+}
+
+void TestFormats::dialogFiltersOnePerFormat()
+{
+    const QStringList filters = imageFileFilters();
+    QCOMPARE(filters.size(), qsizetype(imageFormats().size() + 1));
+    QCOMPARE(filters.first(), QStringLiteral("Itex File (*.img *.his)"));
+    QCOMPARE(filters.last(), QStringLiteral("Any Files (* *.*)"));
+    for (const ImageFormat &f : imageFormats())
+        QVERIFY(filters.contains(QString::fromLatin1(f.filter)));
 }
 
 void TestFormats::hdf5ReconstructsAsItex()
@@ -522,7 +648,7 @@ void TestFormats::hdf5ReconstructsAsItex()
         frames.push_back(opened(d.filePath(projectionFileName(o, 7.112, k)), 0));
     const auto i0 = opened(i0Path, 0), bg = opened(bgPath, 0);
     QVERIFY(i0 && bg);
-    DxFixture f;
+    DataExchangeFixture f;
     f.projections = o.projections;
     f.width = o.width;
     f.height = o.height;
@@ -532,7 +658,7 @@ void TestFormats::hdf5ReconstructsAsItex()
     for (int k = 0; k < o.projections; ++k)
         f.theta.push_back(k * 180.0 / o.projections);
     const QString h5 = d.filePath("set.h5");
-    QVERIFY(writeDx(h5, f));
+    QVERIFY(writeDataExchangeFixture(h5, f));
 
     ImgData *i0Slot = i0.get(), *bgSlot = bg.get();
     ImgDatas itex(&i0Slot, &bgSlot);
@@ -580,7 +706,7 @@ void TestFormats::unevenThetaUsedAndReported()
     ph.parts = {Ellipsoid{0, 0, 0, 25, 5, 16, 0.2, 0.03, 0},
                 Ellipsoid{12, 0, 6, 4, 5, 9, 0.4, 0.2, 0},
                 Ellipsoid{-11, 0, -8, 7, 5, 3, 0, 0.15, 0}};
-    DxFixture f;
+    DataExchangeFixture f;
     f.projections = n;
     f.width = nu;
     f.height = nv;
@@ -594,13 +720,13 @@ void TestFormats::unevenThetaUsedAndReported()
     f.data = [&](int k, int x, int y) { return std::exp(-proj[size_t(k)][size_t(y) * nu + x]); };
     f.whiteFrames = f.darkFrames = 0;
     const QString uneven = path("uneven.h5");
-    QVERIFY(writeDx(uneven, f));
-    DxFixture even = f;
+    QVERIFY(writeDataExchangeFixture(uneven, f));
+    DataExchangeFixture even = f;
     even.theta.clear();
     const QString plain = path("no-theta.h5");
-    QVERIFY(writeDx(plain, even));
+    QVERIFY(writeDataExchangeFixture(plain, even));
 
-    const DxInfo info = probeDataExchange(uneven);
+    const DataExchangeInfo info = probeDataExchange(uneven);
     QVERIFY(info.ok);
     // The largest departure from the even step of the first to the last
     // angle, computed here from the angles themselves.
@@ -614,12 +740,14 @@ void TestFormats::unevenThetaUsedAndReported()
             worstAt = k;
         }
     }
-    const QStringList notes = dxListingNotes(info, uneven);
+    const QStringList notes = dataExchangeListingNotes(info, uneven);
     const QString told = notes.filter("not evenly spread").value(0);
     QVERIFY2(told.contains(QStringLiteral("angle %1 ").arg(worstAt)), qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("is %1 degrees").arg(worst, 0, 'g', 4)),
              qPrintable(told));
-    QVERIFY(dxListingNotes(probeDataExchange(plain), plain).filter("/exchange/theta").size() == 1);
+    QVERIFY(
+        dataExchangeListingNotes(probeDataExchange(plain), plain).filter("/exchange/theta").size()
+        == 1);
 
     QList<double> truth;
     const int grid = ph.trueSlice(1, nu, nv, c, 0, truth);
@@ -636,26 +764,10 @@ void TestFormats::unevenThetaUsedAndReported()
         CalcRegion region;
         if (!reconstructSlice(set, conds, SliceRequest{true, c, 1}, h, fbp, region, 1))
             return 1e300;
-        // The result is twice the attenuation per pixel (the kernel's
-        // scale); compared where the truth is flat over 3 x 3 pixels, as a
-        // band-limited slice cannot follow a step.
         if (fbp.n() != grid)
             return 1e300;
-        const auto t = [&](int x, int z) { return truth[z * grid + x]; };
-        double num = 0, den = 0;
-        for (int z = 1; z + 1 < grid; ++z)
-            for (int x = 1; x + 1 < grid; ++x) {
-                bool flat = std::hypot(x - grid / 2.0, z - grid / 2.0) < grid / 2.0 - 2;
-                for (int dz = -1; dz <= 1 && flat; ++dz)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        flat = flat && t(x + dx, z + dz) == t(x, z);
-                if (!flat)
-                    continue;
-                const double r = fbp.method().result()[size_t(z) * grid + size_t(x)] / 2;
-                num += (r - t(x, z)) * (r - t(x, z));
-                den += t(x, z) * t(x, z);
-            }
-        return den > 0 ? std::sqrt(num / den) : 1e300;
+        const SliceError e = errorAgainstTruth(fbp.method().result(), truth, grid);
+        return e.compared > 0 ? e.relative : 1e300;
     };
     // The rows take the file's angles, in radians.
     {
@@ -723,7 +835,7 @@ void TestFormats::wrongLayoutRefused()
     H5Gclose(g);
     H5Fclose(file);
 
-    const DxInfo info = probeDataExchange(p);
+    const DataExchangeInfo info = probeDataExchange(p);
     QVERIFY(!info.ok);
     const QString expected =
         QStringLiteral(
@@ -763,7 +875,7 @@ void TestFormats::lyingSizeRefused()
         path(QStringLiteral("lying-%1.h5").arg(QTest::currentDataTag()).replace(' ', '-'));
     QVERIFY(writeClaim(p, "data", std::vector<hsize_t>(dims.begin(), dims.end())));
     QVERIFY(QFileInfo(p).size() < 1 << 20);
-    const DxInfo info = probeDataExchange(p);
+    const DataExchangeInfo info = probeDataExchange(p);
     QVERIFY(!info.ok);
     QVERIFY2(info.problem.startsWith(message), qPrintable(info.problem));
     QVERIFY(info.problem.endsWith(" : " + p));
@@ -815,7 +927,7 @@ void TestFormats::outsideDataAndBombsRefused()
     QVERIFY(QFileInfo(p).size() < 64 << 10);
     // A blocked open fails the run here rather than hanging it.
     ::alarm(60);
-    const DxInfo info = probeDataExchange(p);
+    const DataExchangeInfo info = probeDataExchange(p);
     ImgDataH5 img;
     img.filePath = p;
     if (!found.isEmpty())
@@ -871,11 +983,11 @@ void TestFormats::manyFlatsAveragedWithinBound()
     H5Pclose(dcpl);
     H5Sclose(space);
     H5Fclose(file);
-    const DxInfo info = probeDataExchange(p);
+    const DataExchangeInfo info = probeDataExchange(p);
     QVERIFY2(info.ok, qPrintable(info.problem));
     QCOMPARE(info.whiteFrames, frames);
     QCOMPARE(info.whiteUsed, used);
-    QCOMPARE(dxListingNotes(info, p)
+    QCOMPARE(dataExchangeListingNotes(info, p)
                  .filter(QStringLiteral("The flats (/exchange/data_white) are averaged over their "
                                         "first %1 of %2 frames (at most 1024 frames or 256 MiB "
                                         "are read) : %3")
@@ -886,7 +998,8 @@ void TestFormats::manyFlatsAveragedWithinBound()
              1);
     std::vector<double> mean;
     QString why;
-    QVERIFY2(readDxReferenceAverage(p, info, true, mean, &why), qPrintable(why));
+    QVERIFY2(readDataExchangeReferenceAverage(p, info, ImageRole::Flat, mean, &why),
+             qPrintable(why));
     QCOMPARE(mean.size(), size_t(side) * size_t(side));
 }
 
@@ -905,11 +1018,11 @@ void TestFormats::setMemoryBounded()
     const int frames = 40, side = 128;
     const QString p = path(hdf5 ? QStringLiteral("budget.h5") : QStringLiteral("budget.tif"));
     if (hdf5) {
-        DxFixture f;
+        DataExchangeFixture f;
         f.projections = frames;
         f.height = f.width = side;
         f.whiteFrames = f.darkFrames = 0;
-        QVERIFY(writeDx(p, f));
+        QVERIFY(writeDataExchangeFixture(p, f));
     } else {
         TiffLayout l;
         l.width = l.height = side;
@@ -924,11 +1037,11 @@ void TestFormats::setMemoryBounded()
     ImgDatas set;
     const qint64 each = side * side * 2;
     // The claim of the whole file is refused before a frame is read...
-    QCOMPARE(set.claimProblem(p, frames, side, side, each, true),
+    QCOMPARE(set.claimProblem(p, frames, side, side, each, ImgDatas::ClaimFor::NewSet),
              QStringLiteral("40 images of 128 x 128 pixels would take 2 MiB, more than the 1 MiB a "
                             "set may take : ")
                  + p);
-    QVERIFY(set.claimProblem(p, 20, side, side, each, true).isEmpty());
+    QVERIFY(set.claimProblem(p, 20, side, side, each, ImgDatas::ClaimFor::NewSet).isEmpty());
     // ...and frames added one by one stop at the budget.
     int added = 0;
     const QString refusal = QStringLiteral("The images of the set would take more than the 1 MiB a "
@@ -946,7 +1059,7 @@ void TestFormats::setMemoryBounded()
     QCOMPARE(added, 30);
     QCOMPARE(set.refusal(), refusal.arg(30));
     QCOMPARE(set.heapBytes(), 30 * (each + 1024 + side * 8));
-    QVERIFY(!set.claimProblem(p, 10, side, side, each, false).isEmpty());
+    QVERIFY(!set.claimProblem(p, 10, side, side, each, ImgDatas::ClaimFor::ThisSet).isEmpty());
     set.clear();
     QCOMPARE(set.heapBytes(), 0);
 }
@@ -1003,8 +1116,8 @@ void TestFormats::probedInAChildFirst()
     QFETCH(QString, problem);
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
     const QString p = path(tag + ".h5");
-    DxFixture f;
-    QVERIFY(writeDx(p, f));
+    DataExchangeFixture f;
+    QVERIFY(writeDataExchangeFixture(p, f));
     QString program = QStringLiteral(QORM2_H5PROBE);
     const QString runs = path(tag + ".runs");
     if (!script.isEmpty()) {
@@ -1016,8 +1129,8 @@ void TestFormats::probedInAChildFirst()
         QVERIFY(sh.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
     }
     setHdf5ProbeProgram(program, 500);
-    const DxInfo first = probeDataExchange(p);
-    const DxInfo second = probeDataExchange(p);
+    const DataExchangeInfo first = probeDataExchange(p);
+    const DataExchangeInfo second = probeDataExchange(p);
     ImgDatas set;
     if (!problem.isEmpty()) {
         QTest::ignoreMessage(QtWarningMsg, qPrintable(first.problem));
@@ -1110,7 +1223,7 @@ void TestFormats::floatTiffSliceEqualsDataFile()
         const double fromDat = item[2].toDouble();
         const double v = page[size_t(z - 2)][size_t(x - 5)];
         // The data file keeps 6 digits, the page a float's 24 bits.
-        QVERIFY2(std::abs(v - fromDat) <= 1e-5 * std::max(1.0, std::abs(fromDat)),
+        QVERIFY2(near(v, fromDat, 1e-5, 1e-5),
                  qPrintable(QStringLiteral("%1 %2: %3 %4").arg(x).arg(z).arg(v).arg(fromDat)));
         // And both are the value itself, cut and offset.
         const double b = x < n && z < n ? result[size_t(z) * n + x] : 0.0;

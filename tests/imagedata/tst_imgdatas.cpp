@@ -267,7 +267,7 @@ void TestImgDatas::referenceImages()
     QCOMPARE(set.bgImage(), nullptr);
     QVERIFY(set.add(image("p.img", 8, 8), 0));
 
-    std::unique_ptr<ImgData> ref(createImgData(0));
+    std::unique_ptr<ImgData> ref = imageFormatNamed("ITEX")->make();
     ref->filePath = image("ref.img", refWidth, 8);
     if (openRef)
         QVERIFY(ref->open(0));

@@ -50,12 +50,12 @@ private:
     QTemporaryDir m_dir;
 
 private slots:
-    void fileType_data();
-    void fileType();
+    void formatOf_data();
+    void formatOf();
     void namedItexWithoutItexHeader_data();
     void namedItexWithoutItexHeader();
     void missingFileMessages();
-    void createImgData();
+    void formatMakesItsReader();
     void commentProps_data();
     void commentProps();
     void exposureTime_data();
@@ -78,42 +78,46 @@ private slots:
 
 std::unique_ptr<ImgData> TestItexReader::openItex(const QString &file, int frame)
 {
-    std::unique_ptr<ImgData> img(::createImgData(0));
+    std::unique_ptr<ImgData> img = imageFormatNamed("ITEX")->make();
     img->filePath = file;
     if (!img->open(frame))
         return nullptr;
     return img;
 }
 
-void TestItexReader::fileType_data()
+void TestItexReader::formatOf_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("type");
-    QTest::newRow("empty") << QByteArray() << 2;
-    QTest::newRow("one byte I") << QByteArray("I") << 2;
-    QTest::newRow("one byte M") << QByteArray("M") << 2;
-    QTest::newRow("ITEX") << QByteArray("IM rest") << 0;
-    QTest::newRow("TIFF little") << QByteArray("II*\0", 4) << 1;
-    QTest::newRow("TIFF big") << QByteArray("MM\0*", 4) << 1;
-    QTest::newRow("MI is nothing") << QByteArray("MI") << 2;
-    QTest::newRow("text") << QByteArray("hello") << 2;
+    QTest::addColumn<QString>("format"); // empty: none reads it
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("one byte I") << QByteArray("I") << "";
+    QTest::newRow("one byte M") << QByteArray("M") << "";
+    QTest::newRow("ITEX") << QByteArray("IM rest") << "ITEX";
+    QTest::newRow("TIFF little") << QByteArray("II*\0", 4) << "TIFF";
+    QTest::newRow("TIFF big") << QByteArray("MM\0*", 4) << "TIFF";
+    QTest::newRow("HDF5") << QByteArray("\x89HDF\r\n\x1a\n", 8) << "HDF5";
+    QTest::newRow("MI is nothing") << QByteArray("MI") << "";
+    QTest::newRow("text") << QByteArray("hello") << "";
 }
 
-void TestItexReader::fileType()
+void TestItexReader::formatOf()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(int, type);
+    QFETCH(QString, format);
     const QString p = writeFile(path("ft.bin"), bytes);
     const QString told =
         "Unknown file type : " + p
         + " (expected an ITEX image (.img, .his), a TIFF image (.tif, .tiff) or an HDF5 file (.h5))";
-    if (type == 2)
+    if (format.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
     QString why;
-    QCOMPARE(::fileType(p, &why), type);
-    QCOMPARE(why, type == 2 ? told : QString());
-    QCOMPARE(isItexFile(p), type == 0);
-    QCOMPARE(isTiffFile(p), type == 1);
+    const ImageFormat *found = imageFormatOf(p, &why);
+    QCOMPARE(found ? QString::fromLatin1(found->name) : QString(), format);
+    QCOMPARE(found, imageFormatNamed(format));
+    QCOMPARE(recognisedFormat(p), found);
+    QCOMPARE(why, format.isEmpty() ? told : QString());
+    QCOMPARE(isItexFile(p), format == "ITEX");
+    QCOMPARE(isTiffFile(p), format == "TIFF");
 }
 
 void TestItexReader::namedItexWithoutItexHeader_data()
@@ -135,7 +139,7 @@ void TestItexReader::namedItexWithoutItexHeader()
                            "does not begin with \"IM\")";
     QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
     QString why;
-    QCOMPARE(::fileType(p, &why), 2);
+    QVERIFY(!imageFormatOf(p, &why));
     QCOMPARE(why, told);
 }
 
@@ -145,17 +149,18 @@ void TestItexReader::missingFileMessages()
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (ITEX):: Can not open " + p));
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Check File Type (TIFF):: Can not open " + p));
     QTest::ignoreMessage(QtWarningMsg, qPrintable("Unknown file type : " + p + " (no such file)"));
-    QCOMPARE(::fileType(p), 2);
+    QVERIFY(!imageFormatOf(p));
 }
 
-void TestItexReader::createImgData()
+void TestItexReader::formatMakesItsReader()
 {
-    std::unique_ptr<ImgData> itex(::createImgData(0));
-    std::unique_ptr<ImgData> tiff(::createImgData(1));
+    std::unique_ptr<ImgData> itex = imageFormatNamed("ITEX")->make();
+    std::unique_ptr<ImgData> tiff = imageFormatNamed("TIFF")->make();
+    std::unique_ptr<ImgData> hdf5 = imageFormatNamed("HDF5")->make();
     QVERIFY(dynamic_cast<ImgDataITEX *>(itex.get()));
     QVERIFY(dynamic_cast<ImgDataTiff *>(tiff.get()));
-    QVERIFY(!::createImgData(2));
-    QVERIFY(!::createImgData(-1));
+    QVERIFY(dynamic_cast<ImgDataH5 *>(hdf5.get()));
+    QVERIFY(!imageFormatNamed("PNG"));
     QVERIFY(!itex->ready);
     QCOMPARE(itex->exposureTime, 1.0);
     QCOMPARE(itex->width, 0);
@@ -440,7 +445,7 @@ void TestItexReader::refusedFrames()
                                                  u16Ramp(2, 2).left(pixelBytes)));
     QTest::ignoreMessage(QtDebugMsg, qPrintable("ITEX frame holds no pixel data " + p));
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Can not open ImgData " + p));
-    std::unique_ptr<ImgData> img(::createImgData(0));
+    std::unique_ptr<ImgData> img = imageFormatNamed("ITEX")->make();
     img->filePath = p;
     QVERIFY(!img->open(frame));
     QVERIFY(!img->ready);

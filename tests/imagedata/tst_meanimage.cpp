@@ -80,7 +80,7 @@ private slots:
     }
 
     // One usable file is that file's own image, exactly as read alone.
-    void oneFileAsBefore()
+    void oneFileIsItsOwnImage()
     {
         QTemporaryDir dir;
         const QString a = writeImage(dir, "a.img", 4, 2, 7);

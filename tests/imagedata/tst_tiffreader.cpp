@@ -86,9 +86,9 @@ void TestTiffReader::variants()
     QFETCH(bool, mapped);
     const QString p = m_dir.filePath(QStringLiteral("v.tif"));
     QVERIFY(writeTiff(p, layout));
-    QCOMPARE(::fileType(p), 1);
+    QCOMPARE(imageFormatOf(p), imageFormatNamed("TIFF"));
     QCOMPARE(ImgDataTiff::pageCount(p), layout.pages);
-    std::unique_ptr<ImgData> img(::createImgData(1));
+    std::unique_ptr<ImgData> img = imageFormatNamed("TIFF")->make();
     img->filePath = p;
     QVERIFY(img->open(page));
     QCOMPARE(img->width, layout.width);
@@ -139,7 +139,7 @@ void TestTiffReader::refused()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QRegularExpression::escape(message)));
     if (page > 0)
         QTest::ignoreMessage(QtDebugMsg, qPrintable("Can not open ImgData " + p));
-    std::unique_ptr<ImgData> img(::createImgData(1));
+    std::unique_ptr<ImgData> img = imageFormatNamed("TIFF")->make();
     img->filePath = p;
     QVERIFY(!img->open(page));
     QVERIFY(!img->ready);
@@ -193,7 +193,7 @@ void TestTiffReader::truncatedStrips()
 
     QTest::ignoreMessage(QtWarningMsg,
                          qPrintable("TIFF page 0 has 96 of 160 pixels; the rest read as 0 " + p));
-    std::unique_ptr<ImgData> img(::createImgData(1));
+    std::unique_ptr<ImgData> img = imageFormatNamed("TIFF")->make();
     img->filePath = p;
     QVERIFY(img->open(0));
     std::vector<double> col(10);
@@ -217,7 +217,7 @@ void TestTiffReader::cutCompressedStrip()
 
     QTest::ignoreMessage(QtWarningMsg,
                          qPrintable("TIFF page 0 has 20 of 60 pixels; the rest read as 0 " + p));
-    std::unique_ptr<ImgData> img(::createImgData(1));
+    std::unique_ptr<ImgData> img = imageFormatNamed("TIFF")->make();
     img->filePath = p;
     QVERIFY(img->open(0));
     std::vector<double> row(10);

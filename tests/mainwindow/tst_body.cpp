@@ -5,6 +5,7 @@
 #include "dataselect/selectdatafiles.h"
 #include "display/rawdisp.h"
 #include "display/seekctrl.h"
+#include "imagedata/imageloader.h"
 #include "imagedata/imgdata.h"
 #include "imagedata/imgdatas.h"
 #include "imagedata/itexwriter.h"
@@ -291,7 +292,7 @@ void TestBody::threeFilesFourTurns()
 {
     const QStringList files = makeSet("three", 40, 30, 3);
     Body body;
-    QSignalSpy turns(&body, &Body::askLoadNextDataFile);
+    QSignalSpy turns(body.imageLoader(), &ImageLoader::askLoadNextDataFile);
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
     child<SelectDataFiles>(body, "CTFiles")->selectFiles(files);
     // Nothing is loaded until the event loop turns.
@@ -456,7 +457,9 @@ void TestBody::multiFrameOnePerTurn()
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
     list->selectFile(his);
     // Each call delivers the steps posted so far: one turn of the chain.
-    auto turn = [&body] { QCoreApplication::sendPostedEvents(&body, QEvent::MetaCall); };
+    auto turn = [&body] {
+        QCoreApplication::sendPostedEvents(body.imageLoader(), QEvent::MetaCall);
+    };
     turn(); // the file is taken from the queue
     QCOMPARE(list->count(), 0);
     for (int i = 1; i <= 4; ++i) {
@@ -477,7 +480,7 @@ void TestBody::newSelectionInMultiFrameFile()
     auto *list = child<SelectDataFiles>(body, "CTFiles");
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
     // After the first frame of the file, the user picks another set.
-    connect(&body, &Body::askLoadNextMultiData, this, [&](int idx) {
+    connect(body.imageLoader(), &ImageLoader::askLoadNextMultiData, this, [&](int idx) {
         if (idx == 1)
             list->selectFiles(set);
     });
@@ -541,7 +544,7 @@ void TestBody::lyingFrameCount()
     QCOMPARE(f.write(count, 2), qint64(2));
     f.close();
     Body body;
-    QSignalSpy turns(&body, &Body::askLoadNextMultiData);
+    QSignalSpy turns(body.imageLoader(), &ImageLoader::askLoadNextMultiData);
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
     QTest::ignoreMessage(
         QtWarningMsg, qPrintable("ITEX header announces 65535 frames, the file holds 2 : " + his));
@@ -577,14 +580,14 @@ void TestBody::stackAndHdf5Listed()
         return all;
     };
     const auto fileValues = [&](const QString &path) {
-        std::unique_ptr<ImgData> img(createImgData(fileType(path)));
+        std::unique_ptr<ImgData> img = makeImgData(path);
         img->filePath = path;
         return img->open(0) ? values(img.get()) : std::vector<double>();
     };
 
     Body body;
     auto *list = child<SelectDataFiles>(body, "CTFiles");
-    QSignalSpy turns(&body, &Body::askLoadNextMultiData);
+    QSignalSpy turns(body.imageLoader(), &ImageLoader::askLoadNextMultiData);
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
     for (const QString &file : {stack, h5}) {
         turns.clear();
@@ -650,7 +653,7 @@ void TestBody::newSelectionWhileLoading()
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
     int turn = 0;
     // After the first file of the first set, the user picks another set.
-    connect(&body, &Body::askLoadNextDataFile, this, [&] {
+    connect(body.imageLoader(), &ImageLoader::askLoadNextDataFile, this, [&] {
         if (++turn == 2)
             list->selectFiles(second);
     });
@@ -781,7 +784,7 @@ void TestBody::loadingProgress()
     auto *progress = child<QLabel>(body, "StatusProgress");
     QSignalSpy finished(&body, &Body::finishedLoadingCTFiles);
     child<SelectDataFiles>(body, "CTFiles")->selectFiles(files);
-    QCoreApplication::sendPostedEvents(&body, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(body.imageLoader(), QEvent::MetaCall);
     QCOMPARE(progress->text(), QString("Loading images 1 / 3"));
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(progress->text(), QString("Done: 3 image(s) in the set"));
@@ -844,7 +847,7 @@ void TestBody::newSelectionKeepsSetUntilAFileLoads()
     QTRY_COMPARE(finished.count(), 1);
     seek->Seek->setValue(2);
 
-    QSignalSpy chainEnd(&body, &Body::noticeFinishedLoadDataFiles);
+    QSignalSpy chainEnd(body.imageLoader(), &ImageLoader::noticeFinishedLoadDataFiles);
     for (const QString &m : messages)
         QTest::ignoreMessage(QtWarningMsg, qPrintable(m));
     if (files.contains(m_dir.filePath("gone.img"))) {
@@ -854,7 +857,7 @@ void TestBody::newSelectionKeepsSetUntilAFileLoads()
     }
     list->selectFiles(files);
     QTRY_COMPARE(chainEnd.count(), 1);
-    QCoreApplication::sendPostedEvents(&body, QEvent::MetaCall); // the finishing turn
+    QCoreApplication::sendPostedEvents(body.imageLoader(), QEvent::MetaCall); // the finishing turn
     QCOMPARE(body.imgDatas()->count(), images);
     QCOMPARE(list->count(), images);
     if (images == 3) {

@@ -43,7 +43,7 @@
 #include <algorithm>
 #include <cmath>
 
-Q_DECLARE_METATYPE(FilterWindow)
+Q_DECLARE_METATYPE(RampFilter)
 
 // The command language through the window's dispatcher, as batch files and
 // configuration lines drive it.
@@ -235,9 +235,9 @@ void TestWindowCommands::radioButtons()
 void TestWindowCommands::filterKeyword_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<FilterWindow>("window");
+    QTest::addColumn<RampFilter>("window");
     QTest::addColumn<QString>("message");
-    using W = FilterWindow;
+    using W = RampFilter;
     QTest::newRow("hann") << "ct_filter hann" << W::Hann << "";
     QTest::newRow("any case") << "CT_Filter Shepp-Logan" << W::SheppLogan << "";
     QTest::newRow("ramp") << "ct_filter ramp" << W::Ramp << "";
@@ -252,17 +252,17 @@ void TestWindowCommands::filterKeyword_data()
 void TestWindowCommands::filterKeyword()
 {
     QFETCH(QString, line);
-    QFETCH(FilterWindow, window);
+    QFETCH(RampFilter, window);
     QFETCH(QString, message);
     Body body(nullptr, 1);
     auto *proc = child<ProcCtrl>(body, "procCtrl");
-    proc->setFilterWindow(FilterWindow::Cosine);
+    proc->setFilterWindow(RampFilter::Cosine);
     if (!message.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
     run(body, line);
-    QCOMPARE(proc->filterWindow(), window);
+    QCOMPARE(proc->rampFilter(), window);
     run(body, "calc_exec");
-    QTRY_COMPARE(body.calcController()->conds().filterWindow, window);
+    QTRY_COMPARE(body.calcController()->conds().rampFilter, window);
 }
 
 void TestWindowCommands::algorithmKeyword_data()

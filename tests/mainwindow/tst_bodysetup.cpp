@@ -104,7 +104,7 @@ void TestSetupFile::roundTrip()
         proc->setSliceStep(2);
         proc->setRecordedCoR1(10, 99.5);
         proc->setRecordedCoR2(80, 103.75);
-        proc->setFilterWindow(FilterWindow::Hamming);
+        proc->setFilterWindow(RampFilter::Hamming);
         proc->setAlgorithm(ReconAlgorithm::Gridrec);
         proc->setRingRemoval({RingMethod::WaveletFft, 3.5});
         // Two dark frames, averaged; their paths hold a blank.
@@ -172,7 +172,7 @@ void TestSetupFile::roundTrip()
     QCOMPARE(proc->recSlice1(), 10);
     QCOMPARE(proc->recCor2(), 103.75);
     QVERIFY(proc->rotAxIsV());
-    QCOMPARE(proc->filterWindow(), FilterWindow::Hamming);
+    QCOMPARE(proc->rampFilter(), RampFilter::Hamming);
     QCOMPARE(proc->algorithm(), ReconAlgorithm::Gridrec);
     QCOMPARE(proc->ringRemoval().method, RingMethod::WaveletFft);
     QCOMPARE(proc->ringRemoval().strength, 3.5);
@@ -197,7 +197,7 @@ void TestSetupFile::roundTrip()
     // "add_inf_show" shows the frame itself; the box stays as it was.
     QVERIFY(!child<QFrame>(b, "AdditionalInfo")->isHidden());
     auto *sets = child<SelectDataDir>(b, "SelDDir");
-    QCOMPARE(sets->kind(), SelectDataDir::EngDirs);
+    QCOMPARE(sets->layout(), SeriesLayout::EnergyDirs);
     QCOMPARE(sets->pattern(), QString("*.his *.img"));
     QCOMPARE(sets->dirName(), m_dir.filePath("series dir"));
     // The directory is listed again, with the pattern read before it.

@@ -28,7 +28,7 @@ inline QString writeFloatImage(const QString &path, int w, int h,
 
 inline std::unique_ptr<ImgData> openImage(const QString &path)
 {
-    std::unique_ptr<ImgData> img(createImgData(0));
+    std::unique_ptr<ImgData> img = imageFormatNamed("ITEX")->make();
     img->filePath = path;
     img->open(0);
     return img;

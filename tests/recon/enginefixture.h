@@ -6,6 +6,7 @@
 #include "recon/calcconds.h"
 #include "recon/ctcalc2.h"
 #include "recon/reconstruct.h"
+#include "tests/truthslice.h"
 #include "tools/ctdatagen.h"
 
 #include <QObject>
@@ -57,50 +58,16 @@ struct Phantom
         phantom.parts = o.parts;
     }
     double axis() const { return axisPosition(o); }
-    // Result / 2 against the true slice inside the circle, over the pixels
-    // whose 3 x 3 neighbourhood is uniform in the truth (a band-limited
-    // reconstruction cannot follow a step within a pixel or two): the
-    // relative RMSE, the mean offset, and the relative RMSE once that offset
-    // is taken away.
-    struct Error
-    {
-        double rmse = INFINITY, offset = INFINITY, rmseWithoutOffset = INFINITY;
-    };
-    Error error(const std::vector<double> &result, int n, double cor, bool edges = false) const
+    // Result / 2 against the true slice (errorAgainstTruth): the relative
+    // RMSE, the mean offset, and the relative RMSE once that offset is taken
+    // away.
+    SliceError error(const std::vector<double> &result, int n, double cor,
+                     TruthPixels pixels = TruthPixels::Uniform) const
     {
         QList<double> truth;
-        if (phantom.trueSlice(slice, o.width, o.height, cor, 7112.0, truth) != n
-            || result.size() != size_t(n) * n)
+        if (phantom.trueSlice(slice, o.width, o.height, cor, 7112.0, truth) != n)
             return {};
-        const auto t = [&](int x, int z) { return truth[z * n + x]; };
-        std::vector<double> diffs, refs;
-        const double l = n / 2.0;
-        for (int z = 1; z + 1 < n; ++z)
-            for (int x = 1; x + 1 < n; ++x) {
-                if (std::hypot(x - l, z - l) >= l - 2)
-                    continue;
-                bool uniform = true;
-                for (int dz = -1; dz <= 1 && uniform && !edges; ++dz)
-                    for (int dx = -1; dx <= 1 && uniform; ++dx)
-                        uniform = t(x + dx, z + dz) == t(x, z);
-                if (uniform) {
-                    diffs.push_back(result[size_t(z) * n + x] / 2 - t(x, z));
-                    refs.push_back(t(x, z));
-                }
-            }
-        double sum = 0, err = 0, ref = 0, err0 = 0;
-        for (size_t i = 0; i < diffs.size(); ++i) {
-            sum += diffs[i];
-            err += diffs[i] * diffs[i];
-            ref += refs[i] * refs[i];
-        }
-        Error e;
-        e.offset = sum / diffs.size();
-        for (double d : diffs)
-            err0 += (d - e.offset) * (d - e.offset);
-        e.rmse = std::sqrt(err / ref);
-        e.rmseWithoutOffset = std::sqrt(err0 / ref);
-        return e;
+        return errorAgainstTruth(result, truth, n, 2, pixels);
     }
     double muMax() const { return 1.5 * 0.5 / (o.width / 2.0) + 0.5 / (o.width / 2.0); }
     QTemporaryDir dir;
@@ -166,10 +133,10 @@ struct Bench
 
 // The plain reconstruction of a whole slice, axis vertical.
 inline std::vector<double> reconstruct(const ImgDatas &set, double cor, int slice, double range,
-                                       int n0, FilterWindow window = FilterWindow::Ramp)
+                                       int n0, RampFilter window = RampFilter::Ramp)
 {
     CalcConds conds;
-    conds.filterWindow = window;
+    conds.rampFilter = window;
     conds.dataSetRange = range;
     conds.dataSetImages = n0;
     HSgm h;

@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(sliceVariation(plane.data(), 2, 5.0), 0.0);
     }
 
-    // Ties go to the slice nearest the middle; the lowest figure wins.
+    // Ties go to the slice nearest the middle; the lowest variation wins.
     void bestPick()
     {
         CorPreview p;

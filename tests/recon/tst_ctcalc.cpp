@@ -24,7 +24,7 @@
 #include <functional>
 #include <memory>
 
-Q_DECLARE_METATYPE(FilterWindow)
+Q_DECLARE_METATYPE(RampFilter)
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -72,7 +72,7 @@ struct Region
 // sinogram's rows, row r back-projected into region(r) at theta0 + r dTheta.
 std::vector<double> byHand(const HSgm &h, double theta0, double dTheta,
                            const std::function<Region(int)> &region, int rows = -1,
-                           FilterWindow window = FilterWindow::Ramp)
+                           RampFilter window = RampFilter::Ramp)
 {
     const int n = h.width / 2 * 2;
     CtFbp fbp;
@@ -119,11 +119,11 @@ void TestCtCalc::atOnce_data()
     QTest::addColumn<int>("images");
     QTest::addColumn<double>("originDeg");
     QTest::addColumn<int>("rows");
-    QTest::addColumn<FilterWindow>("window");
-    QTest::newRow("whole set") << false << 0 << 0 << 0.0 << kImages << FilterWindow::Ramp;
+    QTest::addColumn<RampFilter>("window");
+    QTest::newRow("whole set") << false << 0 << 0 << 0.0 << kImages << RampFilter::Ramp;
     // Images 4, 5, 0, 1, 2: the wrapped rows keep counting past the end.
     QTest::newRow("partial set from image 4, origin 30, Hann")
-        << true << 4 << 5 << 30.0 << 5 << FilterWindow::Hann;
+        << true << 4 << 5 << 30.0 << 5 << RampFilter::Hann;
 }
 
 void TestCtCalc::atOnce()
@@ -133,7 +133,7 @@ void TestCtCalc::atOnce()
     QFETCH(int, images);
     QFETCH(double, originDeg);
     QFETCH(int, rows);
-    QFETCH(FilterWindow, window);
+    QFETCH(RampFilter, window);
     Rig r;
     QVERIFY(r.ok);
     r.proc.setFilterWindow(window);

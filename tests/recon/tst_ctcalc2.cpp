@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QThread>
 
-Q_DECLARE_METATYPE(FilterWindow)
+Q_DECLARE_METATYPE(RampFilter)
 
 #include <cmath>
 #include <cstdio>
@@ -48,11 +48,11 @@ void TestCtCalc2::accuracy_data()
     QTest::addColumn<int>("projections");
     QTest::addColumn<int>("range");
     QTest::addColumn<double>("maxRmse");
-    QTest::addColumn<FilterWindow>("window");
-    QTest::newRow("256, 360 over 180") << 256 << 360 << 180 << 0.03 << FilterWindow::Ramp;
-    QTest::newRow("256, 360 over 360") << 256 << 360 << 360 << 0.03 << FilterWindow::Ramp;
-    QTest::newRow("512, 720 over 180") << 512 << 720 << 180 << 0.03 << FilterWindow::Ramp;
-    QTest::newRow("256, 360 over 180, Hann") << 256 << 360 << 180 << 0.03 << FilterWindow::Hann;
+    QTest::addColumn<RampFilter>("window");
+    QTest::newRow("256, 360 over 180") << 256 << 360 << 180 << 0.03 << RampFilter::Ramp;
+    QTest::newRow("256, 360 over 360") << 256 << 360 << 360 << 0.03 << RampFilter::Ramp;
+    QTest::newRow("512, 720 over 180") << 512 << 720 << 180 << 0.03 << RampFilter::Ramp;
+    QTest::newRow("256, 360 over 180, Hann") << 256 << 360 << 180 << 0.03 << RampFilter::Hann;
 }
 
 void TestCtCalc2::accuracy()
@@ -61,24 +61,24 @@ void TestCtCalc2::accuracy()
     QFETCH(int, projections);
     QFETCH(int, range);
     QFETCH(double, maxRmse);
-    QFETCH(FilterWindow, window);
+    QFETCH(RampFilter, window);
     Phantom p(nu, projections, range, 0);
     QVERIFY(p.ok);
     Bench b(&p.set, projections, range);
-    b.conds.filterWindow = window;
+    b.conds.rampFilter = window;
     const double cor = p.axis();
     QVERIFY(b.run(cor, p.slice));
     const int n = b.engine->n();
     QCOMPARE(n, reconstructionGridSize(nu, cor));
-    const Phantom::Error e = p.error(b.engine->kernel().method().result(), n, cor);
+    const SliceError e = p.error(b.engine->kernel().method().result(), n, cor);
     std::printf("%s: relative RMSE %.4f, offset %.2e (%.1f %% of the largest value), "
                 "relative RMSE without the offset %.4f\n",
-                QTest::currentDataTag(), e.rmse, e.offset, 100 * e.offset / p.muMax(),
-                e.rmseWithoutOffset);
+                QTest::currentDataTag(), e.relative, e.offset, 100 * e.offset / p.muMax(),
+                e.relativeWithoutOffset);
     // The padded ramp leaves no uniform offset; the rest is the ringing of
     // the phantom's sharp edges.
     QVERIFY2(std::abs(e.offset) < 0.005 * p.muMax(), qPrintable(QString::number(e.offset)));
-    QVERIFY2(e.rmse < maxRmse, qPrintable(QString::number(e.rmse)));
+    QVERIFY2(e.relative < maxRmse, qPrintable(QString::number(e.relative)));
     // The engine's result is the plain function's, bit for bit.
     QCOMPARE(b.engine->kernel().method().result(),
              reconstruct(p.set, cor, p.slice, range, projections, window));
@@ -169,7 +169,7 @@ void TestCtCalc2::freshKernelNeedsNoSetUp()
     QVERIFY(reconstructSlice(p.set, conds, SliceRequest{true, p.axis(), p.slice}, h, kernel, region,
                              1));
     // Far from a result scaled by the transform length times the projections.
-    QVERIFY(p.error(kernel.method().result(), kernel.n(), p.axis()).rmse < 0.2);
+    QVERIFY(p.error(kernel.method().result(), kernel.n(), p.axis()).relative < 0.2);
 }
 
 void TestCtCalc2::partialStartAngle_data()

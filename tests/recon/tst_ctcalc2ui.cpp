@@ -142,7 +142,8 @@ void TestCtCalc2Ui::corConventions()
         const double c = 130.8 + 0.1 * i;
         const std::vector<double> r = reconstruct(p.set, c, p.slice, 360, P);
         // Edges included: a wrong CoR shows first as blurred, doubled edges.
-        const double e = p.error(r, reconstructionGridSize(nu, c), c, true).rmseWithoutOffset;
+        const double e = p.error(r, reconstructionGridSize(nu, c), c, TruthPixels::InCircle)
+                             .relativeWithoutOffset;
         const double d = c - 130.8;
         double pw = 1;
         for (int k = 0; k < 5; ++k, pw *= d)

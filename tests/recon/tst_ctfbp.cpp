@@ -11,7 +11,7 @@
 #include <complex>
 #include <cstring>
 
-Q_DECLARE_METATYPE(FilterWindow)
+Q_DECLARE_METATYPE(RampFilter)
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -42,7 +42,7 @@ double ramLak(int k)
 // Radon transform and the pi/P angle step accounted for, the kernel's
 // 1/(N P) (N the transform length) leaves a factor 2.
 std::vector<double> reconstructDiscs(CtFbp &fbp, int n, int P, const std::vector<Disc> &discs,
-                                     int threads, FilterWindow window = FilterWindow::Ramp)
+                                     int threads, RampFilter window = RampFilter::Ramp)
 {
     fbp.setWindow(window);
     fbp.setup(n, P);
@@ -107,7 +107,7 @@ void TestCtFbp::unpaddedMatchesDirectDft_data()
     QTest::newRow("impulse, n 2") << 2 << "impulse";
 }
 
-// The filter of earlier versions: bin k of the unpadded row weighted by
+// The unpadded ramp: bin k of the unpadded row weighted by
 // 2 pi min(k, n - k) / n, then divided by n x projections. Recomputed here
 // with a plain DFT.
 void TestCtFbp::unpaddedMatchesDirectDft()
@@ -123,7 +123,7 @@ void TestCtFbp::unpaddedMatchesDirectDft()
                                              : rng.generateDouble();
 
     CtFbp fbp;
-    fbp.setWindow(FilterWindow::Unpadded);
+    fbp.setWindow(RampFilter::Unpadded);
     fbp.setup(n, P);
     QCOMPARE(fbp.transformLength(), n);
     fbp.forward(row.data(), 1);
@@ -147,10 +147,10 @@ void TestCtFbp::unpaddedMatchesDirectDft()
 
 void TestCtFbp::paddedMatchesDirectSum_data()
 {
-    QTest::addColumn<FilterWindow>("window");
+    QTest::addColumn<RampFilter>("window");
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("padded");
-    using W = FilterWindow;
+    using W = RampFilter;
     QTest::newRow("ramp, n 50") << W::Ramp << 50 << 100;
     QTest::newRow("ramp, n 31") << W::Ramp << 31 << 64; // 62 is 2 x 31, 63 odd
     QTest::newRow("Shepp-Logan") << W::SheppLogan << 50 << 100;
@@ -166,7 +166,7 @@ void TestCtFbp::paddedMatchesDirectSum_data()
 // 2 pi / P x sum_m row[m] h[j - m], checked as well.
 void TestCtFbp::paddedMatchesDirectSum()
 {
-    QFETCH(FilterWindow, window);
+    QFETCH(RampFilter, window);
     QFETCH(int, n);
     QFETCH(int, padded);
     const int N = padded, P = 4;
@@ -201,7 +201,7 @@ void TestCtFbp::paddedMatchesDirectSum()
         const double expected = sum.real() / (double(N) * P);
         QVERIFY2(near(f[j], expected, 1e-9, 1e-12),
                  qPrintable(QStringLiteral("%1: %2 vs %3").arg(j).arg(f[j]).arg(expected)));
-        if (window == FilterWindow::Ramp) {
+        if (window == RampFilter::Ramp) {
             double conv = 0;
             for (int m = 0; m < n; ++m)
                 conv += row[size_t(m)] * ramLak(j - m);
@@ -212,17 +212,17 @@ void TestCtFbp::paddedMatchesDirectSum()
 
 void TestCtFbp::filterAllIndependentOfThreads_data()
 {
-    QTest::addColumn<FilterWindow>("window");
+    QTest::addColumn<RampFilter>("window");
     QTest::addColumn<int>("threads");
-    QTest::newRow("ramp, 1 thread") << FilterWindow::Ramp << 1;
-    QTest::newRow("ramp, 2 threads") << FilterWindow::Ramp << 2;
-    QTest::newRow("Hann, 3 threads") << FilterWindow::Hann << 3;
-    QTest::newRow("unpadded, 2 threads") << FilterWindow::Unpadded << 2;
+    QTest::newRow("ramp, 1 thread") << RampFilter::Ramp << 1;
+    QTest::newRow("ramp, 2 threads") << RampFilter::Ramp << 2;
+    QTest::newRow("Hann, 3 threads") << RampFilter::Hann << 3;
+    QTest::newRow("unpadded, 2 threads") << RampFilter::Unpadded << 2;
 }
 
 void TestCtFbp::filterAllIndependentOfThreads()
 {
-    QFETCH(FilterWindow, window);
+    QFETCH(RampFilter, window);
     QFETCH(int, threads);
     const int n = 130, rows = 37;
     QRandomGenerator rng(99);
@@ -264,12 +264,12 @@ void TestCtFbp::windowChangeDropsSpectra()
     fbp.setup(32, 1);
     std::vector<double> row(32, 1.0);
     fbp.forward(row.data(), 0);
-    fbp.setWindow(FilterWindow::Hann);
+    fbp.setWindow(RampFilter::Hann);
     fbp.filter(0);
     for (int k = 0; k < 32; ++k)
         QCOMPARE(fbp.filteredRow(0)[k], 0.0);
     fbp.forward(row.data(), 0);
-    fbp.setWindow(FilterWindow::Hann); // no change: kept
+    fbp.setWindow(RampFilter::Hann); // no change: kept
     fbp.filter(0);
     QVERIFY(fbp.filteredRow(0)[16] != 0.0);
 }
@@ -521,10 +521,10 @@ void TestCtFbp::discPhantom()
 
 void TestCtFbp::fullFieldPhantom_data()
 {
-    QTest::addColumn<FilterWindow>("window");
+    QTest::addColumn<RampFilter>("window");
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("P");
-    using W = FilterWindow;
+    using W = RampFilter;
     QTest::newRow("ramp, n 128") << W::Ramp << 128 << 240;
     QTest::newRow("ramp, n 256") << W::Ramp << 256 << 400;
     QTest::newRow("Shepp-Logan") << W::SheppLogan << 256 << 400;
@@ -541,7 +541,7 @@ void TestCtFbp::fullFieldPhantom_data()
 // which the same measure has to show.
 void TestCtFbp::fullFieldPhantom()
 {
-    QFETCH(FilterWindow, window);
+    QFETCH(RampFilter, window);
     QFETCH(int, n);
     QFETCH(int, P);
     const double muBody = 0.02, muInsert = 0.01, rBody = 0.4 * n, rInsert = 0.1 * n;
@@ -575,7 +575,7 @@ void TestCtFbp::fullFieldPhantom()
     const double body = patch(0, 0), insert = patch(ix, iz);
     qInfo("offset %.4f %% of the maximum over %d pixels; body %.4f, insert %.4f of true",
           100 * offset / top, ringCount, body / muBody, insert / top);
-    if (window == FilterWindow::Unpadded) {
+    if (window == RampFilter::Unpadded) {
         QVERIFY2(offset < -0.1 * top, qPrintable(QString::number(offset / top)));
         return;
     }

@@ -7,6 +7,7 @@
 #include "recon/hsgm.h"
 #include "recon/reconstruct.h"
 #include "recon/slicekernel.h"
+#include "tests/truthslice.h"
 #include "tools/ctdatagen.h"
 
 #include <QTemporaryDir>
@@ -85,31 +86,6 @@ Comparison compare(const std::vector<double> &a, const std::vector<double> &b, i
     return c;
 }
 
-// Result / 2 against the truth where it is uniform over 3 x 3 pixels
-// inside the circle less 2 pixels: the root mean square.
-double truthRmse(const std::vector<double> &result, const QList<double> &truth, int n)
-{
-    const double l = n * 0.5;
-    double sum = 0;
-    long count = 0;
-    for (int z = 1; z + 1 < n; ++z)
-        for (int x = 1; x + 1 < n; ++x) {
-            if (std::hypot(x - l, z - l) >= l - 2)
-                continue;
-            const double t = truth[qsizetype(z) * n + x];
-            bool uniform = true;
-            for (int dz = -1; dz <= 1 && uniform; ++dz)
-                for (int dx = -1; dx <= 1 && uniform; ++dx)
-                    uniform = truth[qsizetype(z + dz) * n + x + dx] == t;
-            if (!uniform)
-                continue;
-            const double d = result[size_t(z) * n + x] / 2 - t;
-            sum += d * d;
-            ++count;
-        }
-    return count > 0 ? std::sqrt(sum / count) : INFINITY;
-}
-
 // A generated set loaded with its I0 and BG images.
 struct GeneratedSet
 {
@@ -157,8 +133,8 @@ void checkAgainstFbp(const std::vector<double> &grid, const std::vector<double> 
     QVERIFY(truthMax > 0);
     const Comparison c = compare(grid, fbp, n);
     const double rmse = c.rmse / (2 * truthMax);
-    const double gridTruth = truthRmse(grid, truth, n) / truthMax;
-    const double fbpTruth = truthRmse(fbp, truth, n) / truthMax;
+    const double gridTruth = errorAgainstTruth(grid, truth, n).rms / truthMax;
+    const double fbpTruth = errorAgainstTruth(fbp, truth, n).rms / truthMax;
     qInfo("gridrec vs fbp %.5f; vs truth: gridrec %.5f, fbp %.5f; means %.6g %.6g", rmse, gridTruth,
           fbpTruth, c.meanA, c.meanB);
     QVERIFY2(rmse < 0.015, qPrintable(QString::number(rmse)));
@@ -321,13 +297,13 @@ void TestGridRec::generatedSets_data()
     QTest::addColumn<bool>("vertical");
     QTest::addColumn<int>("range");
     QTest::addColumn<double>("corOffset");
-    QTest::addColumn<FilterWindow>("window");
+    QTest::addColumn<RampFilter>("window");
 
-    QTest::newRow("vertical axis, 180") << true << 180 << 0.0 << FilterWindow::Ramp;
-    QTest::newRow("vertical axis, 360, offset CoR") << true << 360 << 7.5 << FilterWindow::Ramp;
+    QTest::newRow("vertical axis, 180") << true << 180 << 0.0 << RampFilter::Ramp;
+    QTest::newRow("vertical axis, 360, offset CoR") << true << 360 << 7.5 << RampFilter::Ramp;
     QTest::newRow("horizontal axis, 180, offset CoR")
-        << false << 180 << -4.0 << FilterWindow::SheppLogan;
-    QTest::newRow("horizontal axis, 360") << false << 360 << 0.0 << FilterWindow::Hann;
+        << false << 180 << -4.0 << RampFilter::SheppLogan;
+    QTest::newRow("horizontal axis, 360") << false << 360 << 0.0 << RampFilter::Hann;
 }
 
 // The whole chain (sinogram, filter, method) on generated data, both
@@ -337,7 +313,7 @@ void TestGridRec::generatedSets()
     QFETCH(bool, vertical);
     QFETCH(int, range);
     QFETCH(double, corOffset);
-    QFETCH(FilterWindow, window);
+    QFETCH(RampFilter, window);
     const int projections = range == 360 ? 360 : 180;
     GeneratedSet g(vertical, 151, projections, range, corOffset);
     QVERIFY(g.ok);
@@ -348,7 +324,7 @@ void TestGridRec::generatedSets()
     c.dataSetImages = projections;
     c.dataSetRange = range;
     c.usingImages = projections;
-    c.filterWindow = window;
+    c.rampFilter = window;
     const auto run = [&](ReconAlgorithm a) {
         c.algorithm = a;
         HSgm h;

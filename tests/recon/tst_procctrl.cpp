@@ -13,7 +13,7 @@
 
 #include "tests/widgettest.h"
 
-Q_DECLARE_METATYPE(FilterWindow)
+Q_DECLARE_METATYPE(RampFilter)
 
 namespace {
 // Chooses item `index` of a combo box as the user does.
@@ -74,7 +74,7 @@ void TestProcCtrl::initialState()
     QVERIFY(!p.usePartialDataSet());
     QVERIFY(child<QFrame>(p, "UsePartialDataSetParams")->isHidden());
     QCOMPARE(child<QLabel>(p, "MaxThreads")->text(), QString("/32"));
-    QCOMPARE(p.filterWindow(), FilterWindow::Ramp);
+    QCOMPARE(p.rampFilter(), RampFilter::Ramp);
     QCOMPARE(child<QComboBox>(p, "RampWindow")->count(), 6);
     QCOMPARE(p.ringRemoval().method, RingMethod::None);
     QCOMPARE(child<QComboBox>(p, "Rings")->count(), 4);
@@ -246,16 +246,16 @@ void TestProcCtrl::fillCalcConds_data()
     QTest::addColumn<int>("expectedStart");
     QTest::addColumn<int>("expectedUsing");
     QTest::addColumn<QString>("filterItem");
-    QTest::addColumn<FilterWindow>("expectedWindow");
+    QTest::addColumn<RampFilter>("expectedWindow");
 
     QTest::newRow("descending range")
-        << 100 << 10 << 5 << false << -5 << 0 << 900 << "Ramp" << FilterWindow::Ramp;
+        << 100 << 10 << 5 << false << -5 << 0 << 900 << "Ramp" << RampFilter::Ramp;
     QTest::newRow("descending, negative step")
-        << 100 << 10 << -5 << false << -5 << 0 << 900 << "Hann" << FilterWindow::Hann;
+        << 100 << 10 << -5 << false << -5 << 0 << 900 << "Hann" << RampFilter::Hann;
     QTest::newRow("ascending, negative step")
-        << 10 << 100 << -5 << false << 5 << 0 << 900 << "Shepp-Logan" << FilterWindow::SheppLogan;
+        << 10 << 100 << -5 << false << 5 << 0 << 900 << "Shepp-Logan" << RampFilter::SheppLogan;
     QTest::newRow("partial on") << 0 << 0 << 1 << true << 1 << 7 << 450
-                                << "Unpadded ramp (earlier results)" << FilterWindow::Unpadded;
+                                << "Unpadded ramp (earlier results)" << RampFilter::Unpadded;
 }
 
 void TestProcCtrl::fillCalcConds()
@@ -268,7 +268,7 @@ void TestProcCtrl::fillCalcConds()
     QFETCH(int, expectedStart);
     QFETCH(int, expectedUsing);
     QFETCH(QString, filterItem);
-    QFETCH(FilterWindow, expectedWindow);
+    QFETCH(RampFilter, expectedWindow);
 
     ProcCtrl p;
     auto *filter = child<QComboBox>(p, "RampWindow");
@@ -301,8 +301,8 @@ void TestProcCtrl::fillCalcConds()
     QCOMPARE(c.recordedSlice1, 5);
     QCOMPARE(c.recordedCor1, 999.0);
     QCOMPARE(c.recordedSlice2, -1);
-    QCOMPARE(c.filterWindow, expectedWindow);
-    p.setFilterWindow(FilterWindow::Cosine);
+    QCOMPARE(c.rampFilter, expectedWindow);
+    p.setFilterWindow(RampFilter::Cosine);
     QCOMPARE(filter->currentText(), QString("Cosine"));
 }
 

@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(FilterWindow)
+Q_DECLARE_METATYPE(RampFilter)
 
 // The windows' names, their responses and the padded length, against values
 // worked out by hand.
@@ -23,10 +23,10 @@ private slots:
 
 void TestRampFilter::response_data()
 {
-    QTest::addColumn<FilterWindow>("window");
+    QTest::addColumn<RampFilter>("window");
     QTest::addColumn<double>("nu");
     QTest::addColumn<double>("expected");
-    using W = FilterWindow;
+    using W = RampFilter;
     QTest::newRow("ramp, Nyquist") << W::Ramp << 1.0 << 1.0;
     QTest::newRow("ramp, half") << W::Ramp << 0.5 << 1.0;
     QTest::newRow("unpadded, half") << W::Unpadded << 0.5 << 1.0;
@@ -51,7 +51,7 @@ void TestRampFilter::response_data()
 
 void TestRampFilter::response()
 {
-    QFETCH(FilterWindow, window);
+    QFETCH(RampFilter, window);
     QFETCH(double, nu);
     QFETCH(double, expected);
     const double r = filterResponse(window, nu);
@@ -62,8 +62,8 @@ void TestRampFilter::names_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("known");
-    QTest::addColumn<FilterWindow>("window");
-    using W = FilterWindow;
+    QTest::addColumn<RampFilter>("window");
+    using W = RampFilter;
     QTest::newRow("ramp") << "ramp" << true << W::Ramp;
     QTest::newRow("shepp-logan") << "shepp-logan" << true << W::SheppLogan;
     QTest::newRow("cosine") << "cosine" << true << W::Cosine;
@@ -79,12 +79,12 @@ void TestRampFilter::names()
 {
     QFETCH(QString, name);
     QFETCH(bool, known);
-    QFETCH(FilterWindow, window);
+    QFETCH(RampFilter, window);
     bool ok = !known;
-    QCOMPARE(filterWindowFromName(name, &ok), window);
+    QCOMPARE(rampFilterFromName(name, &ok), window);
     QCOMPARE(ok, known);
     if (known)
-        QCOMPARE(filterWindowName(window), name.trimmed().toLower());
+        QCOMPARE(rampFilterName(window), name.trimmed().toLower());
 }
 
 void TestRampFilter::paddedLength_data()

@@ -87,7 +87,7 @@ void TestReconApi::sameAsEngines()
     QCOMPARE(cor, std::floor(cor));
     ReconParams params;
     bool ok = false;
-    params.filterWindow = filterWindowFromName(filter, &ok);
+    params.rampFilter = rampFilterFromName(filter, &ok);
     QVERIFY(ok);
     params.ringRemoval = {ringMethodFromName(rings, &ok), 0};
     QVERIFY(ok);
@@ -127,7 +127,7 @@ void TestReconApi::sameAsEngines()
         QVERIFY2(most <= 1e-12 * largest, qPrintable(QString::number(most / largest)));
     }
     // And it is a slice of the phantom (the unpadded ramp leaves an offset).
-    QVERIFY(p.error(r.values, r.n, cor).rmseWithoutOffset < 0.2);
+    QVERIFY(p.error(r.values, r.n, cor).relativeWithoutOffset < 0.2);
 }
 
 void TestReconApi::ownAngles_data()
@@ -161,7 +161,7 @@ void TestReconApi::ownAngles()
     g.anglesDeg = angles;
     const SliceResult r = reconstructSinogram(sgm.data(), rows, width, g, ReconParams{}, 2);
     QVERIFY2(r.ok(), qPrintable(r.error));
-    const double rmse = p.error(r.values, r.n, g.cor).rmse;
+    const double rmse = p.error(r.values, r.n, g.cor).relative;
     QVERIFY2(rmse < 0.2, qPrintable(QString::number(rmse)));
     if (keepEvery == 3) {
         ReconGeometry even;

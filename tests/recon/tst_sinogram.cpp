@@ -3,6 +3,7 @@
 #include "ctfixture.h"
 #include "display/chcoord.h"
 #include "recon/procctrl.h"
+#include "tests/numeric.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -137,7 +138,7 @@ void TestSinogram::drag()
     // 40 surface pixels over a picture 2N = 32 wide shown on width + 1 pixels.
     const ChCoord *c = r.sino.DispSinogram->coord;
     const double scale = 32.0 / std::trunc(std::abs(c->sx1 - c->sx0) + 1);
-    QVERIFY(std::abs(r.proc.cor() - (7.5 + sign * 40 * scale)) < 1e-9);
+    QVERIFY(near(r.proc.cor(), 7.5 + sign * 40 * scale, 0, 1e-9));
 }
 
 void TestSinogram::moveYWithMouse()

@@ -2,6 +2,7 @@
 
 #include "ctfixture.h"
 #include "recon/hsgm.h"
+#include "tests/numeric.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -208,7 +209,7 @@ void TestSinogramGen::absorbance()
     QVERIFY(generateSinogram(h, set, true, 3.5, 1, {}));
     QCOMPARE(h.width, 5);
     for (int k = 0; k < h.width; ++k) {
-        QVERIFY2(std::abs(h.sgm[size_t(k)] - expected) < 1e-12,
+        QVERIFY2(near(h.sgm[size_t(k)], expected, 0),
                  qPrintable(QString::number(h.sgm[size_t(k)])));
         QCOMPARE(h.raw[size_t(k)], intensity);
     }

@@ -3,9 +3,11 @@
 #include "recon/savingrecords.h"
 
 #include "tests/childprocess.h"
+#include "tests/fixturefile.h"
 #include "tests/generatedset.h"
 #include "tests/headless.h"
 #include "tests/messagecatcher.h"
+#include "tests/numeric.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -30,14 +32,6 @@
 #include <random>
 
 namespace {
-
-// Relative and absolute tolerance; NaN equals NaN.
-bool near(double a, double b, double rel = 1e-12, double abs = 1e-12)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return std::fabs(a - b) <= abs + rel * std::max(std::fabs(a), std::fabs(b));
-}
 
 // A CT data file as the program writes it; x1 and y1 are the inclusive
 // ends written in the header.
@@ -82,9 +76,7 @@ QImage greyImage(int w, int h, const QList<int> &values)
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
+    writeFixtureFile(path, bytes);
     return path;
 }
 
@@ -863,7 +855,8 @@ void TestSliceDatas::hostileSets_data()
         << QStringList{"a.dat", "sub=dir", "zero=device", "gone.dat=missing", "b.dat"}
         << QList<QByteArray>{a, {}, {}, {}, b} << all << QStringList{"a.dat", "b.dat"}
         << QStringList{"sub|" + notRegular, "zero|" + notRegular, "gone.dat|no such file"};
-    // 115 bytes that used to cost 512 MiB, then refused for its size.
+    // 115 bytes whose header claims 512 MiB: refused for its size, nothing
+    // allocated for the claim.
     QTest::newRow("lying huge header after a valid slice")
         << QStringList{"a.dat", "huge.dat", "b.dat"}
         << QList<QByteArray>{a, ctClaiming(8192, 8192, 1, 2), b} << all

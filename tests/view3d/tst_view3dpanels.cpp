@@ -1,6 +1,7 @@
 #include "view3d/ctview.h"
 #include "view3d/slicesctrl.h"
 
+#include "tests/numeric.h"
 #include "tests/widgettest.h"
 
 #include <QApplication>
@@ -16,8 +17,7 @@ namespace {
 
 bool nearVec(const Vec3 &a, const Vec3 &b)
 {
-    return std::fabs(a.x - b.x) < 1e-12 && std::fabs(a.y - b.y) < 1e-12
-           && std::fabs(a.z - b.z) < 1e-12;
+    return near(a.x, b.x, 0) && near(a.y, b.y, 0) && near(a.z, b.z, 0);
 }
 
 // Three grey slices of w x h whose values run from lo to hi.
@@ -305,9 +305,9 @@ void TestView3dPanels::mouseTurnsShiftsZooms()
     QCOMPARE(view.dragMode, 2);
 
     wheel(d, 120);
-    QVERIFY(std::fabs(view.scale - 0.9) < 1e-15);
+    QVERIFY(near(view.scale, 0.9, 0, 1e-15));
     wheel(d, -240);
-    QVERIFY(std::fabs(view.scale - 1.0) < 1e-15);
+    QVERIFY(near(view.scale, 1.0, 0, 1e-15));
 }
 
 void TestView3dPanels::cutNormalFollowsUnlessFixed()
