@@ -127,7 +127,7 @@ bool reconstructSlice(const ImgDatas &set, const CalcConds &conds, const SliceRe
                             conds.ringRemoval);
     if (!fromBlock
         && !generateSinogram(hSgm, set, req.rotAxIsV, req.cor, req.slice, partialOf(conds), cancel,
-                             &conds.ringRemoval))
+                             &conds.ringRemoval, threads))
         return false;
     // Fewer than two samples have no ramp filter: treated as no sinogram.
     if (qint64(hSgm.width) * hSgm.height <= 0 || hSgm.width / 2 * 2 < 2)

@@ -140,7 +140,7 @@ SinogramShape sinogramShape(const ImgDatas &set, bool rotAxIsV, double cor,
 
 bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, int slice,
                       const PartialDataSet &partial, const std::atomic<bool> *cancel,
-                      const RingRemoval *ring)
+                      const RingRemoval *ring, int threads)
 {
     const SinogramShape shape = sinogramShape(set, rotAxIsV, cor, partial);
     if (!shape.valid)
@@ -159,7 +159,7 @@ bool generateSinogram(HSgm &h, const ImgDatas &set, bool rotAxIsV, double cor, i
     const bool filtered = ring && ring->method != RingMethod::None;
     if (filtered
         && !ringCorrectedLines(set, rotAxIsV, slice, rows.start, rows.count, *ring, corrected,
-                               cancel))
+                               cancel, threads))
         return false;
 
     h.slice = slice;
@@ -207,7 +207,8 @@ bool generateSinogramBlock(std::vector<HSgm> &out, const ImgDatas &set, double c
         for (size_t i = 0; i < slices.size(); ++i) {
             if (slices[i] < 0 || slices[i] >= set.width)
                 continue;
-            if (!generateSinogram(out[i], set, false, cor, slices[i], partial, cancel, ring))
+            if (!generateSinogram(out[i], set, false, cor, slices[i], partial, cancel, ring,
+                                  threads))
                 return false;
         }
         return true;
@@ -403,7 +404,7 @@ qint64 wrapOffsetY(double y, int halfTurn)
 
 bool ringCorrectedLines(const ImgDatas &set, bool rotAxIsV, int slice, int first, int count,
                         const RingRemoval &r, std::vector<double> &out,
-                        const std::atomic<bool> *cancel)
+                        const std::atomic<bool> *cancel, int threads)
 {
     const int n = lineLength(set, rotAxIsV);
     const int images = set.count();
@@ -429,7 +430,7 @@ bool ringCorrectedLines(const ImgDatas &set, bool rotAxIsV, int slice, int first
         absorbanceRow(i0.data(), bg.data(), raw, n, sgm.data() + size_t(row) * w);
     }
     std::vector<double> filtered = sgm;
-    removeRings(filtered.data(), n, count, r, std::max(1, hardwareThreads()), cancel);
+    removeRings(filtered.data(), n, count, r, threads > 0 ? threads : hardwareThreads(), cancel);
     if (cancel && cancel->load(std::memory_order_relaxed))
         return false;
     // I - BG scaled by exp(sgm - filtered): a value the filter kept stays

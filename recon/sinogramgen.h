@@ -66,9 +66,11 @@ void readLine(const ImgData &img, bool rotAxIsV, int slice, double *out);
 // by it whole (ringCorrectedLines): a miscalibrated pixel's stripe is one
 // detector pixel wide there, where the shift to the CoR would spread it over
 // two samples.
+// The ring filter runs on `threads` threads (0: all the machine has); an
+// engine of a range passes its own share.
 bool generateSinogram(HSgm &hSgm, const ImgDatas &set, bool rotAxIsV, double cor, int slice,
                       const PartialDataSet &partial, const std::atomic<bool> *cancel = nullptr,
-                      const RingRemoval *ring = nullptr);
+                      const RingRemoval *ring = nullptr, int threads = 0);
 
 // The sinograms of several slices of a horizontal rotation axis (image
 // columns), each equal to generateSinogram's, in one pass over the
@@ -115,4 +117,4 @@ double guessCorPosition(const std::vector<double> &p1, const std::vector<double>
 // values, row-major. False when there is nothing to read.
 bool ringCorrectedLines(const ImgDatas &set, bool rotAxIsV, int slice, int first, int count,
                         const RingRemoval &r, std::vector<double> &out,
-                        const std::atomic<bool> *cancel = nullptr);
+                        const std::atomic<bool> *cancel = nullptr, int threads = 0);
