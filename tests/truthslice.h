@@ -86,17 +86,22 @@ SliceError errorAgainstTruth(const Result &result, const Truth &truth, int n, do
         return e;
     const auto t = [&](int x, int z) { return double(truth[qsizetype(z) * n + x]); };
     const double l = n / 2.0;
+    // The pixels compared: inside the circle less 2 pixels, and where asked
+    // only where the truth is the same over 3 x 3.
+    const auto counted = [&](int x, int z) {
+        if (std::hypot(x - l, z - l) >= l - 2)
+            return false;
+        bool uniform = true;
+        for (int dz = -1; dz <= 1 && uniform && pixels == TruthPixels::Uniform; ++dz)
+            for (int dx = -1; dx <= 1 && uniform; ++dx)
+                uniform = t(x + dx, z + dz) == t(x, z);
+        return uniform;
+    };
     double sum = 0, err = 0, ref = 0;
     for (int z = 1; z + 1 < n; ++z)
         for (int x = 1; x + 1 < n; ++x) {
             e.truthMax = std::max(e.truthMax, t(x, z));
-            if (std::hypot(x - l, z - l) >= l - 2)
-                continue;
-            bool uniform = true;
-            for (int dz = -1; dz <= 1 && uniform && pixels == TruthPixels::Uniform; ++dz)
-                for (int dx = -1; dx <= 1 && uniform; ++dx)
-                    uniform = t(x + dx, z + dz) == t(x, z);
-            if (!uniform)
+            if (!counted(x, z))
                 continue;
             const double d = double(result[qsizetype(z) * n + x]) / scale - t(x, z);
             sum += d;
@@ -110,13 +115,7 @@ SliceError errorAgainstTruth(const Result &result, const Truth &truth, int n, do
     double err0 = 0;
     for (int z = 1; z + 1 < n; ++z)
         for (int x = 1; x + 1 < n; ++x) {
-            if (std::hypot(x - l, z - l) >= l - 2)
-                continue;
-            bool uniform = true;
-            for (int dz = -1; dz <= 1 && uniform && pixels == TruthPixels::Uniform; ++dz)
-                for (int dx = -1; dx <= 1 && uniform; ++dx)
-                    uniform = t(x + dx, z + dz) == t(x, z);
-            if (!uniform)
+            if (!counted(x, z))
                 continue;
             const double d = double(result[qsizetype(z) * n + x]) / scale - t(x, z) - e.offset;
             err0 += d * d;
