@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -410,40 +411,48 @@ bool GridRec::reconstruct(int n, int rows, const double *const *filtered, const 
             }
             for (int z = zFirst; z < zEnd; ++z) {
                 double *res = result + size_t(z) * size_t(n);
-                std::fill(res, res + n, 0.0);
                 // The pixels the back-projection visits: the region's, inside
-                // the circle, tested as it tests them.
-                if (z < zs || !(z < z1) || cancelled())
+                // the circle, tested as it tests them; every other one is 0.
+                const auto [from, to] = [&]() -> std::pair<int, int> {
+                    if (z < zs || !(z < z1) || cancelled())
+                        return {0, 0};
+                    const double dz2 = (z - l) * (z - l);
+                    const auto inCircle = [&](int x) {
+                        return std::sqrt((x - l) * (x - l) + dz2) < l;
+                    };
+                    int lo = int(l), hi = int(l) + 1;
+                    if (!inCircle(lo))
+                        return {0, 0};
+                    // The circle's chord, then the test itself at its ends:
+                    // the same pixels as a walk out from the middle, without
+                    // a root for every one of them.
+                    const double chord = std::sqrt(std::max(0.0, l * l - dz2));
+                    lo = std::clamp(int(std::ceil(l - chord)), 0, lo);
+                    hi = std::clamp(int(std::floor(l + chord)) + 1, hi, n);
+                    while (lo < int(l) && !inCircle(lo))
+                        ++lo;
+                    while (lo > 0 && inCircle(lo - 1))
+                        --lo;
+                    while (hi > int(l) + 1 && !inCircle(hi - 1))
+                        --hi;
+                    while (hi < n && inCircle(hi))
+                        ++hi;
+                    lo = int(std::max<double>(lo, std::max(xs, 0.0)));
+                    hi = int(std::min<double>(hi, std::ceil(std::min(x1, double(n)))));
+                    return {lo, std::max(lo, hi)};
+                }();
+                if (from >= to) {
+                    std::fill(res, res + n, 0.0);
                     continue;
-                const double dz2 = (z - l) * (z - l);
-                const auto inCircle = [&](int x) { return std::sqrt((x - l) * (x - l) + dz2) < l; };
-                int from = int(l), to = int(l) + 1;
-                if (!inCircle(from))
-                    continue;
-                // The circle's chord, then the test itself at its ends: the
-                // same pixels as a walk out from the middle, without a root
-                // for every one of them.
-                const double chord = std::sqrt(std::max(0.0, l * l - dz2));
-                from = std::clamp(int(std::ceil(l - chord)), 0, from);
-                to = std::clamp(int(std::floor(l + chord)) + 1, to, n);
-                while (from < int(l) && !inCircle(from))
-                    ++from;
-                while (from > 0 && inCircle(from - 1))
-                    --from;
-                while (to > int(l) + 1 && !inCircle(to - 1))
-                    --to;
-                while (to < n && inCircle(to))
-                    ++to;
-                from = int(std::max<double>(from, std::max(xs, 0.0)));
-                to = int(std::min<double>(to, std::ceil(std::min(x1, double(n)))));
-                if (from >= to)
-                    continue;
+                }
                 fftwf_execute_dft_c2r(c2r, asFftw(gathered.get() + size_t(z - zFirst) * rowStride),
                                       line);
+                std::fill(res, res + from, 0.0);
                 for (int x = from; x < to; ++x) {
                     const int xv = x - n / 2;
                     res[x] = double(line[xv < 0 ? xv + m : xv]) * m_deapod[size_t(x)];
                 }
+                std::fill(res + to, res + n, 0.0);
             }
         }
     });
