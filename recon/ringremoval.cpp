@@ -197,7 +197,6 @@ struct StripeEstimate
 constexpr char kMaxTakes = 2;
 
 constexpr int kFirstPair = 1;
-// The fit's value at the centre from the pair means m[k], k = kFirstPair .. half.
 // The median of count finite values (reordered), as medianOf gives it; a
 // few dozen values sort faster by insertion than a selection finds one.
 double smallMedian(double *v, size_t count)
@@ -217,6 +216,7 @@ double smallMedian(double *v, size_t count)
     return count % 2 ? v[mid] : (v[mid] + v[mid - 1]) / 2;
 }
 
+// The fit's value at the centre from the pair means m[k], k = kFirstPair .. half.
 double parabolaCentre(const double *m, int half, std::vector<double> &work)
 {
     work.clear();
